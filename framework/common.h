@@ -1,0 +1,65 @@
+// The problem record that every problem, the population, the stop tracker and
+// the algorithm share.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+struct KIV_MOP;
+
+// Writes the nobj objectives of the decision vector x into f and adds 1 to feval.
+using KIV_Eval = void (*)(KIV_MOP* mop, double* f, const double* x);
+
+struct KIV_MOP {
+    int nvar = 0;
+    int nobj = 0;
+    int ncon = 0;
+    int npos = 0;
+    std::vector<double> xmin;
+    std::vector<double> xmax;
+    KIV_Eval f = nullptr;
+    std::string name;             // upper case
+    int coding = 1;               // 1 real, 0 binary
+    int nbits = 0;
+    std::int64_t feval = 0;
+    // Problem data (WFG; DTLZ5/DTLZ6 use t for their angles).
+    std::vector<double> t;
+    std::vector<double> xs;
+    std::vector<double> h;
+    std::vector<double> S;
+    std::vector<double> A;
+    std::vector<double> ytmp;
+    std::vector<double> wtmp;
+};
+
+struct KIV_Rand;
+struct KIV_List;
+
+// mu parents followed by lambda offspring, as row-major matrices.
+struct KIV_Population {
+    std::vector<double> var;    // size x nvar
+    std::vector<double> obj;    // size x nobj
+    std::vector<double> g;      // size x ncon, empty when ncon = 0
+    int mu = 0;
+    int lambda = 0;
+    int size = 0;
+    std::vector<double> vtmp;
+    std::vector<double> otmp;
+    std::vector<double> gtmp;
+};
+
+void KIV_Population_alloc(KIV_Population* pop, const KIV_MOP* mop, int mu, int lambda);
+void KIV_Population_init(KIV_Population* pop, KIV_Rand* rand, KIV_MOP* mop);
+int KIV_Population_init_from_file(KIV_Population* pop, KIV_MOP* mop, const char* path, int start);
+void KIV_Population_write(const KIV_Population* pop, const int* filter, const KIV_MOP* mop, const char* prefix,
+                          int run);
+void KIV_Population_copy(KIV_Population* pop, int* iv, double* dv, const KIV_MOP* mop, int dst, int src);
+void KIV_Population_swap(KIV_Population* pop, int* iv, double* dv, const KIV_MOP* mop, int a, int b);
+void KIV_Population_survive(KIV_Population* pop, int* iv, double* dv, const KIV_MOP* mop, KIV_List* survivors,
+                            KIV_List* vacancies, const int* keep);
+void KIV_Population_free(KIV_Population* pop);
+
+// The built-in user-defined problem ("DEFAULT"/"default").
+void myMOP_alloc(KIV_MOP* mop);
+void myMOP_eval(KIV_MOP* mop, double* f, const double* x);

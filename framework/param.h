@@ -1,0 +1,49 @@
+// The run-parameter block of an experiment: parsed parameter file, log,
+// generator, stop tracker, plot, variation parameters and output names.
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "framework/stop.h"
+#include "lib/debug.h"
+#include "lib/error.h"
+#include "lib/list.h"
+#include "lib/parser.h"
+#include "lib/plot.h"
+#include "lib/random.h"
+
+struct KIV_MOP;
+struct KIV_Population;
+
+struct KIV_Param {
+    std::unique_ptr<KIV_Parser> parser;
+    std::unique_ptr<KIV_Debug> dbg;
+    std::unique_ptr<KIV_Rand> rand;
+    std::unique_ptr<KIV_Stop> stop;
+    std::unique_ptr<KIV_Plot> plot;
+    KIV_MOP* mop = nullptr;             // the driver's problem; only its arrays are released here
+    std::string algorithm;
+    std::string algorithm2;
+    kiv::FilePtr fsum;                  // the summary file
+    int mu = 0;
+    double pc = 0;
+    double pm = 0;
+    double nc = 0;
+    double nm = 0;
+    std::unique_ptr<KIV_List> worst;
+    std::unique_ptr<KIV_List> pairs;
+    int nworst = 0;
+    int npairs = 0;
+    std::string prefix;
+    std::string logname;
+    std::string sumname;
+};
+
+void KIV_Param_alloc_from_file(KIV_Param* param, KIV_MOP* mop, char* algorithm, const char* parameter_file,
+                               const char* problem);
+void KIV_Param_save(KIV_Param* param, KIV_Population* pop, KIV_MOP* mop, int run);
+void KIV_Param_free(KIV_Param* param);
+void KIV_Param_alloc(KIV_Param* param, int capacity);
+void KIV_Param_set(KIV_Param* param, const char* name, const char* value);
+void _KIV_Param_to_upper(char* text);

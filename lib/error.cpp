@@ -1,0 +1,66 @@
+#include "lib/error.h"
+
+#include <cstdarg>
+#include <new>
+#include <vector>
+
+namespace kiv {
+
+namespace {
+
+std::string vformat(const char* fmt, va_list args) {
+    va_list copy;
+    va_copy(copy, args);
+    const int n = std::vsnprintf(nullptr, 0, fmt, copy);
+    va_end(copy);
+    if (n <= 0) return {};
+    std::string out(static_cast<std::size_t>(n), '\0');
+    std::vsnprintf(out.data(), out.size() + 1, fmt, args);
+    return out;
+}
+
+void print_message(const char* text) {
+    std::fflush(stdout);
+    if (text[0] == '\0') return;
+    std::fputs(text, stdout);
+    const std::size_t len = std::char_traits<char>::length(text);
+    if (text[len - 1] != '\n') std::fputc('\n', stdout);
+    std::fflush(stdout);
+}
+
+}  // namespace
+
+void fatal(const std::string& message) { throw FatalError(message); }
+
+void fatalf(const char* fmt, ...) {
+    va_list args;
+    va_start(args, fmt);
+    std::string text = vformat(fmt, args);
+    va_end(args);
+    throw FatalError(text);
+}
+
+std::string format(const char* fmt, ...) {
+    va_list args;
+    va_start(args, fmt);
+    std::string text = vformat(fmt, args);
+    va_end(args);
+    return text;
+}
+
+int run_main(int (*body)(int, char**), int argc, char** argv) {
+    try {
+        return body(argc, argv);
+    } catch (const FatalError& e) {
+        print_message(e.what());
+    } catch (const std::bad_alloc&) {
+        print_message("Error, not enough memory.");
+    }
+    return 1;
+}
+
+void FileCloser::operator()(std::FILE* f) const noexcept {
+    if (f != nullptr && f != stdout && f != stderr) std::fclose(f);
+}
+
+}  // namespace kiv

@@ -1,0 +1,18 @@
+// Distance-based quality indicators, R2 and the R2 ranking.
+#pragma once
+
+#include "lib/sort.h"
+#include "lib/utility.h"
+
+double KIV_gd(const double* A, const int* mask, int nA, const double* R, int nR, int dim, double p);
+void KIV_gdc(double* out, const double* A, const int* mask, int nA, const double* R, int nR, int dim);
+double KIV_igd(const double* A, const int* mask, int nA, const double* R, int nR, int dim, double p);
+double KIV_igd2(const double* A, const int* mask, int nA, const double* R, int nR, int dim);
+double KIV_igd_plus(const double* A, const int* mask, int nA, const double* R, int nR, int dim);
+void KIV_igdc(double* out, const double* A, int nA, const double* R, int nR, int dim, double p);
+double KIV_deltap(const double* A, const int* mask, int nA, const double* R, int nR, int dim, double p);
+double KIV_r2(const double* A, const int* mask, int nA, const double* W, int wsize, KIV_Utility* utl);
+void KIV_r2_ranking(double* rank, KIV_SortItem** items, double* fnorm, double* scratch, const double* F, int n,
+                    const double* W, int wsize, KIV_Utility* utl);
+double mindist(const double* x, const int* mask, const double* S, int nS, int dim);
+double mindist_plus(const double* r, const double* S, const int* mask, int nS, int dim);

@@ -1,0 +1,25 @@
+// Progress plots through two gnuplot processes fed by pipes.
+#pragma once
+
+#include <cstdio>
+#include <string>
+
+struct KIV_Plot {
+    std::FILE* pipes[2] = {nullptr, nullptr};  // parallel coordinates, scatter
+    std::string term;
+    std::string name;
+    std::string front;
+    int rows = 0;
+    int nobj = 0;
+    int mode = 0;     // 0 none, 2 forced plots only, other values also every 5th generation
+    // Owner closes the pipes on destruction too, so an error exit leaks nothing.
+    KIV_Plot() = default;
+    KIV_Plot(const KIV_Plot&) = delete;
+    KIV_Plot& operator=(const KIV_Plot&) = delete;
+    ~KIV_Plot();
+};
+
+void KIV_Plot_alloc(KIV_Plot* plot, const char* term, const char* name, const char* front, int rows, int nobj,
+                    int mode);
+void KIV_Plot_run(KIV_Plot* plot, const double* F, int generation, int force);
+void KIV_Plot_free(KIV_Plot* plot);
