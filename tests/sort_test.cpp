@@ -121,7 +121,9 @@ TEST(Sort, QuicksortSortsAnyLengthAndPassesTheExtraIntegers) {
                 g_calls = 0;
                 KIV_quicksort(v.data(), n, 7, dir, sizeof(Rec), cmpRec);
                 EXPECT_EQ(g_badExtra, 0);
-                if (n >= 2) EXPECT_GE(g_calls, n - 1);
+                if (n >= 2) {
+                    EXPECT_GE(g_calls, n - 1);
+                }
                 std::vector<int> want = keys;
                 std::sort(want.begin(), want.end());
                 if (dir == 1) std::reverse(want.begin(), want.end());
