@@ -398,4 +398,228 @@ TEST(Registry, EveryRowEvaluatesOnceWithoutAllocating) {
     }
 }
 
+// ---------------------------------------------------------------------------
+// Evaluations at hand-checked points
+
+// A configured record for direct evaluation.
+struct Problem {
+    Problem(const char* name, int nvar, int nobj, int npos = 0)
+        : reg(keys(nvar, nobj, npos, std::string(name).rfind("WFG", 0) == 0 ? "nvar_wfg" : "nvar")) {
+        reg.alloc(name);
+    }
+    std::vector<double> eval(const std::vector<double>& x) {
+        EXPECT_EQ(x.size(), static_cast<std::size_t>(reg.mop.nvar));
+        std::vector<double> f(reg.mop.nobj);
+        reg.mop.f(&reg.mop, f.data(), x.data());
+        return f;
+    }
+    Registry reg;
+};
+
+TEST(Classic, FormulasAtHandCheckedPoints) {
+    struct Case {
+        const char* name;
+        int nvar, nobj;
+        std::vector<double> x, f;
+    };
+    const double s5 = std::sqrt(5.0);
+    const std::vector<Case> cases = {
+        {"FON1", 0, 0, {1, -1}, {0, 0.9996645373720975}},
+        {"FON2", 4, 0, {0.5, 0.5, 0.5, 0.5}, {0, 0.9816843611112658}},
+        {"KUR", 0, 0, {0, 0, 0}, {-20, 0}},
+        {"KUR", 0, 0, {1, -1, 2}, {-13.930456356056617, 8.687892359709156}},
+        {"LAU", 0, 0, {1, 2}, {5, 13}},
+        {"LIS", 0, 0, {1, 1}, {1.0905077326652577, 0.8408964152537145}},
+        {"MUR", 0, 0, {4, 2}, {4, 1}},
+        {"POL", 0, 0, {1, 2}, {1, 25}},
+        {"QUA", 2, 0, {0, 0}, {0, 2.1718633856733027}},
+        {"REN1", 0, 0, {1, 1}, {1.0 / 3.0, 5}},
+        {"REN2", 0, 0, {1, 2}, {4, 4}},
+        {"SCH1", 0, 0, {3}, {9, 1}},
+        {"SCH2", 0, 0, {1}, {-1, 16}},
+        {"SCH2", 0, 0, {2}, {0, 9}},
+        {"SCH2", 0, 0, {3}, {1, 4}},
+        {"SCH2", 0, 0, {4}, {0, 1}},
+        {"SCH2", 0, 0, {5}, {1, 0}},
+        {"SCH2", 0, 0, {7}, {3, 4}},
+        {"VIE1", 0, 0, {1, 1}, {1, 6, 3}},
+        {"VIE2", 0, 0, {2, -1}, {3, -16.76388888888889, -12.05310924369748}},
+        {"VIE3", 0, 0, {0, 0}, {0, 17.037037037037038, 1.0 - 1.1}},
+        {"DEB1", 0, 0, {0.5, 0}, {0.5, 0.75}},
+        {"DEB1", 0, 0, {2, 0.5}, {2, 0}},  // x1 > 1 + x2²
+        {"DEB2", 0, 0, {0.5, 0.1}, {0.5, 1.875}},
+        {"DEB3", 0, 0, {0.05, 0}, {0.18126924692201818, 0.999999961696249}},
+        {"OKA1", 0, 0, {0, 0}, {0, 6.14086946029528}},
+        {"OKA2", 0, 0, {0, 5, 0}, {0, 0.75}},
+        {"BNH1", 0, 0, {1, 2}, {5, 25}},
+        {"BNH3", 0, 0, {2, 3}, {2 - 1000000.0, 3 - 0.000002, 4}},
+        {"SDD", 4, 3, {1, 1, 1, 1}, {0, 28, 8}},
+        {"SDD", 6, 4, {1, 1, 1, 1, 1, 1}, {0, 36, 12, 20}},
+        {"STZ1", 0, 0, {1, 0}, {0, 2}},
+        {"STZ2", 3, 0, {2, 0, 1}, {2, 14}},
+        {"STZ3", 0, 0, {1, 1}, {0.5 * (1 + s5) + 0.85, 0.5 * (1 + s5) + 0.85}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Problem p(c.name, c.nvar, c.nobj);
+        const auto f = p.eval(c.x);
+        ASSERT_EQ(f.size(), c.f.size());
+        for (std::size_t m = 0; m < f.size(); ++m) EXPECT_TRUE(close(f[m], c.f[m], 1e-14)) << m << ": " << f[m];
+    }
+}
+
+TEST(Zdt, DistanceAtZeroGivesTheFront) {
+    const double x1 = 0.3;
+    std::vector<double> x(30, 0.0);
+    x[0] = x1;
+    EXPECT_DOUBLE_EQ(Problem("ZDT1", 30, 2).eval(x)[1], 1 - std::sqrt(x1));
+    EXPECT_DOUBLE_EQ(Problem("ZDT2", 30, 2).eval(x)[1], 1 - x1 * x1);
+    EXPECT_DOUBLE_EQ(Problem("ZDT3", 30, 2).eval(x)[1], 1 - std::sqrt(x1) - x1 * std::sin(10 * kPi * x1));
+    std::vector<double> x4(10, 0.0);
+    x4[0] = x1;
+    EXPECT_DOUBLE_EQ(Problem("ZDT4", 10, 2).eval(x4)[1], 1 - std::sqrt(x1));  // g = 1
+    std::vector<double> x6(10, 0.7);
+    x6[0] = 0.0;
+    EXPECT_EQ(Problem("ZDT6", 10, 2).eval(x6)[0], 1.0);
+}
+
+TEST(Zdt, Zdt5BinaryStrings) {
+    struct Case {
+        int nvar;
+        std::vector<int> ones;  // positions of the one bits
+        double f1, f2;
+    };
+    const std::vector<Case> cases = {
+        // Default 11 bits: a 10-bit first string and one 1-bit string.
+        {11, {}, 1, 2},
+        {11, {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10}, 11, 1.0 / 11},
+        {11, {10}, 1, 1},
+        // 80 bits: the published 30 + 10 x 5 layout.
+        {80, {}, 1, 20},
+        {80, {0, 5, 29, 30, 31, 32, 33, 34, 35, 36}, 4, (1 + 4 + 8 * 2) / 4.0},
+        // A short last string counts as complete when all its bits are one.
+        {38, {35, 36, 37}, 1, (2 + 1) / 1.0},
+        {38, {35, 36}, 1, (2 + 4) / 1.0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.nvar);
+        Problem p("ZDT5", c.nvar, 2);
+        EXPECT_EQ(p.reg.mop.coding, 0);
+        EXPECT_EQ(p.reg.mop.nbits, c.nvar);
+        std::vector<double> x(c.nvar, 0.0);
+        for (int i : c.ones) x[i] = 1.0;
+        const auto f = p.eval(x);
+        EXPECT_DOUBLE_EQ(f[0], c.f1);
+        EXPECT_DOUBLE_EQ(f[1], c.f2);
+    }
+    Problem p("ZDT5", 11, 2);
+    std::vector<double> x(11, 0.4);
+    x[0] = 0.5;  // at least 0.5 reads as a one
+    EXPECT_DOUBLE_EQ(p.eval(x)[0], 2.0);
+}
+
+TEST(Dtlz, DistanceAtTheOptimumGivesTheFront) {
+    const std::vector<double> pos = {0.2, 0.7, 0.4, 0.9};
+    for (const char* name : {"DTLZ1", "DTLZ2", "DTLZ3", "DTLZ4", "DTLZ5"}) {
+        SCOPED_TRACE(name);
+        Problem p(name, 0, 5);
+        std::vector<double> x(p.reg.mop.nvar, 0.5);
+        std::copy(pos.begin(), pos.end(), x.begin());
+        const auto f = p.eval(x);
+        double sum = 0, squares = 0;
+        for (double v : f) {
+            sum += v;
+            squares += v * v;
+        }
+        if (std::string(name) == "DTLZ1")
+            EXPECT_NEAR(sum, 0.5, 1e-15);
+        else
+            EXPECT_NEAR(squares, 1.0, 1e-15);
+        if (std::string(name) == "DTLZ5") {
+            EXPECT_DOUBLE_EQ(p.reg.mop.t[0], 0.2 * kPi / 2);
+            for (int j = 1; j < 4; ++j) EXPECT_DOUBLE_EQ(p.reg.mop.t[j], kPi / 4) << j;
+        }
+    }
+    Problem d6("DTLZ6", 0, 4);
+    std::vector<double> x(d6.reg.mop.nvar, 0.0);
+    x[0] = 0.3;
+    x[1] = 0.9;
+    d6.eval(x);
+    EXPECT_DOUBLE_EQ(d6.reg.mop.t[1], kPi / 4);
+    EXPECT_DOUBLE_EQ(d6.reg.mop.t[2], kPi / 4);
+
+    Problem d7("DTLZ7", 0, 3);
+    std::vector<double> y(22, 0.0);
+    y[0] = 0.3;
+    y[1] = 0.8;
+    const auto f = d7.eval(y);
+    EXPECT_DOUBLE_EQ(f[2], 2 * (3 - 0.15 * (1 + std::sin(3 * kPi * 0.3)) - 0.4 * (1 + std::sin(3 * kPi * 0.8))));
+}
+
+// ---------------------------------------------------------------------------
+// WFG toolkit
+
+TEST(Wfg, CorrectTo01ClampsOnlyRoundingNoise) {
+    const std::vector<std::pair<double, double>> cases = {
+        {1.00000000005, 1.0}, {-0.00000000005, 0.0}, {1.0001, 1.0001}, {-0.001, -0.001}, {0.5, 0.5}, {1.0, 1.0}};
+    for (const auto& [in, out] : cases) EXPECT_EQ(correct_to_01(in), out) << in;
+}
+
+TEST(Wfg, TransformationsAtTheirKnownPoints) {
+    EXPECT_EQ(tr_s_linear(0.35, 0.35), 0.0);
+    EXPECT_DOUBLE_EQ(tr_s_linear(1.0, 0.35), 1.0);
+    EXPECT_DOUBLE_EQ(tr_b_flat(0.8, 0.8, 0.75, 0.85), 0.8);  // inside the flat region
+    EXPECT_EQ(tr_b_flat(0.0, 0.8, 0.75, 0.85), 0.0);
+    EXPECT_EQ(tr_s_decept(0.35, 0.35, 0.001, 0.05), 0.0);
+    EXPECT_NEAR(tr_s_multi(0.35, 30, 10, 0.35), 0.0, 1e-15);
+    const double y[2] = {0.2, 0.9};
+    EXPECT_DOUBLE_EQ(tr_r_nonsep(y, 2, 2), (0.2 + 0.9 + 2 * 0.7) / 3);
+    const double w[2] = {1, 3};
+    EXPECT_DOUBLE_EQ(tr_r_sum(y, w, 2), (0.2 + 2.7) / 4);
+    EXPECT_EQ(tr_r_sum(y, w, 0), 0.0);
+    EXPECT_EQ(tr_r_nonsep(y, 0, 3), 0.0);
+}
+
+TEST(Wfg, DistanceAtTheOptimumReachesTheFront) {
+    for (const char* name : {"WFG1", "WFG4"}) {
+        SCOPED_TRACE(name);
+        Problem p(name, 0, 3);
+        std::vector<double> x(24, 0.35);
+        x[0] = 0.1;
+        x[1] = 0.6;
+        x[2] = 0.3;
+        x[3] = 0.8;
+        const auto f = p.eval(x);
+        EXPECT_EQ(p.reg.mop.t[2], 0.0);
+        if (std::string(name) == "WFG4") {
+            double squares = 0;
+            for (int m = 0; m < 3; ++m) squares += (f[m] / (2 * (m + 1))) * (f[m] / (2 * (m + 1)));
+            EXPECT_NEAR(squares, 1.0, 1e-15);
+        }
+    }
+}
+
+TEST(Wfg, OddDistanceCountLeavesTheLastVariableUnused) {
+    for (const char* name : {"WFG2", "WFG3"}) {
+        SCOPED_TRACE(name);
+        Problem p(name, 25, 3, 4);  // l = 21: ten pairs
+        std::vector<double> x(25, 0.3);
+        const auto a = p.eval(x);
+        x[24] = 0.95;
+        EXPECT_EQ(p.eval(x), a);
+        x[23] = 0.95;
+        EXPECT_NE(p.eval(x), a);
+    }
+}
+
+TEST(Wfg, EmptyDistanceGroupReducesToZero) {
+    for (const char* name : {"WFG1", "WFG2", "WFG3", "WFG4", "WFG5", "WFG6", "WFG7", "WFG8", "WFG9"}) {
+        SCOPED_TRACE(name);
+        Problem p(name, 4, 3, 4);
+        const auto f = p.eval({0.2, 0.4, 0.6, 0.8});
+        EXPECT_EQ(p.reg.mop.t[2], 0.0);
+        for (double v : f) EXPECT_TRUE(std::isfinite(v));
+    }
+}
+
 }  // namespace
