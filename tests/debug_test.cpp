@@ -3,17 +3,36 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
-#include <regex>
+#include <cctype>
+#include <filesystem>
 #include <string>
+#include <string_view>
 
 #include "tests/support/support.h"
 
 namespace {
 
-// Replaces every time stamp by "T" after checking its shape.
+// Replaces every time stamp ("dddd/dd/dd dd:dd:dd") by "T".
 std::string unstamp(const std::string& text) {
-    static const std::regex stamp(R"(\d{4}/\d{2}/\d{2} \d{2}:\d{2}:\d{2})");
-    return std::regex_replace(text, stamp, "T");
+    constexpr std::string_view shape = "dddd/dd/dd dd:dd:dd";
+    auto stamp_at = [&](std::size_t at) {
+        if (at + shape.size() > text.size()) return false;
+        for (std::size_t k = 0; k < shape.size(); ++k) {
+            const char c = text[at + k];
+            if (shape[k] == 'd' ? !std::isdigit(static_cast<unsigned char>(c)) : c != shape[k]) return false;
+        }
+        return true;
+    };
+    std::string out;
+    for (std::size_t i = 0; i < text.size();) {
+        if (stamp_at(i)) {
+            out += 'T';
+            i += shape.size();
+        } else {
+            out += text[i++];
+        }
+    }
+    return out;
 }
 
 std::string fatal_text(void (*f)(KIV_Debug*), KIV_Debug* dbg) {

@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <regex>
 #include <string>
 #include <utility>
 #include <vector>
@@ -33,9 +32,19 @@ Entries parse_text(const std::string& text, int* slots = nullptr) {
     return e;
 }
 
+// The log's lines without their "n|stamp => " prefixes.
 std::string log_body(const std::string& text) {
-    static const std::regex prefix(R"(\d+\|\d{4}/\d{2}/\d{2} \d{2}:\d{2}:\d{2} => )");
-    return std::regex_replace(text, prefix, "");
+    std::string out;
+    std::size_t start = 0;
+    while (start < text.size()) {
+        std::size_t end = text.find('\n', start);
+        end = end == std::string::npos ? text.size() : end + 1;
+        const std::string line = text.substr(start, end - start);
+        const std::size_t arrow = line.find(" => ");
+        out += arrow == std::string::npos ? line : line.substr(arrow + 4);
+        start = end;
+    }
+    return out;
 }
 
 TEST(Parser, FileSyntax) {
