@@ -12,6 +12,7 @@ struct KIV_Plot {
     int rows = 0;
     int nobj = 0;
     int mode = 0;     // 0 none, 2 forced plots only, other values also every 5th generation
+    int off = 0;      // 1 once gnuplot was found missing or gone: no more plots, warned once
     // Owner closes the pipes on destruction too, so an error exit leaks nothing.
     KIV_Plot() = default;
     KIV_Plot(const KIV_Plot&) = delete;
@@ -19,6 +20,10 @@ struct KIV_Plot {
     ~KIV_Plot();
 };
 
+// A non-zero mode requires a plain terminal name (letters, digits and '_', at
+// most 19 characters) and a name and front of at most 199 characters without
+// control characters (and a name without quotes): these texts reach gnuplot's
+// command stream, and gnuplot can run shell commands.
 void KIV_Plot_alloc(KIV_Plot* plot, const char* term, const char* name, const char* front, int rows, int nobj,
                     int mode);
 void KIV_Plot_run(KIV_Plot* plot, const double* F, int generation, int force);

@@ -1,0 +1,35 @@
+// Parameter files: any byte sequence must parse or fail clearly, and every
+// lookup must stay in bounds.
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+#include "fuzz/fuzz_support.h"
+#include "lib/debug.h"
+#include "lib/error.h"
+#include "lib/parser.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    const std::string path = kiv_fuzz::scratch_file("params", data, size);
+    kiv_fuzz::QuietStdout quiet;
+    try {
+        KIV_Parser parser;
+        KIV_Parser_alloc_from_file(&parser, nullptr, path.c_str());
+        int i = 0;
+        double d = 0;
+        std::string text;
+        for (const char* key : {"psize", "seed", "", "a", "nvar"}) {
+            KIV_Parser_get_int(&parser, &i, key);
+            KIV_Parser_get_double(&parser, &d, key);
+            KIV_Parser_get_char(&parser, &text, key);
+        }
+        for (int k = 0; k < parser.pos && k < 8; ++k) {
+            const std::string name = parser.name[static_cast<std::size_t>(k)];
+            KIV_Parser_get_int(&parser, &i, name.c_str());
+            KIV_Parser_get_double(&parser, &d, name.c_str());
+        }
+        KIV_Parser_free(&parser);
+    } catch (const kiv::FatalError&) {
+    }
+    return 0;
+}

@@ -1,0 +1,247 @@
+#include "lib/indicator.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <limits>
+
+#include "lib/vector.h"
+
+namespace {
+
+// Stands for infinity in running minima and initial ranks.
+constexpr double kHuge = std::numeric_limits<double>::max();
+
+// IGD+ distance from reference point r to approximation point a: only the
+// components where a is worse than r count.
+double dist_plus(const double* r, const double* a, int dim) {
+    double s = 0;
+    for (int j = 0; j < dim; ++j) {
+        const double d = a[j] - r[j];
+        if (d > 0) s += d * d;
+    }
+    return std::sqrt(s);
+}
+
+// A sort key of the R2 ranking held by value.
+struct RankKey {
+    double key;
+    double norm;
+    int idx;
+};
+constexpr int kLocalRows = 2048;
+
+// Ordering of the R2 ranking: ascending utility, then ascending norm.
+// Elements are KIV_SortItem pointers (qsort convention).
+int compare(const void* x, const void* y) {
+    const KIV_SortItem* a = *static_cast<const KIV_SortItem* const*>(x);
+    const KIV_SortItem* b = *static_cast<const KIV_SortItem* const*>(y);
+    if (a->key < b->key) return -1;
+    if (a->key > b->key) return 1;
+    if (a->key2 < b->key2) return -1;
+    if (a->key2 > b->key2) return 1;
+    return 0;
+}
+
+// Ascending order of ints (qsort convention); kept for sorting index vectors.
+[[maybe_unused]] int compare2(const void* x, const void* y) {
+    return *static_cast<const int*>(x) - *static_cast<const int*>(y);
+}
+
+// Stable insertion sort by `compare`. Only used when a key is not a number:
+// `compare` is then no strict weak order, which std::sort must not be given,
+// while an insertion sort stays in bounds and deterministic for any answer.
+void insertion_sort(KIV_SortItem** items, int n) {
+    for (int i = 1; i < n; ++i) {
+        KIV_SortItem* cur = items[i];
+        int j = i;
+        while (j > 0 && compare(&cur, &items[j - 1]) < 0) {
+            items[j] = items[j - 1];
+            --j;
+        }
+        items[j] = cur;
+    }
+}
+
+}  // namespace
+
+double mindist(const double* x, const int* mask, const double* S, int nS, int dim) {
+    double best = 0;
+    bool found = false;
+    for (int i = 0; i < nS; ++i) {
+        if (mask != nullptr && mask[i] == 0) continue;
+        const double d = KIV_vdist(x, S + static_cast<std::size_t>(i) * dim, dim);
+        if (!found || d < best) {
+            best = d;
+            found = true;
+        }
+    }
+    return best;
+}
+
+double mindist_plus(const double* r, const double* S, const int* mask, int nS, int dim) {
+    double best = 0;
+    bool found = false;
+    for (int i = 0; i < nS; ++i) {
+        if (mask != nullptr && mask[i] == 0) continue;
+        const double d = dist_plus(r, S + static_cast<std::size_t>(i) * dim, dim);
+        if (!found || d < best) {
+            best = d;
+            found = true;
+        }
+    }
+    return best;
+}
+
+double KIV_gd(const double* A, const int* mask, int nA, const double* R, int nR, int dim, double p) {
+    double s = 0;
+    for (int i = 0; i < nA; ++i) {
+        if (mask != nullptr && mask[i] == 0) continue;
+        s += std::pow(mindist(A + static_cast<std::size_t>(i) * dim, nullptr, R, nR, dim), p);
+    }
+    // The divisor is nA even when the mask selects fewer rows.
+    return std::pow(s / nA, 1.0 / p);
+}
+
+void KIV_gdc(double* out, const double* A, const int* mask, int nA, const double* R, int nR, int dim) {
+    for (int i = 0; i < nA; ++i) {
+        if (mask != nullptr && mask[i] == 0) continue;
+        out[i] = mindist(A + static_cast<std::size_t>(i) * dim, nullptr, R, nR, dim);
+    }
+}
+
+double KIV_igd(const double* A, const int* mask, int nA, const double* R, int nR, int dim, double p) {
+    double s = 0;
+    for (int r = 0; r < nR; ++r) s += std::pow(mindist(R + static_cast<std::size_t>(r) * dim, mask, A, nA, dim), p);
+    return std::pow(s / nR, 1.0 / p);
+}
+
+double KIV_igd2(const double* A, const int* mask, int nA, const double* R, int nR, int dim) {
+    double s = 0;
+    for (int r = 0; r < nR; ++r) s += mindist(R + static_cast<std::size_t>(r) * dim, mask, A, nA, dim);
+    return s / nR;
+}
+
+double KIV_igd_plus(const double* A, const int* mask, int nA, const double* R, int nR, int dim) {
+    double s = 0;
+    for (int r = 0; r < nR; ++r) s += mindist_plus(R + static_cast<std::size_t>(r) * dim, A, mask, nA, dim);
+    return s / nR;
+}
+
+void KIV_igdc(double* out, const double* A, int nA, const double* R, int nR, int dim, double p) {
+    for (int i = 0; i < nA; ++i) out[i] = -1;
+    if (nA <= 0) return;  // no row to be nearest to anything
+    for (int r = 0; r < nR; ++r) {
+        const double* rp = R + static_cast<std::size_t>(r) * dim;
+        int near = 0;
+        double best = KIV_vdist(rp, A, dim);
+        for (int i = 1; i < nA; ++i) {
+            const double d = KIV_vdist(rp, A + static_cast<std::size_t>(i) * dim, dim);
+            if (d < best) {
+                best = d;
+                near = i;
+            }
+        }
+        if (out[near] == -1)
+            out[near] = std::pow(best, p);
+        else
+            out[near] += std::pow(best, p);
+    }
+    for (int i = 0; i < nA; ++i)
+        if (out[i] != -1) out[i] = std::pow(out[i], 1.0 / p);
+}
+
+double KIV_deltap(const double* A, const int* mask, int nA, const double* R, int nR, int dim, double p) {
+    const double igd = KIV_igd(A, mask, nA, R, nR, dim, p);
+    const double gd = KIV_gd(A, mask, nA, R, nR, dim, p);
+    return gd > igd ? gd : igd;
+}
+
+double KIV_r2(const double* A, const int* mask, int nA, const double* W, int wsize, KIV_Utility* utl) {
+    const int nobj = utl->nobj;
+    double s = 0;
+    for (int w = 0; w < wsize; ++w) {
+        const double* wv = W + static_cast<std::size_t>(w) * nobj;
+        double m = kHuge;
+        for (int i = 0; i < nA; ++i) {
+            if (mask != nullptr && mask[i] == 0) continue;
+            const double u = utl->fn(utl, wv, A + static_cast<std::size_t>(i) * nobj);
+            if (u < m) m = u;
+        }
+        s += m;
+    }
+    return s / wsize;
+}
+
+void KIV_r2_ranking(double* rank, KIV_SortItem** items, double* fnorm, double* /*scratch*/, const double* F, int n,
+                    const double* W, int wsize, KIV_Utility* utl) {
+    const int nobj = utl->nobj;
+    const KIV_ScalarFn fn = utl->fn;
+    bool nan_norm = false;
+    for (int i = 0; i < n; ++i) {
+        rank[i] = kHuge;
+        fnorm[i] = KIV_vnorm(F + static_cast<std::size_t>(i) * nobj, nobj, 2);
+        if (std::isnan(fnorm[i])) nan_norm = true;
+    }
+    // Populations up to kLocalRows rows are sorted as contiguous keys on the
+    // stack (no indirection, no heap); larger ones through the item pointers.
+    std::array<RankKey, kLocalRows> local;
+    const bool use_local = n <= kLocalRows;
+    for (int w = 0; w < wsize; ++w) {
+        const double* wv = W + static_cast<std::size_t>(w) * nobj;
+        bool nan_key = nan_norm;
+        if (use_local) {
+            for (int j = 0; j < n; ++j) {
+                const double u = fn(utl, wv, F + static_cast<std::size_t>(j) * nobj);
+                local[j] = RankKey{u, fnorm[j], j};
+                if (u != u) nan_key = true;
+            }
+            if (!nan_key) {
+                // Every key carries its position, so ordering by the triple
+                // (utility, norm, index) with any sort is exactly the stable order.
+                std::sort(local.begin(), local.begin() + n, [](const RankKey& a, const RankKey& b) {
+                    if (a.key != b.key) return a.key < b.key;
+                    if (a.norm != b.norm) return a.norm < b.norm;
+                    return a.idx < b.idx;
+                });
+                // The items end up as a pointer sort would leave them: position
+                // k holds the k-th row of the order.
+                for (int k = 0; k < n; ++k) {
+                    KIV_SortItem* it = items[k];
+                    it->idx = local[k].idx;
+                    it->key = local[k].key;
+                    it->key2 = local[k].norm;
+                    if (rank[local[k].idx] > k + 1) rank[local[k].idx] = k + 1;
+                }
+                continue;
+            }
+            for (int j = 0; j < n; ++j) {
+                KIV_SortItem* it = items[j];
+                it->idx = j;
+                it->key = local[j].key;
+                it->key2 = fnorm[j];
+            }
+        } else {
+            for (int j = 0; j < n; ++j) {
+                KIV_SortItem* it = items[j];
+                it->idx = j;
+                it->key = fn(utl, wv, F + static_cast<std::size_t>(j) * nobj);
+                it->key2 = fnorm[j];
+                if (it->key != it->key) nan_key = true;
+            }
+        }
+        if (nan_key) {
+            insertion_sort(items, n);
+        } else {
+            std::sort(items, items + n, [](const KIV_SortItem* a, const KIV_SortItem* b) {
+                if (a->key != b->key) return a->key < b->key;
+                if (a->key2 != b->key2) return a->key2 < b->key2;
+                return a->idx < b->idx;
+            });
+        }
+        for (int k = 1; k <= n; ++k) {
+            const int i = static_cast<int>(items[k - 1]->idx);
+            if (rank[i] > k) rank[i] = k;
+        }
+    }
+}

@@ -1,0 +1,162 @@
+#include "lib/parser.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <new>
+
+#include "lib/debug.h"
+#include "lib/error.h"
+
+namespace {
+
+bool is_blank(char c) { return c == ' ' || c == '\t' || c == '\r'; }
+
+std::string read_all(std::FILE* fp) {
+    std::string text;
+    char chunk[65536];
+    std::size_t n = 0;
+    while ((n = std::fread(chunk, 1, sizeof chunk, fp)) > 0) text.append(chunk, n);
+    return text;
+}
+
+// One slot per line whose first character that is not blank exists and is
+// not "#": every line that can store an entry is such a line.
+int count_slots(const std::string& text) {
+    int slots = 0;
+    bool at_start = true;  // no non-blank character seen yet on this line
+    for (const char c : text) {
+        if (c == '\n') {
+            at_start = true;
+        } else if (at_start && !is_blank(c)) {
+            at_start = false;
+            if (c != '#') ++slots;
+        }
+    }
+    return slots;
+}
+
+void make_slots(KIV_Parser* parser, int capacity) {
+    parser->name.clear();
+    parser->value.clear();
+    parser->size = capacity < 0 ? 0 : capacity;
+    parser->pos = 0;
+    try {
+        parser->name.resize(static_cast<std::size_t>(parser->size));
+    } catch (const std::bad_alloc&) {
+        kiv::fatal("Error al asignar memoria en parametros 1.");
+    }
+    try {
+        parser->value.resize(static_cast<std::size_t>(parser->size));
+    } catch (const std::bad_alloc&) {
+        kiv::fatal("Error al asignar memoria en parametros 2.");
+    }
+}
+
+// Stores the entries of the file text, in file order. Blanks vanish
+// everywhere; the name ends at the first "=" and the value runs to the end of
+// the line or the "#" (so a later "=" belongs to the value).
+void parse(KIV_Parser* parser, const std::string& text) {
+    enum class State { name, value, comment };
+    State state = State::name;
+    bool has_value = false;  // "=" seen on this line before any comment
+    std::string name;
+    std::string value;
+    auto store = [&]() {
+        if (has_value && parser->pos < parser->size) {
+            parser->name[static_cast<std::size_t>(parser->pos)] = name;
+            parser->value[static_cast<std::size_t>(parser->pos)] = value;
+            ++parser->pos;
+        }
+        state = State::name;
+        has_value = false;
+        name.clear();
+        value.clear();
+    };
+    for (const char c : text) {
+        if (c == '\n') {
+            store();
+        } else if (is_blank(c) || state == State::comment) {
+            continue;
+        } else if (c == '#') {
+            state = State::comment;
+        } else if (c == '=' && state == State::name) {
+            state = State::value;
+            has_value = true;
+        } else {
+            (state == State::name ? name : value).push_back(c);
+        }
+    }
+    store();  // the end of the file ends the last line
+}
+
+int find_param(const KIV_Parser* parser, const char* name) {
+    if (name == nullptr) return -1;
+    for (int i = parser->pos - 1; i >= 0; --i) {
+        if (parser->name[static_cast<std::size_t>(i)] == name) return i;
+    }
+    return -1;
+}
+
+}  // namespace
+
+void KIV_Parser_alloc(KIV_Parser* parser, KIV_Debug* dbg, int capacity) {
+    parser->dbg = dbg;
+    make_slots(parser, capacity);
+}
+
+void KIV_Parser_alloc_from_file(KIV_Parser* parser, KIV_Debug* dbg, const char* path) {
+    parser->dbg = dbg;
+    const char* file = path == nullptr ? "" : path;
+    KIV_Debug_printf(dbg, "Reading parameter file %s", file);
+    kiv::FilePtr fp(std::fopen(file, "r"));
+    if (fp == nullptr) kiv::fatalf("Error al abrir archivo de configuracion: %s\n", file);
+    const std::string text = read_all(fp.get());
+    fp.reset();
+    make_slots(parser, count_slots(text));
+    parse(parser, text);
+}
+
+void KIV_Parser_free(KIV_Parser* parser) {
+    parser->name.clear();
+    parser->name.shrink_to_fit();
+    parser->value.clear();
+    parser->value.shrink_to_fit();
+    parser->size = 0;
+    parser->pos = 0;
+}
+
+int KIV_Parser_get_int(KIV_Parser* parser, int* out, const char* name) {
+    const int i = find_param(parser, name);
+    if (i < 0) return 0;
+    // strtol's leading number, truncated to int like the classic conversion.
+    *out = static_cast<int>(std::strtol(parser->value[static_cast<std::size_t>(i)].c_str(), nullptr, 10));
+    KIV_Debug_printf(parser->dbg, "Parser:get_int:%s=%d", name, *out);
+    return 1;
+}
+
+int KIV_Parser_get_double(KIV_Parser* parser, double* out, const char* name) {
+    const int i = find_param(parser, name);
+    if (i < 0) return 0;
+    *out = std::strtod(parser->value[static_cast<std::size_t>(i)].c_str(), nullptr);
+    KIV_Debug_printf(parser->dbg, "Parser:get_double:%s=%f", name, *out);
+    return 1;
+}
+
+int KIV_Parser_get_char(KIV_Parser* parser, std::string* out, const char* name) {
+    if (out == nullptr) return 0;
+    const int i = find_param(parser, name);
+    if (i < 0) return 0;
+    *out = parser->value[static_cast<std::size_t>(i)];
+    KIV_Debug_printf(parser->dbg, "Parser:get_char:%s=%s", name, out->c_str());
+    return 1;
+}
+
+void KIV_Parser_set(KIV_Parser* parser, const char* name, const char* value) {
+    if (parser->pos >= parser->size) {
+        kiv::fatalf("Error, not enough space in Parser (%d/%d).\n", parser->pos, parser->size);
+    }
+    parser->name[static_cast<std::size_t>(parser->pos)] = name == nullptr ? "" : name;
+    parser->value[static_cast<std::size_t>(parser->pos)] = value == nullptr ? "" : value;
+    ++parser->pos;
+}

@@ -1,0 +1,625 @@
+#include "benchmark/benchmark.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "framework/param.h"
+#include "lib/debug.h"
+#include "lib/error.h"
+#include "lib/parser.h"
+#include "tests/support/support.h"
+
+namespace {
+
+constexpr double kPi = 3.14159265358979323846;
+
+using Keys = std::vector<std::pair<std::string, std::string>>;
+
+// A parameter block holding only a parser filled with `keys` and a log file.
+class Registry {
+public:
+    explicit Registry(const Keys& keys) {
+        param_.dbg = std::make_unique<KIV_Debug>();
+        KIV_Debug_alloc(param_.dbg.get(), 1, 0, dir_.file("log.txt").c_str());
+        param_.parser = std::make_unique<KIV_Parser>();
+        KIV_Parser_alloc(param_.parser.get(), param_.dbg.get(), static_cast<int>(keys.size()) + 1);
+        for (const auto& [k, v] : keys) KIV_Parser_set(param_.parser.get(), k.c_str(), v.c_str());
+    }
+    ~Registry() {
+        KIV_Benchmark_free(&mop);
+        KIV_Parser_free(param_.parser.get());
+        KIV_Debug_free(param_.dbg.get());
+    }
+
+    // Configures `name`; returns standard output, and the error text in `error` when refused.
+    std::string alloc(const char* name, std::string* error = nullptr) {
+        testing::internal::CaptureStdout();
+        try {
+            KIV_Benchmark_alloc(&mop, &param_, name);
+        } catch (const kiv::FatalError& e) {
+            if (error != nullptr) *error = e.what();
+            else ADD_FAILURE() << "refused: " << e.what();
+        }
+        return testing::internal::GetCapturedStdout();
+    }
+
+    // The log's messages, without line numbers and stamps.
+    std::vector<std::string> log() const {
+        std::vector<std::string> lines;
+        std::istringstream in(dir_.read("log.txt"));
+        for (std::string line; std::getline(in, line);) {
+            const auto at = line.find(" => ");
+            lines.push_back(at == std::string::npos ? line : line.substr(at + 4));
+        }
+        return lines;
+    }
+    bool logged(const std::string& message) const {
+        for (const auto& l : log())
+            if (l == message) return true;
+        return false;
+    }
+
+    KIV_MOP mop;
+
+private:
+    kiv_test::TempDir dir_;
+    KIV_Param param_;
+};
+
+Keys keys(int nvar, int nobj, int npos, const char* nvar_key = "nvar") {
+    return {{nvar_key, std::to_string(nvar)}, {"nobj", std::to_string(nobj)}, {"npos", std::to_string(npos)}};
+}
+
+bool close(double got, double want, double tol = 1e-12) {
+    return std::fabs(got - want) <= tol * std::max(1.0, std::fabs(want));
+}
+
+// ---------------------------------------------------------------------------
+// Reference values of the public implementations
+
+struct OracleFile {
+    std::string problem;
+    int nobj = 0;
+    int nvar = 0;
+    std::vector<std::vector<double>> x, f;
+};
+
+OracleFile read_oracle(const std::filesystem::path& path) {
+    OracleFile o;
+    const std::string stem = path.stem().string();  // PROBLEM_Mobj_Nvar
+    const auto a = stem.find('_');
+    const auto b = stem.find('_', a + 1);
+    o.problem = stem.substr(0, a);
+    o.nobj = std::stoi(stem.substr(a + 1, b - a - 1));
+    o.nvar = std::stoi(stem.substr(b + 1));
+    std::ifstream in(path);
+    for (std::string line; std::getline(in, line);) {
+        const auto bar = line.find('|');
+        std::istringstream xs(line.substr(0, bar)), fs(line.substr(bar + 1));
+        std::vector<double> x, f;
+        for (double v; xs >> v;) x.push_back(v);
+        for (double v; fs >> v;) f.push_back(v);
+        o.x.push_back(x);
+        o.f.push_back(f);
+    }
+    return o;
+}
+
+TEST(Oracles, EveryProblemMatchesThePublishedImplementations) {
+    int files = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(kiv_test::source_path("tests/data/oracles"))) {
+        if (entry.path().extension() != ".txt") continue;
+        const OracleFile o = read_oracle(entry.path());
+        SCOPED_TRACE(entry.path().filename().string());
+        ++files;
+        const bool wfg = o.problem.rfind("WFG", 0) == 0;
+        // npos 0: the WFG defaults are the settings the references were made with.
+        Registry r(keys(o.nvar, o.nobj, 0, wfg ? "nvar_wfg" : "nvar"));
+        r.alloc(o.problem.c_str());
+        ASSERT_EQ(r.mop.nobj, o.nobj);
+        ASSERT_EQ(r.mop.nvar, o.nvar);
+        ASSERT_EQ(o.x.size(), 40u);
+        std::vector<double> f(o.nobj);
+        for (std::size_t row = 0; row < o.x.size(); ++row) {
+            ASSERT_EQ(o.x[row].size(), static_cast<std::size_t>(o.nvar));
+            const auto before = r.mop.feval;
+            r.mop.f(&r.mop, f.data(), o.x[row].data());
+            EXPECT_EQ(r.mop.feval, before + 1);
+            for (int m = 0; m < o.nobj; ++m)
+                EXPECT_TRUE(close(f[m], o.f[row][m])) << "row " << row << " f" << m + 1 << ": " << f[m] << " vs "
+                                                      << o.f[row][m];
+        }
+    }
+    EXPECT_GT(files, 0);
+}
+
+// ---------------------------------------------------------------------------
+// Registry
+
+TEST(Registry, NameIsUpperCasedAndSelectsTheRow) {
+    Registry r(keys(0, 0, 0));
+    const std::string out = r.alloc("zdt1");
+    EXPECT_EQ(out, "");
+    EXPECT_EQ(r.mop.name, "ZDT1");
+    EXPECT_EQ(r.mop.f, &zdt1);
+    EXPECT_EQ(r.mop.nvar, 30);
+    EXPECT_EQ(r.mop.nobj, 2);
+    EXPECT_EQ(r.mop.coding, 1);
+    EXPECT_EQ(r.mop.ncon, 0);
+    EXPECT_EQ(r.mop.feval, 0);
+}
+
+struct CountCase {
+    const char* name;
+    Keys keys;
+    int nvar, nobj, npos;
+    std::vector<std::string> warnings;
+};
+
+TEST(Registry, CountsAndWarnings) {
+    const std::string obj_warn = "is not scalable with respect to the number of objectives, using the default value.";
+    const std::vector<CountCase> cases = {
+        {"ZDT1", keys(0, 5, 0), 30, 2, 0, {"Benchmark: warning, function ZDT1 " + obj_warn}},
+        // The warning is logged even when the file gives the fixed count.
+        {"ZDT1", keys(12, 2, 0), 12, 2, 0, {"Benchmark: warning, function ZDT1 " + obj_warn}},
+        {"KUR",
+         keys(30, 2, 7),
+         3,
+         2,
+         7,
+         {"Benchmark: warning, function KUR is not scalable with respect to the number of variables, using the "
+          "default value: 3."}},
+        {"SDD", keys(0, 0, 0), 10, 3, 0, {}},
+        {"QUA", keys(0, 0, 0), 16, 2, 0, {}},
+        {"DTLZ2", keys(7, 5, 0), 14, 5, 0, {"Benchmark: warning, fixed number of variables (14) in DTLZ2 test problem."}},
+        {"DTLZ1", keys(0, 0, 0), 7, 3, 0, {"Benchmark: warning, fixed number of variables (7) in DTLZ1 test problem."}},
+        {"DTLZ7", keys(100, 3, 0), 22, 3, 0, {"Benchmark: warning, fixed number of variables (22) in DTLZ7 test problem."}},
+        {"WFG1",
+         keys(0, 2, 0, "nvar_wfg"),
+         24,
+         2,
+         4,
+         {"Benchmark: warning, number of position parameters in WFG1 is not specified, using the default value 4."}},
+        {"WFG1", keys(0, 3, 0, "nvar_wfg"), 24, 3, 4, {}},
+        {"WFG1", keys(0, 5, 0, "nvar_wfg"), 24, 5, 8, {}},
+        {"WFG2", keys(0, 0, 0, "nvar_wfg"), 24, 3, 4, {}},
+        {"WFG4", keys(30, 10, 0, "nvar_wfg"), 30, 10, 18, {}},
+        {"WFG4", keys(30, 3, 6, "nvar_wfg"), 30, 3, 6, {}},
+        // Lower case reads nvar and still selects the row.
+        {"wfg1", keys(0, 13, 0), 24, 13, 24, {}},
+        {"SCH2", keys(5, 2, 0), 1, 2, 0, {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Registry r(c.keys);
+        r.alloc(c.name);
+        EXPECT_EQ(r.mop.nvar, c.nvar);
+        EXPECT_EQ(r.mop.nobj, c.nobj);
+        EXPECT_EQ(r.mop.npos, c.npos);
+        EXPECT_EQ(r.mop.xmin.size(), static_cast<std::size_t>(c.nvar));
+        for (const auto& w : c.warnings) EXPECT_TRUE(r.logged(w)) << w;
+    }
+}
+
+TEST(Registry, SummaryFollowsTheParameterLookups) {
+    Registry r(keys(0, 0, 0));
+    r.alloc("OKA2");
+    const std::vector<std::string> want = {
+        "Start of the debug",
+        "Parser:get_int:nvar=0",
+        "Parser:get_int:nobj=0",
+        "Parser:get_int:npos=0",
+        "Benchmark: warning, function OKA2 is not scalable with respect to the number of objectives, using the "
+        "default value.",
+        "Benchmark: warning, function OKA2 is not scalable with respect to the number of variables, using the default "
+        "value: 3.",
+        "Benchmark:test function OKA2",
+        "Benchmark:variables: 3",
+        "Benchmark:objective functions: 2",
+        "Benchmark:constraints: 0",
+        "Benchmark:position parameters: 0",
+        "Benchmark:encoding: 1",
+        "Benchmark:lower bound ( -3.141593 -5.000000 -5.000000)",
+        "Benchmark:upper bound ( 3.141593 5.000000 5.000000)",
+    };
+    EXPECT_EQ(r.log(), want);
+}
+
+TEST(Registry, BoundsOfTheRangeFunctions) {
+    struct Case {
+        const char* name;
+        int nvar;  // the key's value
+        std::vector<double> lo, hi;
+    };
+    const std::vector<Case> cases = {
+        {"SCH1", 0, {-10}, {10}},
+        {"SCH2", 0, {-5}, {10}},
+        {"MUR", 0, {1, 1}, {4, 2}},
+        {"OKA1", 0, {1.5529142706151244, -1.626208021406409}, {7.6220052301799, 5.79555495773441}},
+        {"OKA2", 0, {-kPi, -5, -5}, {kPi, 5, 5}},
+        {"BNH3", 0, {0.000001, 0.000001}, {1000000, 1000000}},
+        {"POL", 0, {-kPi, -kPi}, {kPi, kPi}},
+        {"QUA", 0, std::vector<double>(16, -5.12), std::vector<double>(16, 5.12)},
+        {"UF1", 4, {0, -1, -1, -1}, {1, 1, 1, 1}},
+        {"UF3", 4, {0, 0, 0, 0}, {1, 1, 1, 1}},
+        {"UF4", 4, {0, -2, -2, -2}, {1, 2, 2, 2}},
+        {"UF8", 5, {0, 0, -2, -2, -2}, {1, 1, 2, 2, 2}},
+        {"ZDT4", 3, {0, -5, -5}, {1, 5, 5}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Registry r(keys(c.nvar, 0, 0));
+        r.alloc(c.name);
+        ASSERT_EQ(r.mop.xmin.size(), c.lo.size());
+        for (std::size_t i = 0; i < c.lo.size(); ++i) {
+            EXPECT_NEAR(r.mop.xmin[i], c.lo[i], 1e-14) << i;
+            EXPECT_NEAR(r.mop.xmax[i], c.hi[i], 1e-14) << i;
+        }
+    }
+}
+
+TEST(Registry, SetUpLinesOnStandardOutput) {
+    {
+        Registry r(keys(0, 0, 0));
+        EXPECT_EQ(r.alloc("ZDT4"), "zdt4Range\n");
+    }
+    {
+        Registry r(keys(0, 2, 0, "nvar_wfg"));
+        EXPECT_EQ(r.alloc("WFG3"), "degenerate wfg3, v 0.000000\n");
+        EXPECT_EQ(r.mop.A, std::vector<double>{1.0});
+    }
+    {
+        Registry r(keys(0, 4, 0, "nvar_wfg"));
+        r.alloc("WFG3");
+        EXPECT_EQ(r.mop.A, (std::vector<double>{1.0, 0.0, 0.0}));
+        EXPECT_EQ(r.mop.S, (std::vector<double>{2.0, 4.0, 6.0, 8.0}));
+    }
+    {
+        Registry r(keys(0, 4, 0, "nvar_wfg"));
+        EXPECT_EQ(r.alloc("WFG4"), "");
+        EXPECT_EQ(r.mop.A, (std::vector<double>{1.0, 1.0, 1.0}));
+    }
+}
+
+TEST(Registry, RefusalsInTheirOrder) {
+    struct Case {
+        const char* name;
+        Keys keys;
+        std::string message;
+    };
+    const std::vector<Case> cases = {
+        {"ZDT1", {{"nobj", "2"}, {"npos", "0"}}, "Error, nvar is not defined in the configuration file.\n"},
+        {"WFG1", keys(24, 3, 4), "Error, nvar_wfg is not defined in the configuration file.\n"},
+        {"wfg1", keys(24, 3, 4, "nvar_wfg"), "Error, nvar is not defined in the configuration file.\n"},
+        {"ZDT1", {{"nvar", "30"}, {"npos", "0"}}, "Error, nobj is not defined in the configuration file.\n"},
+        {"ZDT1", {{"nvar", "30"}, {"nobj", "2"}}, "Error, npos is not defined in the configuration file.\n"},
+        // All three keys are read before the counts are checked.
+        {"ZDT1", {{"nvar", "-1"}, {"nobj", "2"}}, "Error, npos is not defined in the configuration file.\n"},
+        {"ZDT1", keys(-1, 2, 0), "Error, invalid reference to the number of variables or objectives.\n"},
+        {"FOO", keys(-1, 2, 0), "Error, invalid reference to the number of variables or objectives.\n"},
+        {"ZDT1", keys(3, -2, 0), "Error, invalid reference to the number of variables or objectives.\n"},
+        {"foo", keys(0, 0, 0), "Error, unknown function FOO.\n"},
+        {"DTLZ8", keys(0, 0, 0), "Error, unknown function DTLZ8.\n"},
+        {"WFG1", keys(0, 1, 0, "nvar_wfg"), "Error, nobj must be greather than 2 in wfg\n"},
+        {"WFG1", keys(0, 3, -2, "nvar_wfg"), "Error, npos must be greather than 1 in wfg\n"},
+        {"WFG1", keys(0, 14, 0, "nvar_wfg"), "Error, npos must be less than nvar in wfg\n"},
+        {"WFG1", keys(0, 3, 5, "nvar_wfg"), "Error, npos must be in {nobj-1, 2(nobj-1), 3(nobj-1),...} in wfg\n"},
+        // Counts that would divide by zero or read past the decision vector.
+        {"UF1", keys(2, 0, 0), "Error, UF1 needs at least 3 variables (nvar = 2).\n"},
+        {"UF10", keys(4, 0, 0), "Error, UF10 needs at least 5 variables (nvar = 4).\n"},
+        {"ZDT1", keys(1, 0, 0), "Error, ZDT1 needs at least 2 variables (nvar = 1).\n"},
+        {"ZDT6", keys(1, 0, 0), "Error, ZDT6 needs at least 2 variables (nvar = 1).\n"},
+        {"SDD", keys(3, 5, 0), "Error, SDD needs at least as many variables as objectives (nvar = 3, nobj = 5).\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.name) + ": " + c.message);
+        Registry r(c.keys);
+        std::string error;
+        const std::string out = r.alloc(c.name, &error);
+        // WFG refusals are printed by the set-up; the registry then ends with an empty message.
+        std::string got = error.empty() ? out : error;
+        if (!got.empty() && got.back() != '\n') got += '\n';  // as run_main prints it
+        EXPECT_EQ(got, c.message);
+        EXPECT_TRUE(r.mop.name.empty());
+        EXPECT_TRUE(r.mop.xmin.empty());
+        EXPECT_TRUE(r.mop.t.empty());
+    }
+}
+
+TEST(Registry, AcceptedLimits) {
+    Registry a(keys(1, 0, 0));
+    a.alloc("ZDT4");  // ZDT4 divides by no count
+    EXPECT_EQ(a.mop.nvar, 1);
+    Registry b(keys(3, 0, 0));
+    b.alloc("UF1");
+    Registry c(keys(5, 0, 0));
+    c.alloc("UF9");
+    Registry d(keys(3, 3, 0));
+    d.alloc("SDD");
+    Registry e(keys(4, 2, 1, "nvar_wfg"));
+    e.alloc("WFG1");  // M = 2 and k = 1 accepted
+    Registry g(keys(4, 3, 4, "nvar_wfg"));
+    g.alloc("WFG9");  // k = n accepted
+    EXPECT_EQ(g.mop.t.size(), 4u);
+}
+
+TEST(Registry, FreeReleasesEverythingAndIsSafeTwice) {
+    Registry r(keys(0, 5, 0, "nvar_wfg"));
+    r.alloc("WFG2");
+    EXPECT_EQ(r.mop.t.size(), 24u);
+    EXPECT_EQ(r.mop.xs.size(), 5u);
+    EXPECT_EQ(r.mop.A.size(), 4u);
+    KIV_Benchmark_free(&r.mop);
+    KIV_Benchmark_free(&r.mop);
+    EXPECT_TRUE(r.mop.name.empty());
+    EXPECT_TRUE(r.mop.xmin.empty() && r.mop.xmax.empty());
+    EXPECT_TRUE(r.mop.t.empty() && r.mop.xs.empty() && r.mop.h.empty() && r.mop.S.empty() && r.mop.A.empty() &&
+                r.mop.ytmp.empty() && r.mop.wtmp.empty());
+
+    Registry d(keys(0, 4, 0));
+    d.alloc("DTLZ5");
+    EXPECT_EQ(d.mop.t.size(), 3u);
+}
+
+// Every row: one evaluation at the middle of the bounds writes finite
+// objectives, adds exactly 1 to feval and allocates nothing.
+TEST(Registry, EveryRowEvaluatesOnceWithoutAllocating) {
+    const char* names[] = {"FON1", "FON2", "KUR",  "LAU",   "LIS",   "MUR",   "POL",   "QUA",   "REN1",  "REN2",
+                           "SCH1", "SCH2", "VIE1", "VIE2",  "VIE3",  "DEB1",  "DEB2",  "DEB3",  "OKA1",  "OKA2",
+                           "BNH1", "BNH3", "SDD",  "STZ1",  "STZ2",  "STZ3",  "ZDT1",  "ZDT2",  "ZDT3",  "ZDT4",
+                           "ZDT5", "ZDT6", "UF1",  "UF2",   "UF3",   "UF4",   "UF5",   "UF6",   "UF7",   "UF8",
+                           "UF9",  "UF10", "DTLZ1", "DTLZ2", "DTLZ3", "DTLZ4", "DTLZ5", "DTLZ6", "DTLZ7", "WFG1",
+                           "WFG2", "WFG3", "WFG4", "WFG5", "WFG6", "WFG7", "WFG8", "WFG9", "KNAPSACK"};
+    for (const char* name : names) {
+        SCOPED_TRACE(name);
+        const bool wfg = std::string(name).rfind("WFG", 0) == 0;
+        Registry r(keys(0, wfg ? 10 : 0, 0, wfg ? "nvar_wfg" : "nvar"));
+        r.alloc(name);
+        std::vector<double> x(r.mop.nvar), f(r.mop.nobj, std::nan(""));
+        for (int i = 0; i < r.mop.nvar; ++i) x[i] = 0.5 * (r.mop.xmin[i] + r.mop.xmax[i]);
+        if (r.mop.coding == 0) x.assign(r.mop.nvar, 1.0);
+        std::size_t allocations = 0;
+        {
+            kiv_test::AllocationCounter counter;
+            r.mop.f(&r.mop, f.data(), x.data());
+            allocations = counter.count();
+        }
+        EXPECT_EQ(allocations, 0u);
+        EXPECT_EQ(r.mop.feval, 1);
+        for (double v : f) EXPECT_TRUE(std::isfinite(v));
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Evaluations at hand-checked points
+
+// A configured record for direct evaluation.
+struct Problem {
+    Problem(const char* name, int nvar, int nobj, int npos = 0)
+        : reg(keys(nvar, nobj, npos, std::string(name).rfind("WFG", 0) == 0 ? "nvar_wfg" : "nvar")) {
+        reg.alloc(name);
+    }
+    std::vector<double> eval(const std::vector<double>& x) {
+        EXPECT_EQ(x.size(), static_cast<std::size_t>(reg.mop.nvar));
+        std::vector<double> f(reg.mop.nobj);
+        reg.mop.f(&reg.mop, f.data(), x.data());
+        return f;
+    }
+    Registry reg;
+};
+
+TEST(Classic, FormulasAtHandCheckedPoints) {
+    struct Case {
+        const char* name;
+        int nvar, nobj;
+        std::vector<double> x, f;
+    };
+    const double s5 = std::sqrt(5.0);
+    const std::vector<Case> cases = {
+        {"FON1", 0, 0, {1, -1}, {0, 0.9996645373720975}},
+        {"FON2", 4, 0, {0.5, 0.5, 0.5, 0.5}, {0, 0.9816843611112658}},
+        {"KUR", 0, 0, {0, 0, 0}, {-20, 0}},
+        {"KUR", 0, 0, {1, -1, 2}, {-13.930456356056617, 8.687892359709156}},
+        {"LAU", 0, 0, {1, 2}, {5, 13}},
+        {"LIS", 0, 0, {1, 1}, {1.0905077326652577, 0.8408964152537145}},
+        {"MUR", 0, 0, {4, 2}, {4, 1}},
+        {"POL", 0, 0, {1, 2}, {1, 25}},
+        {"QUA", 2, 0, {0, 0}, {0, 2.1718633856733027}},
+        {"REN1", 0, 0, {1, 1}, {1.0 / 3.0, 5}},
+        {"REN2", 0, 0, {1, 2}, {4, 4}},
+        {"SCH1", 0, 0, {3}, {9, 1}},
+        {"SCH2", 0, 0, {1}, {-1, 16}},
+        {"SCH2", 0, 0, {2}, {0, 9}},
+        {"SCH2", 0, 0, {3}, {1, 4}},
+        {"SCH2", 0, 0, {4}, {0, 1}},
+        {"SCH2", 0, 0, {5}, {1, 0}},
+        {"SCH2", 0, 0, {7}, {3, 4}},
+        {"VIE1", 0, 0, {1, 1}, {1, 6, 3}},
+        {"VIE2", 0, 0, {2, -1}, {3, -16.76388888888889, -12.05310924369748}},
+        {"VIE3", 0, 0, {0, 0}, {0, 17.037037037037038, 1.0 - 1.1}},
+        {"DEB1", 0, 0, {0.5, 0}, {0.5, 0.75}},
+        {"DEB1", 0, 0, {2, 0.5}, {2, 0}},  // x1 > 1 + x2²
+        {"DEB2", 0, 0, {0.5, 0.1}, {0.5, 1.875}},
+        {"DEB3", 0, 0, {0.05, 0}, {0.18126924692201818, 0.999999961696249}},
+        {"OKA1", 0, 0, {0, 0}, {0, 6.14086946029528}},
+        {"OKA2", 0, 0, {0, 5, 0}, {0, 0.75}},
+        {"BNH1", 0, 0, {1, 2}, {5, 25}},
+        {"BNH3", 0, 0, {2, 3}, {2 - 1000000.0, 3 - 0.000002, 4}},
+        {"SDD", 4, 3, {1, 1, 1, 1}, {0, 28, 8}},
+        {"SDD", 6, 4, {1, 1, 1, 1, 1, 1}, {0, 36, 12, 20}},
+        {"STZ1", 0, 0, {1, 0}, {0, 2}},
+        {"STZ2", 3, 0, {2, 0, 1}, {2, 14}},
+        {"STZ3", 0, 0, {1, 1}, {0.5 * (1 + s5) + 0.85, 0.5 * (1 + s5) + 0.85}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Problem p(c.name, c.nvar, c.nobj);
+        const auto f = p.eval(c.x);
+        ASSERT_EQ(f.size(), c.f.size());
+        for (std::size_t m = 0; m < f.size(); ++m) EXPECT_TRUE(close(f[m], c.f[m], 1e-14)) << m << ": " << f[m];
+    }
+}
+
+TEST(Zdt, DistanceAtZeroGivesTheFront) {
+    const double x1 = 0.3;
+    std::vector<double> x(30, 0.0);
+    x[0] = x1;
+    EXPECT_DOUBLE_EQ(Problem("ZDT1", 30, 2).eval(x)[1], 1 - std::sqrt(x1));
+    EXPECT_DOUBLE_EQ(Problem("ZDT2", 30, 2).eval(x)[1], 1 - x1 * x1);
+    EXPECT_DOUBLE_EQ(Problem("ZDT3", 30, 2).eval(x)[1], 1 - std::sqrt(x1) - x1 * std::sin(10 * kPi * x1));
+    std::vector<double> x4(10, 0.0);
+    x4[0] = x1;
+    EXPECT_DOUBLE_EQ(Problem("ZDT4", 10, 2).eval(x4)[1], 1 - std::sqrt(x1));  // g = 1
+    std::vector<double> x6(10, 0.7);
+    x6[0] = 0.0;
+    EXPECT_EQ(Problem("ZDT6", 10, 2).eval(x6)[0], 1.0);
+}
+
+TEST(Zdt, Zdt5BinaryStrings) {
+    struct Case {
+        int nvar;
+        std::vector<int> ones;  // positions of the one bits
+        double f1, f2;
+    };
+    const std::vector<Case> cases = {
+        // Default 11 bits: a 10-bit first string and one 1-bit string.
+        {11, {}, 1, 2},
+        {11, {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10}, 11, 1.0 / 11},
+        {11, {10}, 1, 1},
+        // 80 bits: the published 30 + 10 x 5 layout.
+        {80, {}, 1, 20},
+        {80, {0, 5, 29, 30, 31, 32, 33, 34, 35, 36}, 4, (1 + 4 + 8 * 2) / 4.0},
+        // A short last string counts as complete when all its bits are one.
+        {38, {35, 36, 37}, 1, (2 + 1) / 1.0},
+        {38, {35, 36}, 1, (2 + 4) / 1.0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.nvar);
+        Problem p("ZDT5", c.nvar, 2);
+        EXPECT_EQ(p.reg.mop.coding, 0);
+        EXPECT_EQ(p.reg.mop.nbits, c.nvar);
+        std::vector<double> x(c.nvar, 0.0);
+        for (int i : c.ones) x[i] = 1.0;
+        const auto f = p.eval(x);
+        EXPECT_DOUBLE_EQ(f[0], c.f1);
+        EXPECT_DOUBLE_EQ(f[1], c.f2);
+    }
+    Problem p("ZDT5", 11, 2);
+    std::vector<double> x(11, 0.4);
+    x[0] = 0.5;  // at least 0.5 reads as a one
+    EXPECT_DOUBLE_EQ(p.eval(x)[0], 2.0);
+}
+
+TEST(Dtlz, DistanceAtTheOptimumGivesTheFront) {
+    const std::vector<double> pos = {0.2, 0.7, 0.4, 0.9};
+    for (const char* name : {"DTLZ1", "DTLZ2", "DTLZ3", "DTLZ4", "DTLZ5"}) {
+        SCOPED_TRACE(name);
+        Problem p(name, 0, 5);
+        std::vector<double> x(p.reg.mop.nvar, 0.5);
+        std::copy(pos.begin(), pos.end(), x.begin());
+        const auto f = p.eval(x);
+        double sum = 0, squares = 0;
+        for (double v : f) {
+            sum += v;
+            squares += v * v;
+        }
+        if (std::string(name) == "DTLZ1")
+            EXPECT_NEAR(sum, 0.5, 1e-15);
+        else
+            EXPECT_NEAR(squares, 1.0, 1e-15);
+        if (std::string(name) == "DTLZ5") {
+            EXPECT_DOUBLE_EQ(p.reg.mop.t[0], 0.2 * kPi / 2);
+            for (int j = 1; j < 4; ++j) EXPECT_DOUBLE_EQ(p.reg.mop.t[j], kPi / 4) << j;
+        }
+    }
+    Problem d6("DTLZ6", 0, 4);
+    std::vector<double> x(d6.reg.mop.nvar, 0.0);
+    x[0] = 0.3;
+    x[1] = 0.9;
+    d6.eval(x);
+    EXPECT_DOUBLE_EQ(d6.reg.mop.t[1], kPi / 4);
+    EXPECT_DOUBLE_EQ(d6.reg.mop.t[2], kPi / 4);
+
+    Problem d7("DTLZ7", 0, 3);
+    std::vector<double> y(22, 0.0);
+    y[0] = 0.3;
+    y[1] = 0.8;
+    const auto f = d7.eval(y);
+    EXPECT_DOUBLE_EQ(f[2], 2 * (3 - 0.15 * (1 + std::sin(3 * kPi * 0.3)) - 0.4 * (1 + std::sin(3 * kPi * 0.8))));
+}
+
+// ---------------------------------------------------------------------------
+// WFG toolkit
+
+TEST(Wfg, CorrectTo01ClampsOnlyRoundingNoise) {
+    const std::vector<std::pair<double, double>> cases = {
+        {1.00000000005, 1.0}, {-0.00000000005, 0.0}, {1.0001, 1.0001}, {-0.001, -0.001}, {0.5, 0.5}, {1.0, 1.0}};
+    for (const auto& [in, out] : cases) EXPECT_EQ(correct_to_01(in), out) << in;
+}
+
+TEST(Wfg, TransformationsAtTheirKnownPoints) {
+    EXPECT_EQ(tr_s_linear(0.35, 0.35), 0.0);
+    EXPECT_DOUBLE_EQ(tr_s_linear(1.0, 0.35), 1.0);
+    EXPECT_DOUBLE_EQ(tr_b_flat(0.8, 0.8, 0.75, 0.85), 0.8);  // inside the flat region
+    EXPECT_EQ(tr_b_flat(0.0, 0.8, 0.75, 0.85), 0.0);
+    EXPECT_EQ(tr_s_decept(0.35, 0.35, 0.001, 0.05), 0.0);
+    EXPECT_NEAR(tr_s_multi(0.35, 30, 10, 0.35), 0.0, 1e-15);
+    const double y[2] = {0.2, 0.9};
+    EXPECT_DOUBLE_EQ(tr_r_nonsep(y, 2, 2), (0.2 + 0.9 + 2 * 0.7) / 3);
+    const double w[2] = {1, 3};
+    EXPECT_DOUBLE_EQ(tr_r_sum(y, w, 2), (0.2 + 2.7) / 4);
+    EXPECT_EQ(tr_r_sum(y, w, 0), 0.0);
+    EXPECT_EQ(tr_r_nonsep(y, 0, 3), 0.0);
+}
+
+TEST(Wfg, DistanceAtTheOptimumReachesTheFront) {
+    for (const char* name : {"WFG1", "WFG4"}) {
+        SCOPED_TRACE(name);
+        Problem p(name, 0, 3);
+        std::vector<double> x(24, 0.35);
+        x[0] = 0.1;
+        x[1] = 0.6;
+        x[2] = 0.3;
+        x[3] = 0.8;
+        const auto f = p.eval(x);
+        EXPECT_EQ(p.reg.mop.t[2], 0.0);
+        if (std::string(name) == "WFG4") {
+            double squares = 0;
+            for (int m = 0; m < 3; ++m) squares += (f[m] / (2 * (m + 1))) * (f[m] / (2 * (m + 1)));
+            EXPECT_NEAR(squares, 1.0, 1e-15);
+        }
+    }
+}
+
+TEST(Wfg, OddDistanceCountLeavesTheLastVariableUnused) {
+    for (const char* name : {"WFG2", "WFG3"}) {
+        SCOPED_TRACE(name);
+        Problem p(name, 25, 3, 4);  // l = 21: ten pairs
+        std::vector<double> x(25, 0.3);
+        const auto a = p.eval(x);
+        x[24] = 0.95;
+        EXPECT_EQ(p.eval(x), a);
+        x[23] = 0.95;
+        EXPECT_NE(p.eval(x), a);
+    }
+}
+
+TEST(Wfg, EmptyDistanceGroupReducesToZero) {
+    for (const char* name : {"WFG1", "WFG2", "WFG3", "WFG4", "WFG5", "WFG6", "WFG7", "WFG8", "WFG9"}) {
+        SCOPED_TRACE(name);
+        Problem p(name, 4, 3, 4);
+        const auto f = p.eval({0.2, 0.4, 0.6, 0.8});
+        EXPECT_EQ(p.reg.mop.t[2], 0.0);
+        for (double v : f) EXPECT_TRUE(std::isfinite(v));
+    }
+}
+
+}  // namespace

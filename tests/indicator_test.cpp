@@ -1,0 +1,244 @@
+#include "lib/indicator.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <numeric>
+#include <random>
+#include <vector>
+
+#include "lib/vector.h"
+#include "tests/support/support.h"
+
+namespace {
+
+constexpr double kHuge = std::numeric_limits<double>::max();
+constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+
+TEST(DistanceIndicators, SmallFrontForEveryIndicator) {
+    // A = {(0,0)}, R = {(1,0), (0,2)}: distances 1 and 2.
+    const std::vector<double> A = {0, 0};
+    const std::vector<double> R = {1, 0, 0, 2};
+    EXPECT_DOUBLE_EQ(KIV_gd(A.data(), nullptr, 1, R.data(), 2, 2, 1), 1.0);
+    EXPECT_DOUBLE_EQ(KIV_igd(A.data(), nullptr, 1, R.data(), 2, 2, 1), 1.5);
+    EXPECT_DOUBLE_EQ(KIV_igd2(A.data(), nullptr, 1, R.data(), 2, 2), 1.5);
+    EXPECT_DOUBLE_EQ(KIV_deltap(A.data(), nullptr, 1, R.data(), 2, 2, 1), 1.5);
+    EXPECT_DOUBLE_EQ(KIV_igd(A.data(), nullptr, 1, R.data(), 2, 2, 2), std::sqrt(2.5));
+    EXPECT_DOUBLE_EQ(KIV_igd_plus(A.data(), nullptr, 1, R.data(), 2, 2), 0.0);  // A beats both in IGD+ terms
+
+    // Delta_p takes GD when it is the larger: IGD 0, GD (0 + 10) / 2.
+    const std::vector<double> A2 = {0, 0, 10, 0};
+    const std::vector<double> R2 = {0, 0};
+    EXPECT_DOUBLE_EQ(KIV_igd(A2.data(), nullptr, 2, R2.data(), 1, 2, 1), 0.0);
+    EXPECT_DOUBLE_EQ(KIV_deltap(A2.data(), nullptr, 2, R2.data(), 1, 2, 1), 5.0);
+}
+
+TEST(DistanceIndicators, IgdPlusCountsOnlyWorseComponents) {
+    const std::vector<double> R = {0, 0};
+    const std::vector<double> worse = {1, -1};
+    const std::vector<double> better = {-1, -1};
+    EXPECT_DOUBLE_EQ(KIV_igd_plus(worse.data(), nullptr, 1, R.data(), 1, 2), 1.0);
+    EXPECT_DOUBLE_EQ(KIV_igd_plus(better.data(), nullptr, 1, R.data(), 1, 2), 0.0);
+    // Worse in both components: sqrt(3^2 + 4^2).
+    const std::vector<double> far = {3, 4};
+    EXPECT_DOUBLE_EQ(KIV_igd_plus(far.data(), nullptr, 1, R.data(), 1, 2), 5.0);
+}
+
+TEST(DistanceIndicators, MasksAndTheirArgumentOrder) {
+    // Row 1 of S is the nearest to x but masked out.
+    const std::vector<double> S = {3, 4, 0, 1, 6, 8};
+    const std::vector<double> x = {0, 0};
+    const std::vector<int> mask = {1, 0, 1};
+    EXPECT_DOUBLE_EQ(mindist(x.data(), nullptr, S.data(), 3, 2), 1.0);
+    EXPECT_DOUBLE_EQ(mindist(x.data(), mask.data(), S.data(), 3, 2), 5.0);
+    // mindist_plus takes the set before the mask; r = (0,0) against (3,4), (6,8).
+    EXPECT_DOUBLE_EQ(mindist_plus(x.data(), S.data(), mask.data(), 3, 2), 5.0);
+    EXPECT_DOUBLE_EQ(mindist_plus(x.data(), S.data(), nullptr, 3, 2), 1.0);
+
+    // GD divides by nA although the mask keeps one of two rows: 5 / 2.
+    const std::vector<double> A = {0, 0, 5, 5};
+    const std::vector<double> R = {3, 4};
+    const std::vector<int> first = {1, 0};
+    EXPECT_DOUBLE_EQ(KIV_gd(A.data(), first.data(), 2, R.data(), 1, 2, 1), 2.5);
+    // IGD over the selected rows only: distance from (3,4) to (0,0).
+    EXPECT_DOUBLE_EQ(KIV_igd(A.data(), first.data(), 2, R.data(), 1, 2, 1), 5.0);
+
+    // Per-point GD writes only the selected rows.
+    std::vector<double> out = {-7, -7};
+    const std::vector<int> second = {0, 1};
+    KIV_gdc(out.data(), A.data(), second.data(), 2, R.data(), 1, 2);
+    EXPECT_EQ(out[0], -7);
+    EXPECT_DOUBLE_EQ(out[1], std::sqrt(5.0));
+}
+
+TEST(DistanceIndicators, DegenerateSets) {
+    const std::vector<double> A = {1, 2};
+    const std::vector<double> R = {0, 0, 1, 1};
+    const double* none = nullptr;
+    // Empty A.
+    EXPECT_EQ(KIV_igd(none, nullptr, 0, R.data(), 2, 2, 1), 0.0);
+    EXPECT_EQ(KIV_igd2(none, nullptr, 0, R.data(), 2, 2), 0.0);
+    EXPECT_EQ(KIV_igd_plus(none, nullptr, 0, R.data(), 2, 2), 0.0);
+    EXPECT_TRUE(std::isnan(KIV_gd(none, nullptr, 0, R.data(), 2, 2, 1)));
+    // Empty R.
+    EXPECT_TRUE(std::isnan(KIV_igd(A.data(), nullptr, 1, none, 0, 2, 1)));
+    EXPECT_TRUE(std::isnan(KIV_igd2(A.data(), nullptr, 1, none, 0, 2)));
+    EXPECT_TRUE(std::isnan(KIV_igd_plus(A.data(), nullptr, 1, none, 0, 2)));
+    EXPECT_EQ(KIV_gd(A.data(), nullptr, 1, none, 0, 2, 1), 0.0);
+    // A mask that selects nothing makes every nearest distance 0.
+    const std::vector<int> nothing = {0};
+    EXPECT_EQ(KIV_igd(A.data(), nothing.data(), 1, R.data(), 2, 2, 1), 0.0);
+    EXPECT_EQ(KIV_igd_plus(A.data(), nothing.data(), 1, R.data(), 2, 2), 0.0);
+    EXPECT_EQ(mindist(A.data(), nullptr, R.data(), 0, 2), 0.0);
+}
+
+TEST(DistanceIndicators, PerPointIgdContributions) {
+    // Rows 0 and 2 of A are equally near to (0,0): the first wins. Both
+    // reference points are nearest to row 0; row 1 is nearest to none.
+    const std::vector<double> A = {0, 1, 10, 10, 0, -1};
+    const std::vector<double> R = {0, 0, 3, 1};
+    std::vector<double> out(3, 123);
+    KIV_igdc(out.data(), A.data(), 3, R.data(), 2, 2, 2);
+    EXPECT_DOUBLE_EQ(out[0], std::sqrt(1.0 + 9.0));
+    EXPECT_EQ(out[1], -1);
+    EXPECT_EQ(out[2], -1);
+
+    // p = 1 sums plain distances.
+    KIV_igdc(out.data(), A.data(), 3, R.data(), 2, 2, 1);
+    EXPECT_DOUBLE_EQ(out[0], 1.0 + 3.0);
+
+    // No approximation rows: nothing to look up and nothing written.
+    KIV_igdc(out.data(), nullptr, 0, R.data(), 2, 2, 1);
+}
+
+struct UtilityFixture : ::testing::Test {
+    KIV_Utility utl;
+    void SetUp() override { KIV_Utility_alloc(&utl, 2, "asf"); }
+    void TearDown() override { KIV_Utility_free(&utl); }
+};
+
+using R2 = UtilityFixture;
+
+TEST_F(R2, MeanOfBestUtilities) {
+    // asf with w = (1,1) is max |f_j|; with w = (1, 0.5) it is max(|f0|, 2|f1|).
+    const std::vector<double> W = {1, 1, 1, 0.5};
+    const std::vector<double> A = {0.2, 0.9, 0.6, 0.1, 0.5, 0.5};
+    // Best for w0: row 2 (0.5); for w1: row 1 (0.6).
+    EXPECT_DOUBLE_EQ(KIV_r2(A.data(), nullptr, 3, W.data(), 2, &utl), (0.5 + 0.6) / 2);
+    // Without row 2, w0 takes row 1 (0.6) as well.
+    const std::vector<int> mask = {1, 1, 0};
+    EXPECT_DOUBLE_EQ(KIV_r2(A.data(), mask.data(), 3, W.data(), 2, &utl), 0.6);
+    EXPECT_TRUE(std::isnan(KIV_r2(A.data(), nullptr, 3, W.data(), 0, &utl)));
+}
+
+struct Ranking {
+    std::vector<KIV_SortItem> store;
+    std::vector<KIV_SortItem*> items;
+    std::vector<double> rank, fnorm, scratch;
+    explicit Ranking(int n) : store(n), items(n), rank(n), fnorm(n), scratch(n) {
+        for (int i = 0; i < n; ++i) items[i] = &store[i];
+    }
+    void run(const std::vector<double>& F, const std::vector<double>& W, KIV_Utility* utl) {
+        const int n = static_cast<int>(items.size());
+        const int wsize = static_cast<int>(W.size()) / utl->nobj;
+        KIV_r2_ranking(rank.data(), items.data(), fnorm.data(), scratch.data(), F.data(), n, W.data(), wsize, utl);
+    }
+};
+
+using R2Ranking = UtilityFixture;
+
+TEST_F(R2Ranking, TiesGoToTheNormThenToTheLowerRow) {
+    // w0 = (1,1): utilities 1, 1, 0.5, 1; rows 1 and 3 are equal in both keys.
+    // Order r2, r1, r3, r0. w1 = (1, 0.01): utilities 100, 1, 50, 1; order r1, r3, r2, r0.
+    const std::vector<double> F = {1, 1, 1, 0, 0.5, 0.5, 1, 0};
+    Ranking r(4);
+    r.run(F, {1, 1}, &utl);
+    EXPECT_EQ(r.rank, (std::vector<double>{4, 2, 1, 3}));
+    EXPECT_DOUBLE_EQ(r.fnorm[0], std::sqrt(2.0));
+    r.run(F, {1, 1, 1, 0.01}, &utl);
+    EXPECT_EQ(r.rank, (std::vector<double>{4, 1, 1, 2}));
+    // No weight vector: every rank stays at the largest finite double.
+    r.run(F, {}, &utl);
+    EXPECT_EQ(r.rank, std::vector<double>(4, kHuge));
+}
+
+// Straightforward stable ranking to compare against.
+std::vector<double> reference_ranking(const std::vector<double>& F, const std::vector<double>& W, KIV_Utility* utl) {
+    const int m = utl->nobj;
+    const int n = static_cast<int>(F.size()) / m;
+    const int wsize = static_cast<int>(W.size()) / m;
+    std::vector<double> rank(n, kHuge), norm(n), u(n);
+    for (int i = 0; i < n; ++i) norm[i] = KIV_vnorm(&F[i * m], m, 2);
+    for (int w = 0; w < wsize; ++w) {
+        for (int i = 0; i < n; ++i) u[i] = utl->fn(utl, &W[w * m], &F[i * m]);
+        std::vector<int> order(n);
+        std::iota(order.begin(), order.end(), 0);
+        std::stable_sort(order.begin(), order.end(), [&](int a, int b) {
+            if (u[a] < u[b]) return true;
+            if (u[a] > u[b]) return false;
+            return norm[a] < norm[b];
+        });
+        for (int k = 1; k <= n; ++k) rank[order[k - 1]] = std::min(rank[order[k - 1]], double(k));
+    }
+    return rank;
+}
+
+TEST(R2RankingRandom, MatchesAStableSortWithManyTies) {
+    std::mt19937_64 gen(7);
+    for (const int nobj : {2, 3, 5}) {
+        KIV_Utility utl;
+        KIV_Utility_alloc(&utl, nobj, "asf");
+        const int n = 120, wsize = 40;
+        // Coarse grid values and repeated rows give many equal utilities and norms.
+        std::uniform_int_distribution<int> level(0, 4);
+        std::vector<double> F(n * nobj), W(wsize * nobj);
+        for (int i = 0; i < n; ++i)
+            for (int j = 0; j < nobj; ++j) F[i * nobj + j] = (i % 3 == 2) ? F[(i - 1) * nobj + j] : level(gen) * 0.25;
+        for (auto& w : W) w = level(gen) * 0.25;
+        Ranking r(n);
+        // Items start in a scrambled order: the ranking must not depend on it.
+        std::shuffle(r.items.begin(), r.items.end(), gen);
+        r.run(F, W, &utl);
+        EXPECT_EQ(r.rank, reference_ranking(F, W, &utl)) << "nobj " << nobj;
+        KIV_Utility_free(&utl);
+    }
+}
+
+TEST(R2RankingNaN, RowsThatAreNotNumbersDoNotBreakTheSort) {
+    // Non-numbers make the ordering inconsistent; the sort must stay within
+    // the array and every rank must still be a position.
+    const std::vector<double> F = {0.2, 0.3, kNaN, 0.1, 0.5, 0.5, 0.1, 0.1, kNaN, kNaN, 0.3, 0.3, 0.7, 0.0};
+    for (const char* name : {"asf", "weighted_sum"}) {
+        KIV_Utility utl;
+        KIV_Utility_alloc(&utl, 2, name);
+        Ranking r(7);
+        r.run(F, {1, 1, 1, 0.2, 0.2, 1, 0, 1}, &utl);
+        for (double v : r.rank) {
+            EXPECT_GE(v, 1) << name;
+            EXPECT_LE(v, 7) << name;
+        }
+        KIV_Utility_free(&utl);
+    }
+}
+
+TEST_F(R2Ranking, AllocatesNothing) {
+    const int n = 184;
+    KIV_Utility u3;
+    KIV_Utility_alloc(&u3, 3, "asf");
+    std::mt19937_64 gen(3);
+    std::uniform_real_distribution<double> unit(0, 1);
+    std::vector<double> F(n * 3), W(91 * 3);
+    for (auto& v : F) v = unit(gen);
+    for (auto& v : W) v = unit(gen);
+    Ranking r(n);
+    {
+        kiv_test::AllocationCounter counter;
+        r.run(F, W, &u3);
+        EXPECT_EQ(counter.count(), 0u);
+    }
+    KIV_Utility_free(&u3);
+}
+
+}  // namespace

@@ -1,0 +1,222 @@
+#include "lib/io.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "lib/error.h"
+#include "tests/support/support.h"
+
+namespace {
+
+struct ReadResult {
+    std::vector<double> data;
+    int rows = 0;
+    int cols = 0;
+    std::string error;  // what() of the FatalError, "" when none
+    bool failed = false;
+};
+
+ReadResult read_text(const std::string* text, int rows = 0, int cols = 0, int start = 0,
+                     std::vector<double> data = {}) {
+    kiv_test::TempDir dir;
+    const std::string path = dir.file("m.txt");
+    if (text != nullptr) dir.write("m.txt", *text);
+    ReadResult r;
+    r.data = std::move(data);
+    r.rows = rows;
+    r.cols = cols;
+    try {
+        KIV_File_read(&r.data, &r.rows, &r.cols, path.c_str(), start);
+    } catch (const kiv::FatalError& e) {
+        r.failed = true;
+        r.error = e.what();
+        // The temporary path differs per call: compare the rest of the message.
+        if (const auto at = r.error.find(path); at != std::string::npos) {
+            r.error = r.error.substr(0, at).append("@").append(r.error, at + path.size());
+        }
+    }
+    return r;
+}
+
+ReadResult read_text(const std::string& text, int rows = 0, int cols = 0, int start = 0,
+                     std::vector<double> data = {}) {
+    return read_text(&text, rows, cols, start, std::move(data));
+}
+
+TEST(FileRead, NewArrayOfTheFileSize) {
+    const ReadResult r = read_text("# 2 3\n1 2 3\n4 5 6\n");
+    ASSERT_FALSE(r.failed) << r.error;
+    EXPECT_EQ(r.rows, 2);
+    EXPECT_EQ(r.cols, 3);
+    EXPECT_EQ(r.data, (std::vector<double>{1, 2, 3, 4, 5, 6}));
+}
+
+TEST(FileRead, NumbersAreWhiteSpaceSeparatedItems) {
+    const struct {
+        const char* text;
+        std::vector<double> values;
+    } cases[] = {
+        {"# 2 2\n1 2 3\n4\n", {1, 2, 3, 4}},
+        {"#2 2 1 2 3 4", {1, 2, 3, 4}},
+        {"\n  #\n 1\n\n 5\t\n-1.5e2\r\n0x10 .5 +7 1e-3\n", {-150, 16, 0.5, 7, 0.001}},
+        {"# 1 2\n1-2\n", {1, -2}},
+    };
+    for (const auto& c : cases) {
+        const ReadResult r = read_text(c.text);
+        ASSERT_FALSE(r.failed) << c.text << ": " << r.error;
+        EXPECT_EQ(r.data, c.values) << c.text;
+    }
+}
+
+// "%lf" accepts the texts of infinities and not-a-numbers; so does the reader.
+TEST(FileRead, NanAndInfinityAreNumbers) {
+    const ReadResult r = read_text("# 1 4\nnan inf -Infinity NAN\n");
+    ASSERT_FALSE(r.failed) << r.error;
+    EXPECT_TRUE(std::isnan(r.data[0]));
+    EXPECT_EQ(r.data[1], HUGE_VAL);
+    EXPECT_EQ(r.data[2], -HUGE_VAL);
+    EXPECT_TRUE(std::isnan(r.data[3]));
+}
+
+TEST(FileRead, StoresFromTheStartRowOfAGivenArray) {
+    // Capacity 4 rows of 2 columns, file of 2 rows stored from row 1.
+    ReadResult r = read_text("# 2 2\n1 2\n3 4\n", 4, 2, 1, std::vector<double>(8, -1));
+    ASSERT_FALSE(r.failed) << r.error;
+    EXPECT_EQ(r.rows, 2);
+    EXPECT_EQ(r.data, (std::vector<double>{-1, -1, 1, 2, 3, 4, -1, -1}));
+    // A vector shorter than start + rows is grown.
+    r = read_text("# 2 2\n1 2\n3 4\n", 0, 0, 2, std::vector<double>(2, -1));
+    ASSERT_FALSE(r.failed) << r.error;
+    EXPECT_EQ(r.data, (std::vector<double>{-1, -1, 0, 0, 1, 2, 3, 4}));
+    // A failed read leaves a given array untouched.
+    r = read_text("# 2 2\n1 2\n3\n", 0, 0, 0, std::vector<double>(4, -1));
+    EXPECT_TRUE(r.failed);
+    EXPECT_EQ(r.data, std::vector<double>(4, -1));
+}
+
+TEST(FileRead, EmptyArrayIgnoresTheStartRow) {
+    testing::internal::CaptureStdout();
+    const ReadResult r = read_text("# 1 2\n5 6\n", 0, 0, 3);
+    const std::string out = testing::internal::GetCapturedStdout();
+    ASSERT_FALSE(r.failed) << r.error;
+    EXPECT_EQ(r.data, (std::vector<double>{5, 6}));
+    EXPECT_EQ(out.rfind("KIV_File_read ", 0), 0u);
+    EXPECT_NE(out.find(": storing at the beginning of the array.\n"), std::string::npos);
+}
+
+TEST(FileRead, ErrorsInTheirOrderWithExactMessages) {
+    std::string garbage = "\x7f""ELF";
+    for (int i = 0; i < 600; ++i) garbage.push_back(static_cast<char>((i * 73 + 11) % 256));
+    const struct {
+        const char* name;
+        std::string text;  // "<none>": no file
+        int rows, cols, start;
+        const char* message;
+    } cases[] = {
+        {"no file", "<none>", 0, 0, 0, "Error to open file @\n"},
+        {"empty file", "", 0, 0, 0, "Error, missing head @.\n"},
+        {"no hash", "2 3\n1 2 3\n", 0, 0, 0, "Error, missing head @.\n"},
+        {"one number", "# 2\n", 0, 0, 0, "Error, missing head @.\n"},
+        {"words", "# a b\n", 0, 0, 0, "Error, missing head @.\n"},
+        {"bare sign", "# 2 -\n", 0, 0, 0, "Error, missing head @.\n"},
+        {"binary", garbage, 0, 0, 0, "Error, missing head @.\n"},
+        {"no space", "# 3 2\n1 2\n3 4\n5 6\n", 10, 0, 8, "Error, not enough space @ 11 vs 10.\n"},
+        {"space before width", "# 3 2\n1 2\n3 4\n5 6\n", 2, 5, 0, "Error, not enough space @ 3 vs 2.\n"},
+        {"width", "# 2 3\n1 2 3\n4 5 6\n", 0, 4, 0, "Error, dimension mismatch @ (4 vs 3).\n"},
+        {"width before count", "# 0 3\n", 0, 4, 0, "Error, dimension mismatch @ (4 vs 3).\n"},
+        {"zero rows", "# 0 4\n", 0, 0, 0, "Error, invalid rows or columns in file @\n"},
+        {"negative rows", "# -2 3\n1 2 3\n", 0, 0, 0, "Error, invalid rows or columns in file @\n"},
+        {"zero columns", "# 2 0\n", 0, 0, 0, "Error, invalid rows or columns in file @\n"},
+        {"rows beyond int", "# 3000000000 2\n1 2\n", 0, 0, 0, "Error, invalid rows or columns in file @\n"},
+        {"overflowing header", "# 99999999999999999999999 99999999999999999999999\n", 0, 0, 0,
+         "Error, invalid rows or columns in file @\n"},
+        {"huge capacity check", "# 99999999999999999999999 2\n", 5, 0, 0,
+         "Error, not enough space @ 9223372036854775807 vs 5.\n"},
+        // Headers that promise more than the file holds end in a read error,
+        // never in an allocation of rows x cols.
+        {"lying header", "# 2147483647 2147483647\n1 2\n", 0, 0, 0, "Error to read file @ in row 0, col 2\n"},
+        {"lying rows", "# 1000000000 3\n1 2 3\n4 5 6\n", 0, 0, 0, "Error to read file @ in row 2, col 0\n"},
+        {"short file", "# 3 2\n1 2\n3 4\n", 0, 0, 0, "Error to read file @ in row 2, col 0\n"},
+        {"not a number", "# 2 2\n1 2\n3 x\n", 0, 0, 0, "Error to read file @ in row 1, col 1\n"},
+        {"second header", "# 2 2\n1 2\n# 3 4\n", 0, 0, 0, "Error to read file @ in row 1, col 0\n"},
+        {"garbage body", "# 4 4\n" + garbage, 0, 0, 0, "Error to read file @ in row 0, col 0\n"},
+    };
+    for (const auto& c : cases) {
+        const ReadResult r = c.text == "<none>" ? read_text(nullptr, c.rows, c.cols, c.start)
+                                                : read_text(c.text, c.rows, c.cols, c.start);
+        EXPECT_TRUE(r.failed) << c.name;
+        EXPECT_EQ(r.error, c.message) << c.name;
+    }
+}
+
+std::string written(const double* data, const int* filter, int rows, int cols, const char* format) {
+    kiv_test::TempDir dir;
+    KIV_File_write(data, filter, rows, cols, dir.file("out.txt").c_str(), format);
+    return dir.read("out.txt");
+}
+
+TEST(FileWrite, HeaderFormatAndRowFilter) {
+    const double m[] = {0.5, 2, 3, 4, 5, 6};
+    EXPECT_EQ(written(m, nullptr, 1, 2, "%e "), "# 1 2\n5.000000e-01 2.000000e+00 \n");
+    const int pick[] = {1, 0, 7};
+    EXPECT_EQ(written(m, pick, 3, 2, "%.3f "), "# 2 2\n0.500 2.000 \n5.000 6.000 \n");
+    const int none[] = {0, 0, 0};
+    EXPECT_EQ(written(m, none, 3, 2, "%e "), "# 0 2\n");
+}
+
+TEST(FileWrite, RoundTripKeepsSevenSignificantDigits) {
+    const double m[] = {0.123456789, -98765.4321, 1e-300, 3.0};
+    kiv_test::TempDir dir;
+    const std::string path = dir.file("rt.txt");
+    KIV_File_write(m, nullptr, 2, 2, path.c_str(), "%e ");
+    std::vector<double> back;
+    int rows = 0, cols = 2;
+    KIV_File_read(&back, &rows, &cols, path.c_str(), 0);
+    EXPECT_EQ(back, (std::vector<double>{1.234568e-01, -9.876543e+04, 1e-300, 3.0}));
+}
+
+TEST(FileWrite, StandardOutputIsFlushedFirstAndStaysOpen) {
+    const double m[] = {1, 2};
+    testing::internal::CaptureStdout();
+    std::printf("before ");
+    KIV_File_write(m, nullptr, 1, 2, "stdout", "%g ");
+    KIV_File_write(m, nullptr, 1, 1, "", "%g ");
+    KIV_File_write(m, nullptr, 1, 1, nullptr, "[%g]");
+    std::printf("after\n");
+    std::fflush(stdout);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "before # 1 2\n1 2 \n# 1 1\n1 \n# 1 1\n[1]\nafter\n");
+}
+
+TEST(FileWrite, FailuresAreFatal) {
+    const double m[] = {1, 2};
+    const struct {
+        const char* path;
+        const char* format;
+        const char* message;
+    } cases[] = {
+        {"/nonexistent-dir/out.txt", "%e ", "Error to open file /nonexistent-dir/out.txt\n"},
+        {"/dev/full", "%e ", "Error to write file /dev/full\n"},
+        {"@", "", "Error to write file @\n"},  // a number that produces no characters
+    };
+    for (const auto& c : cases) {
+        kiv_test::TempDir dir;
+        std::string path = c.path;
+        std::string message = c.message;
+        if (path == "@") {
+            path = dir.file("out.txt");
+            message.replace(message.find('@'), 1, path);
+        }
+        try {
+            KIV_File_write(m, nullptr, 1, 2, path.c_str(), c.format);
+            ADD_FAILURE() << "no error for " << path;
+        } catch (const kiv::FatalError& e) {
+            EXPECT_EQ(std::string(e.what()), message);
+        }
+    }
+}
+
+}  // namespace
