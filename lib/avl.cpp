@@ -2,16 +2,17 @@
 
 #include <cstdio>
 #include <cstdlib>
-#include <source_location>
 
 namespace {
 
 // A broken precondition is a programming fault: report it the way assert()
 // does and stop, in every build type.
-void require(bool condition, const char* text, std::source_location where = std::source_location::current()) {
+// The caller's place comes from the builtins rather than std::source_location,
+// which clang cannot build against this standard library.
+void require(bool condition, const char* text, unsigned line = __builtin_LINE(),
+             const char* function = __builtin_FUNCTION()) {
     if (condition) return;
-    std::fprintf(stderr, "avl.cpp:%u: %s: Assertion `%s' failed.\n", static_cast<unsigned>(where.line()),
-                 where.function_name(), text);
+    std::fprintf(stderr, "avl.cpp:%u: %s: Assertion `%s' failed.\n", line, function, text);
     std::abort();
 }
 

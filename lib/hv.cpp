@@ -4,7 +4,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
-#include <source_location>
 #include <vector>
 
 #include "lib/avl.h"
@@ -34,8 +33,10 @@ struct hv_node {
 // top-level computation only.
 std::unique_ptr<avl_tree> tree;
 
-[[noreturn]] void unreachable(std::source_location where = std::source_location::current()) {
-    std::fprintf(stderr, "hv.cpp:%u: unreachable condition! \n", static_cast<unsigned>(where.line()));
+// The caller's line comes from the builtin rather than std::source_location,
+// which clang cannot build against this standard library.
+[[noreturn]] void unreachable(unsigned line = __builtin_LINE()) {
+    std::fprintf(stderr, "hv.cpp:%u: unreachable condition! \n", line);
     std::fprintf(stderr, "This is a fault of the hypervolume code: please report it to the maintainers.\n");
     std::fflush(stderr);
     kiv::fatal("");

@@ -1,6 +1,7 @@
 #include "lib/io.h"
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cctype>
@@ -9,6 +10,7 @@
 #include <cstring>
 #include <limits>
 #include <new>
+#include <string>
 
 #include "lib/error.h"
 
@@ -61,6 +63,72 @@ std::int64_t numbers_that_fit(std::FILE* fp) {
     struct stat st {};
     if (fstat(fileno(fp), &st) != 0 || !S_ISREG(st.st_mode)) return 0;
     return static_cast<std::int64_t>(st.st_size) / 2 + 1;
+}
+
+
+// A file is written under a temporary name in the target's directory and
+// renamed over the target only once every write, the flush and the close have
+// succeeded: a failed or interrupted write leaves the old file or none, never
+// a truncated matrix that looks whole. The temporary is removed on every
+// other way out.
+class TempFile {
+public:
+    TempFile() = default;
+    TempFile(const TempFile&) = delete;
+    TempFile& operator=(const TempFile&) = delete;
+    ~TempFile() {
+        if (!temp_.empty()) std::remove(temp_.c_str());
+    }
+    void arm(std::string temp, std::string target) {
+        temp_ = std::move(temp);
+        target_ = std::move(target);
+    }
+    // Moves the temporary over the target; true when there was nothing to move.
+    bool commit() {
+        if (temp_.empty()) return true;
+        const bool ok = std::rename(temp_.c_str(), target_.c_str()) == 0;
+        if (ok) temp_.clear();
+        return ok;
+    }
+
+private:
+    std::string temp_;
+    std::string target_;
+};
+
+// Permissions a plain fopen(path, "w") would give: those of the file it
+// replaces, or 0666 less the umask for a new one.
+mode_t creation_mode(const struct stat* existing, bool exists) {
+    if (exists) return existing->st_mode & 07777;
+    const mode_t mask = umask(0);
+    umask(mask);
+    return 0666 & ~mask;
+}
+
+// Opens the stream that a write of `path` goes through. Regular files (new or
+// replaced) get a temporary armed in `temp`; a directory is refused; anything
+// else that exists (a device, a pipe, a symbolic link) is written in place, as
+// renaming over it would replace the device or the link itself.
+kiv::FilePtr open_for_write(const char* path, TempFile* temp) {
+    struct stat st {};
+    const bool exists = lstat(path, &st) == 0;
+    if (exists && S_ISDIR(st.st_mode)) return nullptr;
+    if (exists && !S_ISREG(st.st_mode)) return kiv::FilePtr(std::fopen(path, "w"));
+
+    const std::string target(path);
+    const std::size_t slash = target.rfind('/');
+    const std::string dir = slash == std::string::npos ? std::string() : target.substr(0, slash + 1);
+    // The base name is cut so that the temporary name stays within the
+    // system's limit for one path component.
+    const std::string base = target.substr(dir.size()).substr(0, 200);
+    std::string name = dir + "." + base + ".XXXXXX";
+    const int fd = mkstemp(name.data());
+    if (fd < 0) return nullptr;
+    temp->arm(name, target);
+    fchmod(fd, creation_mode(&st, exists));
+    kiv::FilePtr fp(fdopen(fd, "w"));
+    if (fp == nullptr) close(fd);
+    return fp;
 }
 
 }  // namespace
@@ -124,11 +192,12 @@ int KIV_File_write(const double* data, const int* filter, int rows, int cols, co
     const bool to_stdout = is_stdout(path);
     const char* file = to_stdout ? "stdout" : path;
     kiv::FilePtr fp;
+    TempFile temp;
     if (to_stdout) {
         std::fflush(stdout);
         fp.reset(stdout);
     } else {
-        fp.reset(std::fopen(file, "w"));
+        fp = open_for_write(file, &temp);
         if (fp == nullptr) kiv::fatalf("Error to open file %s\n", file);
     }
     std::FILE* out = fp.get();
@@ -151,5 +220,6 @@ int KIV_File_write(const double* data, const int* filter, int rows, int cols, co
     // Buffered output fails at the flush at the latest (a full disk, say).
     if (std::fflush(out) != 0 && !to_stdout) kiv::fatalf("Error to write file %s\n", file);
     if (!to_stdout && std::fclose(fp.release()) != 0) kiv::fatalf("Error to write file %s\n", file);
+    if (!temp.commit()) kiv::fatalf("Error to write file %s\n", file);
     return selected;
 }

@@ -14,6 +14,8 @@
 #include <sstream>
 #include <stdexcept>
 
+#include <gtest/gtest.h>
+
 namespace {
 
 std::atomic<std::size_t> g_allocations{0};
@@ -36,6 +38,19 @@ void* counted_aligned_alloc(std::size_t size, std::size_t align) {
 }
 
 }  // namespace
+
+namespace kiv_test {
+
+const char* sanitizer_report(const std::string& err) {
+    static constexpr const char* kMarkers[] = {"ERROR: AddressSanitizer", "ERROR: LeakSanitizer",
+                                               "WARNING: AddressSanitizer", "runtime error:",
+                                               "ERROR: UndefinedBehaviorSanitizer"};
+    for (const char* marker : kMarkers)
+        if (err.find(marker) != std::string::npos) return marker;
+    return nullptr;
+}
+
+}  // namespace kiv_test
 
 void* operator new(std::size_t size) { return counted_alloc(size); }
 void* operator new[](std::size_t size) { return counted_alloc(size); }
@@ -153,6 +168,14 @@ RunResult run_program(const std::string& program, const std::vector<std::string>
     waitpid(pid, &status, 0);
     if (WIFEXITED(status)) result.status = WEXITSTATUS(status);
     else if (WIFSIGNALED(status)) result.status = 128 + WTERMSIG(status);
+    // Under the sanitizer build a leak or an invalid access in the child ends
+    // with status 1 like an ordinary error exit; only its report tells them
+    // apart, so the report fails the calling test.
+    if (const char* report = sanitizer_report(result.err)) {
+        ADD_FAILURE() << exe << " reported a sanitizer error (" << report << "), status " << result.status
+                      << ":\n"
+                      << result.err;
+    }
     return result;
 }
 

@@ -33,9 +33,13 @@ struct RunResult {
 };
 
 // Runs a built program (name under the build's bin directory, or a path) with
-// `args` in working directory `cwd`, standard input from /dev/null.
+// `args` in working directory `cwd`, standard input from /dev/null. A
+// sanitizer report on the child's standard error fails the calling test.
 RunResult run_program(const std::string& program, const std::vector<std::string>& args,
                       const std::filesystem::path& cwd);
+
+// The first sanitizer report marker found in `err`, or null.
+const char* sanitizer_report(const std::string& err);
 
 std::string bin_path(const std::string& program);
 std::string source_path(const std::string& relative);
