@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -118,10 +119,15 @@ kiv::FilePtr open_for_write(const char* path, TempFile* temp) {
     const std::string target(path);
     const std::size_t slash = target.rfind('/');
     const std::string dir = slash == std::string::npos ? std::string() : target.substr(0, slash + 1);
-    // The base name is cut so that the temporary name stays within the
-    // system's limit for one path component.
-    const std::string base = target.substr(dir.size()).substr(0, 200);
-    std::string name = dir + "." + base + ".XXXXXX";
+    // A name the system cannot hold is refused here, as fopen would; the base
+    // name is cut so that the temporary name stays within that limit.
+    const std::string base = target.substr(dir.size());
+    const long name_max = pathconf(dir.empty() ? "." : dir.c_str(), _PC_NAME_MAX);
+    if (base.size() > static_cast<std::size_t>(name_max > 0 ? name_max : 255)) {
+        errno = ENAMETOOLONG;
+        return nullptr;
+    }
+    std::string name = dir + "." + base.substr(0, 200) + ".XXXXXX";
     const int fd = mkstemp(name.data());
     if (fd < 0) return nullptr;
     temp->arm(name, target);

@@ -1,0 +1,257 @@
+// Bad input through the real binaries: every case ends with its own message
+// and status 1, and leaves no output file behind that could pass for a whole
+// one.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "tests/support/support.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using kiv_test::TempDir;
+
+constexpr const char* kMatrix = "# 3 2\n1 2\n2 1\n1.5 1.5\n";
+
+std::string params(const std::string& output = "res", const std::string& seed = "seeds.txt",
+                   const std::string& wfile = "w.txt") {
+    return "nvar = 0\nnobj = 2\nnpos = 0\noutput = " + output + "\nseed = " + seed +
+           "\nfeval = 60\npsize = 10\nplot = 0\nterm = dumb\ndebug = 1\npc = 0.9\npm = -1\nnc = 20\nnm = 20\n"
+           "wfile = " +
+           wfile + "\nmax_hist = 5\nepsilon = 0.001\nalpha = 0.05\n";
+}
+
+// The same small world for every case: good and broken matrices, weights,
+// seeds and parameter files.
+void populate(const TempDir& dir) {
+    dir.write("ok.txt", kMatrix);
+    dir.write("empty.txt", "");
+    dir.write("lie.txt", "# 5 2\n1 2\n2 1\n");
+    dir.write("zero.txt", "# 0 2\n");
+    dir.write("neg.txt", "# -3 2\n1 2\n");
+    dir.write("huge.txt", "# 99999999999 2\n1 2\n");
+    dir.write("big.txt", "# 2000000000 2000000000\n1 2\n");
+    dir.write("nan.txt", "# 2 2\n1 2\n2 abc\n");
+    dir.write("nohead.txt", "1 2\n3 4\n");
+    dir.write("twohead.txt", "# 2 2\n# 1 2\n3 4\n");
+    dir.write("w.txt", "# 3 2\n0 1\n0.5 0.5\n1 0\n");
+    dir.write("w3.txt", "# 2 3\n0 0 1\n1 0 0\n");
+    dir.write("seeds.txt", "11\n22\n");
+    dir.write("noseeds.txt", "# none\n");
+    fs::create_directories(dir.path() / "res");
+    fs::create_directories(dir.path() / "input");
+    dir.write("input/seed.dat", "12345\n");
+    dir.write("p.txt", params());
+    dir.write("p_nodir.txt", params("missing"));
+    dir.write("p_noseed.txt", params("res", "nofile"));
+    dir.write("p_emptyseed.txt", params("res", "noseeds.txt"));
+    dir.write("p_wwidth.txt", params("res", "seeds.txt", "w3.txt"));
+    dir.write("p_wlie.txt", params("res", "seeds.txt", "lie.txt"));
+    dir.write("p_wempty.txt", params("res", "seeds.txt", "empty.txt"));
+    dir.write("p_wnan.txt", params("res", "seeds.txt", "nan.txt"));
+    dir.write("p_wmissing.txt", params("res", "seeds.txt", "nofile"));
+}
+
+// A path of more than 1000 (and 2000) characters in nested directories, as
+// no single name may be that long.
+std::string long_dir(const TempDir& dir, char fill, int depth) {
+    std::string rel;
+    for (int k = 0; k < depth; ++k) rel += (k ? "/" : "") + std::string(240, fill);
+    fs::create_directories(dir.path() / rel);
+    return rel;
+}
+
+struct BadCase {
+    BadCase(std::string label_, std::string program_, std::vector<std::string> args_, std::string message_,
+            std::vector<std::string> dirs_ = {}, std::vector<std::string> removed_ = {},
+            std::vector<std::string> absent_ = {}, std::string log_ = {})
+        : label(std::move(label_)),
+          program(std::move(program_)),
+          args(std::move(args_)),
+          message(std::move(message_)),
+          dirs(std::move(dirs_)),
+          removed(std::move(removed_)),
+          absent(std::move(absent_)),
+          log(std::move(log_)) {}
+    std::string label;
+    std::string program;
+    std::vector<std::string> args;
+    std::string message;               // the line the program ends with (or a part of it)
+    std::vector<std::string> dirs;     // directories standing where an output goes
+    std::vector<std::string> removed;  // fixtures taken away first
+    std::vector<std::string> absent;   // outputs that must not exist afterwards
+    std::string log;                   // for messages that go to the log: the log file and the line
+};
+
+std::vector<BadCase> bad_cases() {
+    return {
+        // Matrix files read by frontfilter, contribmap and contribmap2.
+        {"missing file", "frontfilter", {"none.txt"}, "Error to open file none.txt\n", {}, {}, {"none.txt.nd"}},
+        {"empty file", "frontfilter", {"empty.txt"}, "Error, missing head empty.txt.\n", {}, {}, {"empty.txt.nd"}},
+        {"no header", "frontfilter", {"nohead.txt"}, "Error, missing head nohead.txt.\n", {}, {}, {"nohead.txt.nd"}},
+        {"more rows than present", "frontfilter", {"lie.txt"}, "Error to read file lie.txt in row 2, col 0\n", {},
+         {}, {"lie.txt.nd"}},
+        {"zero rows", "frontfilter", {"zero.txt"}, "Error, invalid rows or columns in file zero.txt\n", {}, {},
+         {"zero.txt.nd"}},
+        {"negative rows", "frontfilter", {"neg.txt"}, "Error, invalid rows or columns in file neg.txt\n", {}, {},
+         {"neg.txt.nd"}},
+        {"rows beyond int", "frontfilter", {"huge.txt"}, "Error, invalid rows or columns in file huge.txt\n", {},
+         {}, {"huge.txt.nd"}},
+        {"huge header over two numbers", "frontfilter", {"big.txt"}, "Error to read file big.txt in row 0, col 2\n",
+         {}, {}, {"big.txt.nd"}},
+        {"non-numeric field", "frontfilter", {"nan.txt"}, "Error to read file nan.txt in row 1, col 1\n", {}, {},
+         {"nan.txt.nd"}},
+        {"second header line", "frontfilter", {"twohead.txt"}, "Error to read file twohead.txt in row 0, col 0\n",
+         {}, {}, {"twohead.txt.nd"}},
+        {"input is a directory", "frontfilter", {"res"}, "Error, missing head res.\n", {}, {}, {"res.nd"}},
+        {"output is a directory", "frontfilter", {"ok.txt"}, "Error to open file ok.txt.nd\n", {"ok.txt.nd"}},
+        {"output in a missing directory", "weightgen", {"2", "4", "nodir/w.out"}, "Error to open file nodir/w.out\n",
+         {}, {}, {"nodir"}},
+        {"output is a directory", "weightgen", {"2", "4", "res"}, "Error to open file res\n"},
+        {"output name too long for the system", "weightgen", {"2", "4", std::string(300, 'n')},
+         "Error to open file " + std::string(300, 'n') + "\n"},
+        {"text for a count", "weightgen", {"two", "4", "w.out"}, "Error, invalid nobj two.\n", {}, {}, {"w.out"}},
+        {"missing file", "contribmap", {"none.txt", "5"}, "Error to open file none.txt\n", {}, {},
+         {"matrix_fin.out"}},
+        {"more rows than present", "contribmap", {"lie.txt", "5"}, "Error to read file lie.txt in row 2, col 0\n",
+         {}, {}, {"matrix_fin.out"}},
+        {"grid file is a directory", "contribmap", {"ok.txt", "5"}, "Error to open file matrix_fin.out\n",
+         {"matrix_fin.out"}},
+        {"empty file", "contribmap2", {"empty.txt", "5"}, "Error, missing head empty.txt.\n", {}, {},
+         {"matrix_fin.out", "matrix_fin2.out"}},
+        {"non-numeric resolution", "contribmap2", {"ok.txt", "x"}, "Error, int_resolution must be a decimal integer",
+         {}, {}, {"matrix_fin.out", "matrix_fin2.out"}},
+        {"sample file is a directory", "frontprune", {"5", "2", "1", "2", "3"}, "Error to open file test1.txt\n",
+         {"test1.txt"}, {}, {"test2.txt", "matrix.out"}},
+        {"final grid file is a directory", "frontprune", {"5", "2", "1", "2", "3"},
+         "Error to open file matrix.out\n", {"matrix.out"}},
+        // The seed file of relsample and runorder.
+        {"missing seed file", "relsample", {"10", "2", "1"}, "KIV_Rand:error to open the file ./input/seed.dat\n", {},
+         {"input/seed.dat"}, {"all.txt", "dominated.txt"}},
+        {"seed file without a seed", "runorder", {}, "KIV_Rand:error to read seed from file\n", {}, {}, {}, ""},
+        {"output is a directory", "relsample", {"10", "2", "1"}, "Error to open file all.txt\n", {"all.txt"}, {},
+         {"dominated.txt"}},
+        {"second output is a directory", "relsample", {"10", "2", "1"}, "Error to open file dominated.txt\n",
+         {"dominated.txt"}},
+        // optirun: its parameter, seed and weight files and its output directory.
+        {"missing parameter file", "optirun", {"TARKU2", "none.txt", "DTLZ2", "1"},
+         "Error al abrir archivo de configuracion: none.txt\n"},
+        {"empty parameter file", "optirun", {"TARKU2", "empty.txt", "DTLZ2", "1"},
+         "Error, nvar is not defined in the configuration file.\n"},
+        {"parameter file is a directory", "optirun", {"TARKU2", "res", "DTLZ2", "1"},
+         "Error al abrir archivo de configuracion: res\n"},
+        {"output directory missing", "optirun", {"TARKU2", "p_nodir.txt", "DTLZ2", "1"},
+         "Error in renaming the file TARKU2_DTLZ2_0.log by missing/TARKU2_DTLZ2_02D.log\n"},
+        {"weight file width", "optirun", {"TARKU2", "p_wwidth.txt", "DTLZ2", "1"},
+         "Error, dimension mismatch w3.txt (2 vs 3).\n", {}, {}, {"res/TARKU2_DTLZ2_02D_R01.pof"}},
+        {"weight file short", "optirun", {"TARKU2", "p_wlie.txt", "DTLZ2", "1"},
+         "Error to read file lie.txt in row 2, col 0\n", {}, {}, {"res/TARKU2_DTLZ2_02D_R01.pof"}},
+        {"weight file empty", "optirun", {"TARKU2", "p_wempty.txt", "DTLZ2", "1"},
+         "Error, missing head empty.txt.\n", {}, {}, {"res/TARKU2_DTLZ2_02D_R01.pof"}},
+        {"weight file non-numeric", "optirun", {"TARKU2", "p_wnan.txt", "DTLZ2", "1"},
+         "Error to read file nan.txt in row 1, col 1\n", {}, {}, {"res/TARKU2_DTLZ2_02D_R01.pof"}},
+        {"weight file missing", "optirun", {"TARKU2", "p_wmissing.txt", "DTLZ2", "1"}, "Error to open file nofile\n",
+         {}, {}, {"res/TARKU2_DTLZ2_02D_R01.pof"}},
+        {"run file is a directory", "optirun", {"TARKU2", "p.txt", "DTLZ2", "1"},
+         "Error to open file res/TARKU2_DTLZ2_02D_R01.pos\n", {"res/TARKU2_DTLZ2_02D_R01.pos"}, {},
+         {"res/TARKU2_DTLZ2_02D_R01.pof"}},
+        {"summary file is a directory", "optirun", {"TARKU2", "p.txt", "DTLZ2", "1"},
+         "Error to create the file res/TARKU2_DTLZ2_02D.sum\n", {"res/TARKU2_DTLZ2_02D.sum"}, {},
+         {"res/TARKU2_DTLZ2_02D_R01.pos", "res/TARKU2_DTLZ2_02D_R01.pof"}},
+        {"missing seed file", "optirun", {"TARKU2", "p_noseed.txt", "DTLZ2", "1"}, "", {}, {},
+         {"res/TARKU2_DTLZ2_02D.sum"}, "KIV_Rand:error to open the file nofile"},
+        {"seed file without a seed", "optirun", {"TARKU2", "p_emptyseed.txt", "DTLZ2", "1"}, "", {}, {},
+         {"res/TARKU2_DTLZ2_02D.sum"}, "KIV_Rand:error to read seed from file"},
+        {"temporary log name too long", "optirun", {"TARKU2", "p.txt", std::string(1200, 'P'), "1"},
+         "Error to create the file TARKU2_" + std::string(1200, 'P') + "_0.log\n"},
+    };
+}
+
+TEST(BadInput, EachEndsWithItsMessageAndLeavesNoOutputThatLooksWhole) {
+    for (const BadCase& c : bad_cases()) {
+        SCOPED_TRACE(c.program + ": " + c.label);
+        TempDir dir;
+        populate(dir);
+        if (c.program == "runorder") dir.write("input/seed.dat", "# no seed here\n7");
+        for (const std::string& d : c.dirs) fs::create_directories(dir.path() / d);
+        for (const std::string& f : c.removed) fs::remove(dir.path() / f);
+
+        const auto r = kiv_test::run_program(c.program, c.args, dir.path());
+        EXPECT_EQ(r.status, 1) << r.out;
+        if (!c.message.empty()) {
+            ASSERT_GE(r.out.size(), c.message.size()) << r.out;
+            if (c.message.back() == '\n')
+                EXPECT_EQ(r.out.substr(r.out.size() - c.message.size()), c.message) << r.out;
+            else
+                EXPECT_NE(r.out.find(c.message), std::string::npos) << r.out;
+        }
+        if (!c.log.empty()) {
+            const std::string log = dir.read("res/TARKU2_DTLZ2_02D.log");
+            EXPECT_NE(log.find(c.log + "\n"), std::string::npos) << log;
+        }
+        for (const std::string& f : c.absent) EXPECT_FALSE(dir.exists(f)) << f;
+        // No temporary of a failed write stays behind either (they are the
+        // only names that start with a dot).
+        for (const auto& e : fs::recursive_directory_iterator(dir.path()))
+            EXPECT_NE(e.path().filename().string()[0], '.') << e.path();
+    }
+}
+
+// Names past the old fixed 1000- and 2000-character buffers are kept whole.
+TEST(BadInput, LongPathsAreKeptWhole) {
+    TempDir dir;
+    populate(dir);
+    const std::string deep = long_dir(dir, 'd', 9);  // 2168 characters
+    ASSERT_GT(deep.size(), 2000u);
+    kiv_test::write_file(dir.file(deep + "/front.txt"), kMatrix);
+
+    auto r = kiv_test::run_program("frontfilter", {deep + "/front.txt"}, dir.path());
+    EXPECT_EQ(r.status, 0) << r.out;
+    EXPECT_EQ(dir.read(deep + "/front.txt.nd"),
+              "# 3 2\n1.000000e+00 2.000000e+00 \n2.000000e+00 1.000000e+00 \n1.500000e+00 1.500000e+00 \n");
+
+    r = kiv_test::run_program("frontfilter", {deep + "/none.txt"}, dir.path());
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.out, "Error to open file " + deep + "/none.txt\n");
+
+    r = kiv_test::run_program("weightgen", {"2", "2", deep + "/w.txt"}, dir.path());
+    EXPECT_EQ(r.status, 0) << r.out;
+    EXPECT_EQ(dir.read(deep + "/w.txt"), "# 3 2\n0 1 \n0.5 0.5 \n1 0 \n");
+
+    r = kiv_test::run_program("contribmap", {deep + "/front.txt", "5"}, dir.path());
+    EXPECT_EQ(r.status, 0) << r.out;
+
+    // A parameter file and a seed file at the end of long paths.
+    kiv_test::write_file(dir.file(deep + "/seeds.txt"), "5\n");
+    kiv_test::write_file(dir.file(deep + "/p.txt"), params("res", deep + "/seeds.txt"));
+    r = kiv_test::run_program("optirun", {"TARKU2", deep + "/p.txt", "DTLZ2", "1"}, dir.path());
+    EXPECT_EQ(r.status, 0) << r.out;
+    EXPECT_TRUE(dir.exists("res/TARKU2_DTLZ2_02D_R01.pof"));
+    EXPECT_NE(dir.read("res/TARKU2_DTLZ2_02D.log").find("Reading parameter file " + deep + "/p.txt\n"),
+              std::string::npos);
+}
+
+// A write that fails midway (here: the file-size limit, as on a full disk)
+// reports the error and leaves the previous file untouched, not a torn one.
+TEST(BadInput, FailedWriteKeepsThePreviousFile) {
+    TempDir dir;
+    dir.write("w.out", "# 1 2\n0.5 0.5 \n");
+    const std::string cmd = "trap '' XFSZ; ulimit -f 2; exec '" + kiv_test::bin_path("weightgen") + "' 3 60 w.out";
+    auto r = kiv_test::run_program("/bin/sh", {"-c", cmd}, dir.path());
+    EXPECT_EQ(r.status, 1) << r.out << r.err;
+    EXPECT_EQ(r.out, "Error to write file w.out\n");
+    EXPECT_EQ(dir.read("w.out"), "# 1 2\n0.5 0.5 \n");
+    // The new file is absent when there was none before.
+    fs::remove(dir.path() / "w.out");
+    r = kiv_test::run_program("/bin/sh", {"-c", cmd}, dir.path());
+    EXPECT_EQ(r.status, 1);
+    EXPECT_FALSE(dir.exists("w.out"));
+    EXPECT_TRUE(fs::is_empty(dir.path())) << "a temporary file stayed behind";
+}
+
+}  // namespace
