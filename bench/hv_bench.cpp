@@ -49,3 +49,10 @@ void sizes(benchmark::internal::Benchmark* b) {
 
 BENCHMARK(BM_hv2_sphere)->Apply(sizes);
 BENCHMARK(BM_hv2_simplex)->Apply(sizes);
+
+// Growth in three objectives: a fitted n log n curve with its residual.
+void BM_hv2_sphere_3d_growth(benchmark::State& state) { run(state, true); }
+BENCHMARK(BM_hv2_sphere_3d_growth)
+    ->ArgsProduct({{3}, {1000, 3000, 10000, 30000, 100000}})
+    ->Unit(benchmark::kMillisecond)
+    ->Complexity(benchmark::oNLogN);

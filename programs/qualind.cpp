@@ -4,6 +4,7 @@
 #include <cctype>
 #include <cstdio>
 #include <cstring>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -53,7 +54,12 @@ std::vector<double> hypervolume(int argc, char** argv, const Series& series) {
     read_run(&data, &rows, &cols, name);
     if (argc != cols + 4)
         kiv::fatalf("Syntax: %s %s {prefix,file} number_of_runs reference_point\n", argv[0], argv[1]);
-    std::vector<double> ref(cols);
+    std::vector<double> ref;
+    try {
+        ref.resize(cols);
+    } catch (const std::bad_alloc&) {
+        kiv::fatal("Error, not enough memory in hv function");
+    }
     for (int k = 0; k < cols; ++k) ref[k] = indicator_args::parse_reference_value(argv[4 + k]);
     for (int i = 1; i <= series.runs; ++i) {
         const double v = KIV_hv2(data.data(), rows, ref.data(), cols);
