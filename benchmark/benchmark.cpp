@@ -253,8 +253,8 @@ void KIV_Benchmark_alloc(KIV_MOP* mop, KIV_Param* param, const char* name) {
         KIV_Rand_free(&rand);
         if (status != 0) refuse(mop, "");
         if (knapsack_data::_dimension != nobj) {
-            KIV_Debug_printf(dbg, "Benchmark: warning, the knapsack instance holds %d knapsacks, using %d objectives.",
-                             knapsack_data::_dimension, knapsack_data::_dimension);
+            KIV_Debug_printf(dbg, "Benchmark: warning, the knapsack files hold %d knapsacks, not %d; using %d objectives.",
+                             knapsack_data::_dimension, nobj, knapsack_data::_dimension);
             nobj = knapsack_data::_dimension;
         }
     }

@@ -203,6 +203,9 @@ TEST(KnapsackRow, InstanceFromFilesSetsTheObjectiveCount) {
                   {"knapsack_profits", dir.file("p.txt")}});
     ASSERT_EQ(c.error, "");
     EXPECT_EQ(c.mop.nobj, 2);
+    EXPECT_NE(c.out.find("Benchmark: warning, the knapsack files hold 2 knapsacks, not 3; using 2 objectives.\n"),
+              std::string::npos)
+        << c.out;
     EXPECT_EQ(c.out.find("KIV_Rand"), std::string::npos);  // no draw needed
     std::vector<double> f(2);
     const std::vector<double> x = {1, 1, 1, 1};
