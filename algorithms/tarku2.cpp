@@ -1,0 +1,296 @@
+#include "algorithms/tarku2.h"
+
+#include <cmath>
+#include <cstddef>
+#include <string>
+
+#include "framework/common.h"
+#include "framework/param.h"
+#include "framework/stop.h"
+#include "lib/debug.h"
+#include "lib/error.h"
+#include "lib/indicator.h"
+#include "lib/io.h"
+#include "lib/list.h"
+#include "lib/numeric.h"
+#include "lib/parser.h"
+#include "lib/plot.h"
+#include "lib/random.h"
+#include "lib/sort.h"
+#include "lib/variation.h"
+
+namespace {
+
+// Generation counter of update_refpoint: shared by every record and never
+// reset, so a later run starts its history test in its first generation.
+int gen = 0;
+
+void need_int(KIV_Parser* parser, int* out, const char* key) {
+    if (KIV_Parser_get_int(parser, out, key) == 0)
+        kiv::fatalf("Error, %s is not defined in the configuration file.", key);
+}
+
+void need_double(KIV_Parser* parser, double* out, const char* key) {
+    if (KIV_Parser_get_double(parser, out, key) == 0)
+        kiv::fatalf("Error, %s is not defined in the configuration file.", key);
+}
+
+double largest(const double* v, int n) {
+    double m = -KIV_MAXD;
+    for (int j = 0; j < n; ++j)
+        if (v[j] > m) m = v[j];
+    return m;
+}
+
+// Orders items by ascending rank, stably, and keeps the row order on ties.
+void sort_by_rank(KIV_TARKU2* alg, int n) {
+    for (int r = 0; r < n; ++r) {
+        alg->items[r]->idx = r;
+        alg->items[r]->key = alg->rank[r];
+    }
+    KIV_stable_sort(alg->items.data(), n, KIV_compare_asc);
+}
+
+}  // namespace
+
+int KIV_TARKU2_gen() { return gen; }
+
+void KIV_TARKU2_load_param(KIV_TARKU2* alg, KIV_Param* param, int nvar) {
+    KIV_Parser* parser = param->parser.get();
+    need_int(parser, &param->mu, "psize");
+    need_double(parser, &param->pc, "pc");
+    need_double(parser, &param->pm, "pm");
+    need_double(parser, &param->nc, "nc");
+    need_double(parser, &param->nm, "nm");
+    if (param->pm == -1.0) param->pm = 1.0 / nvar;
+    KIV_Debug_printf(param->dbg.get(), "pm updated %f", param->pm);
+    if (KIV_Parser_get_char(parser, &alg->wfile, "wfile") == 0)
+        kiv::fatal("Error, wfile is not defined in the configuration file.");
+    need_int(parser, &alg->max_hist, "max_hist");
+    need_double(parser, &alg->epsilon, "epsilon");
+    need_double(parser, &alg->alpha, "alpha");
+}
+
+void KIV_TARKU2_alloc(KIV_TARKU2* alg, KIV_Param* param, KIV_Population* pop, KIV_MOP* mop) {
+    alg->wfile.clear();
+    KIV_TARKU2_load_param(alg, param, mop->nvar);
+    const int mu = param->mu;
+    if (mu % 2 != 0) kiv::fatal("Error, population size must be even.");
+    // Mating needs two distinct parents and the history a column to write.
+    if (mu < 2) kiv::fatal("Error, population size must be at least 2.");
+    if (alg->max_hist < 1) kiv::fatal("Error, max_hist must be at least 1.");
+
+    KIV_Population_alloc(pop, mop, mu, mu);
+    const int size = pop->size;
+    const int nobj = mop->nobj;
+
+    // One node more than the queues ever hold: a pool that is filled to the
+    // last node stops being searched, and later nodes would come from the heap.
+    KIV_initList(&alg->survivors, mu + 1);
+    KIV_initList(&alg->vacancies, mu + 1);
+
+    alg->normf.assign(static_cast<std::size_t>(size) * nobj, 0.0);
+    alg->rank.assign(static_cast<std::size_t>(size), 0.0);
+    alg->fnorm.assign(static_cast<std::size_t>(size), 0.0);
+    alg->item_store.assign(static_cast<std::size_t>(size), KIV_SortItem{});
+    alg->items.resize(static_cast<std::size_t>(size));
+    for (int r = 0; r < size; ++r) alg->items[r] = &alg->item_store[r];
+    alg->nitems = size;
+
+    alg->W.clear();
+    alg->wsize = 0;
+    int cols = nobj;
+    KIV_File_read(&alg->W, &alg->wsize, &cols, alg->wfile.c_str(), 0);
+
+    // The population is still all zeros, so both bounds start at the origin.
+    alg->zmin.assign(static_cast<std::size_t>(nobj), 0.0);
+    alg->zref.assign(static_cast<std::size_t>(nobj), 0.0);
+    KIV_maxminBound(alg->zref.data(), alg->zmin.data(), pop->obj.data(), nullptr, mu, nobj);
+
+    alg->zideal.assign(static_cast<std::size_t>(nobj), 0.0);
+    alg->fmin.assign(static_cast<std::size_t>(nobj), 0.0);
+    alg->fmax.assign(static_cast<std::size_t>(nobj), 0.0);
+    alg->hist.assign(static_cast<std::size_t>(nobj) * alg->max_hist, 0.0);
+    alg->hold.assign(static_cast<std::size_t>(nobj), 0);
+
+    KIV_Utility_alloc(&alg->utl, nobj, "asf");
+    alg->keep.assign(static_cast<std::size_t>(size), 0);
+}
+
+void update_refpoint(KIV_TARKU2* alg, KIV_Param* /*param*/, const double* F, int mu, int nobj) {
+    const int H = alg->max_hist;
+    const int g = gen;
+    double* fmin = alg->fmin.data();
+    double* fmax = alg->fmax.data();
+    double* zmin = alg->zmin.data();
+    double* zref = alg->zref.data();
+    double* zideal = alg->zideal.data();
+    double* hist = alg->hist.data();
+    int* hold = alg->hold.data();
+
+    // 1.-2. The run's best values; zmin follows only an improvement.
+    for (int j = 0; j < nobj; ++j) fmin[j] = KIV_MAXD;
+    for (int r = 0; r < 2 * mu; ++r) {
+        const double* f = F + static_cast<std::size_t>(r) * nobj;
+        for (int j = 0; j < nobj; ++j)
+            if (fmin[j] > f[j]) fmin[j] = f[j];
+    }
+    for (int j = 0; j < nobj; ++j) {
+        if (zideal[j] > fmin[j]) {
+            zideal[j] = fmin[j];
+            zmin[j] = fmin[j];
+        }
+    }
+
+    // 3.-4. The parents' worst values go into the history rings.
+    for (int j = 0; j < nobj; ++j) fmax[j] = -KIV_MAXD;
+    for (int r = 0; r < mu; ++r) {
+        const double* f = F + static_cast<std::size_t>(r) * nobj;
+        for (int j = 0; j < nobj; ++j)
+            if (fmax[j] < f[j]) fmax[j] = f[j];
+    }
+    for (int j = 0; j < nobj; ++j) hist[static_cast<std::size_t>(j) * H + g % H] = fmax[j];
+
+    // 5. Once the rings are full, move the reference point.
+    if (g >= H - 1) {
+        for (int j = 0; j < nobj; ++j) {
+            const double* h = hist + static_cast<std::size_t>(j) * H;
+            double sum = 0;
+            for (int k = 0; k < H; ++k) sum += h[k];
+            const double m = sum / H;
+            double v = 0;
+            for (int k = 0; k < H; ++k) v += (h[k] - m) * (h[k] - m);
+            v /= H;
+
+            if (v > alg->alpha) {
+                const double top = largest(fmax, nobj);
+                for (int i = 0; i < nobj; ++i) zref[i] = top;
+                break;
+            }
+            if (std::fabs(zref[j] - zmin[j]) < alg->epsilon) {
+                zref[j] = largest(zref, nobj);
+                hold[j] = H;
+            } else if (fmax[j] > zref[j]) {
+                zref[j] = fmax[j] + std::fabs(fmax[j] - zref[j]);
+                hold[j] = H;
+            } else if (v == 0.0 && (m >= fmax[j] || fmax[j] - m > alg->epsilon)) {
+                if (hold[j] == 0) {
+                    zref[j] = (largest(h, H) + zref[j]) * 0.5;
+                    hold[j] = H;
+                }
+            }
+            if (hold[j] > 0) hold[j] -= 1;
+        }
+    }
+    gen = g + 1;
+}
+
+void KIV_TARKU2_start(KIV_TARKU2* alg, const KIV_Population* pop, const KIV_MOP* mop) {
+    const int nobj = mop->nobj;
+    const int H = alg->max_hist;
+    for (int j = 0; j < nobj; ++j) {
+        alg->zideal[j] = KIV_MAXD;
+        alg->zref[j] = -KIV_MAXD;
+    }
+    for (int r = 0; r < pop->mu; ++r) {
+        const double* f = pop->obj.data() + static_cast<std::size_t>(r) * nobj;
+        for (int j = 0; j < nobj; ++j) {
+            if (alg->zideal[j] > f[j]) alg->zideal[j] = f[j];
+            if (f[j] > alg->zref[j]) alg->zref[j] = f[j];
+        }
+    }
+    for (int j = 0; j < nobj; ++j) alg->hist[static_cast<std::size_t>(j) * H] = alg->zref[j];
+}
+
+void KIV_TARKU2_generation(KIV_TARKU2* alg, KIV_Param* param, KIV_Population* pop, KIV_MOP* mop) {
+    KIV_Rand* rand = param->rand.get();
+    const int mu = pop->mu;
+    const int size = pop->size;
+    const int nvar = mop->nvar;
+    const int nobj = mop->nobj;
+    double* X = pop->var.data();
+    double* F = pop->obj.data();
+
+    // a. Offspring: uniform parents a != b, SBX, mutation of each child, evaluation.
+    for (int i = 0; i < pop->lambda; i += 2) {
+        const int a = KIV_Rand_int1(rand, 0, mu - 1);
+        int b = KIV_Rand_int1(rand, 0, mu - 1);
+        while (b == a) b = KIV_Rand_int1(rand, 0, mu - 1);
+        const std::size_t c1 = static_cast<std::size_t>(mu + i);
+        const std::size_t c2 = c1 + 1;
+        double* x1 = X + c1 * nvar;
+        double* x2 = X + c2 * nvar;
+        KIV_crossSBX(x1, x2, X + static_cast<std::size_t>(a) * nvar, X + static_cast<std::size_t>(b) * nvar, rand,
+                     mop, param->pc, param->nc);
+        KIV_mutatePolynom(x1, rand, mop, param->pm, param->nm);
+        KIV_mutatePolynom(x2, rand, mop, param->pm, param->nm);
+        mop->f(mop, F + c1 * nobj, x1);
+        mop->f(mop, F + c2 * nobj, x2);
+    }
+
+    // b.-d. Reference point, normalization and the R2 ranking of all rows.
+    update_refpoint(alg, param, F, mu, nobj);
+    KIV_normalize(alg->normf.data(), F, nullptr, size, alg->zmin.data(), alg->zref.data(), nobj);
+    KIV_r2_ranking(alg->rank.data(), alg->items.data(), alg->fnorm.data(), nullptr, alg->normf.data(), size,
+                   alg->W.data(), alg->wsize, &alg->utl);
+
+    // e.-g. The mu best ranks survive; parents win ties against offspring.
+    sort_by_rank(alg, size);
+    for (int r = 0; r < size; ++r) alg->keep[r] = 0;
+    for (int p = 0; p < mu; ++p) alg->keep[static_cast<int>(alg->items[p]->idx)] = 1;
+    KIV_Population_survive(pop, nullptr, alg->rank.data(), mop, &alg->survivors, &alg->vacancies,
+                           alg->keep.data());
+
+    // h. Progress plot.
+    KIV_Plot_run(param->plot.get(), F, static_cast<int>(mop->feval / mu), 0);
+}
+
+void KIV_TARKU2_run(KIV_TARKU2* alg, KIV_Param* param, KIV_Population* pop, KIV_MOP* mop) {
+    KIV_TARKU2_start(alg, pop, mop);
+    KIV_Debug_printf(param->dbg.get(), "run TARKU2");
+    while (KIV_Stop_end(param->stop.get()) == 0) KIV_TARKU2_generation(alg, param, pop, mop);
+}
+
+void KIV_TARKU2_prun(KIV_TARKU2* alg, KIV_Param* param, KIV_Population* pop, KIV_MOP* mop) {
+    KIV_TARKU2_run(alg, param, pop, mop);
+    const int mu = pop->mu;
+    sort_by_rank(alg, mu);
+    // The lists belong to a parallel driver; without them there is nothing to fill.
+    if (param->worst != nullptr) {
+        KIV_clear(param->worst.get());
+        const int n = param->nworst < mu ? param->nworst : mu;
+        for (int i = 0; i < n; ++i) KIV_queue(param->worst.get(), static_cast<int>(alg->items[mu - 1 - i]->idx));
+    }
+    if (param->pairs != nullptr) {
+        KIV_clear(param->pairs.get());
+        int n = param->npairs / 2;
+        if (n > mu) n = mu;
+        for (int i = 0; i < n; ++i) {
+            KIV_queue(param->pairs.get(), static_cast<int>(alg->items[i]->idx));
+            KIV_queue(param->pairs.get(), static_cast<int>(alg->items[mu - 1 - i]->idx));
+        }
+    }
+}
+
+void KIV_TARKU2_free(KIV_TARKU2* alg) {
+    alg->wfile.clear();
+    KIV_freeList(&alg->survivors);
+    KIV_freeList(&alg->vacancies);
+    alg->normf = {};
+    alg->rank = {};
+    alg->fnorm = {};
+    alg->items = {};
+    alg->item_store = {};
+    alg->nitems = 0;
+    alg->W = {};
+    alg->wsize = 0;
+    alg->zmin = {};
+    alg->zref = {};
+    alg->zideal = {};
+    alg->fmin = {};
+    alg->fmax = {};
+    alg->hist = {};
+    alg->hold = {};
+    KIV_Utility_free(&alg->utl);
+    alg->keep = {};
+}

@@ -1,0 +1,59 @@
+// TARKU2: a (mu + lambda) evolutionary algorithm whose survival ranks parents
+// and offspring by R2 over a fixed weight set, with objectives normalized
+// between the run's ideal point and an adaptively moved reference point.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "lib/list.h"
+#include "lib/sort.h"
+#include "lib/utility.h"
+
+struct KIV_Param;
+struct KIV_Population;
+struct KIV_MOP;
+
+struct KIV_TARKU2 {
+    KIV_List survivors;                 // work queues of the survival step
+    KIV_List vacancies;
+    std::vector<double> normf;          // size x nobj normalized objectives
+    std::vector<double> rank;           // R2 rank per row, moves with the rows
+    std::vector<double> fnorm;          // norm of each normalized row
+    std::vector<KIV_SortItem*> items;   // sort items, pointing into item_store
+    std::vector<KIV_SortItem> item_store;
+    int nitems = 0;
+    int wsize = 0;
+    std::vector<double> W;              // wsize x nobj weight vectors
+    std::vector<double> zmin;           // lower bound of the normalization
+    std::vector<double> zref;           // the reference point (upper bound)
+    std::vector<double> zideal;         // best value per objective in this run
+    std::vector<double> fmin;
+    std::vector<double> fmax;
+    std::vector<double> hist;           // nobj x max_hist rings of fmax
+    std::vector<int> hold;              // per-objective count-down between adjustments
+    KIV_Utility utl;
+    std::vector<int> keep;              // survival flags
+    int max_hist = 0;
+    double epsilon = 0;
+    double alpha = 0;
+    std::string wfile;
+};
+
+void KIV_TARKU2_alloc(KIV_TARKU2* alg, KIV_Param* param, KIV_Population* pop, KIV_MOP* mop);
+void KIV_TARKU2_load_param(KIV_TARKU2* alg, KIV_Param* param, int nvar);
+void KIV_TARKU2_run(KIV_TARKU2* alg, KIV_Param* param, KIV_Population* pop, KIV_MOP* mop);
+void KIV_TARKU2_prun(KIV_TARKU2* alg, KIV_Param* param, KIV_Population* pop, KIV_MOP* mop);
+void KIV_TARKU2_free(KIV_TARKU2* alg);
+
+// One generation of a run that has been set up by KIV_TARKU2_run (exposed so
+// that the cost and the allocations of a single generation can be measured).
+void KIV_TARKU2_generation(KIV_TARKU2* alg, KIV_Param* param, KIV_Population* pop, KIV_MOP* mop);
+// Start of a run: ideal point, reference point and history column 0 from the parents.
+void KIV_TARKU2_start(KIV_TARKU2* alg, const KIV_Population* pop, const KIV_MOP* mop);
+
+// Moves zmin and zref from the objective matrix F (2 mu rows); advances the
+// module-wide generation counter, which no run resets.
+void update_refpoint(KIV_TARKU2* alg, KIV_Param* param, const double* F, int mu, int nobj);
+// The module-wide generation counter of update_refpoint.
+int KIV_TARKU2_gen();

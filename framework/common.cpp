@@ -1,0 +1,185 @@
+#include "framework/common.h"
+
+#include <cstdio>
+#include <string>
+
+#include "lib/error.h"
+#include "lib/io.h"
+#include "lib/list.h"
+#include "lib/random.h"
+
+namespace {
+
+// Moves a per-row side entry along with its row; absent vectors are skipped.
+template <typename T>
+void copy_side(T* v, int dst, int src) {
+    if (v != nullptr) v[dst] = v[src];
+}
+
+template <typename T>
+void swap_side(T* v, int a, int b) {
+    if (v == nullptr) return;
+    const T t = v[a];
+    v[a] = v[b];
+    v[b] = t;
+}
+
+void copy_row(double* m, int cols, int dst, int src) {
+    double* d = m + static_cast<std::size_t>(dst) * cols;
+    const double* s = m + static_cast<std::size_t>(src) * cols;
+    for (int j = 0; j < cols; ++j) d[j] = s[j];
+}
+
+// Exchanges two rows through a scratch row, as the record's swap contract says.
+void swap_rows(double* m, double* tmp, int cols, int a, int b) {
+    double* ra = m + static_cast<std::size_t>(a) * cols;
+    double* rb = m + static_cast<std::size_t>(b) * cols;
+    for (int j = 0; j < cols; ++j) tmp[j] = ra[j];
+    for (int j = 0; j < cols; ++j) ra[j] = rb[j];
+    for (int j = 0; j < cols; ++j) rb[j] = tmp[j];
+}
+
+}  // namespace
+
+void KIV_Population_alloc(KIV_Population* pop, const KIV_MOP* mop, int mu, int lambda) {
+    pop->mu = mu;
+    pop->lambda = lambda;
+    pop->size = mu + lambda;
+    const auto size = static_cast<std::size_t>(pop->size);
+    pop->obj.assign(size * static_cast<std::size_t>(mop->nobj), 0.0);
+    pop->otmp.assign(static_cast<std::size_t>(mop->nobj), 0.0);
+    if (mop->ncon > 0) {
+        pop->g.assign(size * static_cast<std::size_t>(mop->ncon), 0.0);
+        pop->gtmp.assign(static_cast<std::size_t>(mop->ncon), 0.0);
+    } else {
+        pop->g.clear();
+        pop->gtmp.clear();
+    }
+    pop->vtmp.assign(static_cast<std::size_t>(mop->nvar), 0.0);
+    pop->var.assign(size * static_cast<std::size_t>(mop->nvar), 0.0);
+}
+
+void KIV_Population_init(KIV_Population* pop, KIV_Rand* rand, KIV_MOP* mop) {
+    std::printf("Random inicialization of population.\n");
+    std::printf("mu %d, var %d, obj %d\n", pop->mu, mop->nvar, mop->nobj);
+    const int nvar = mop->nvar;
+    const int nobj = mop->nobj;
+    if (mop->coding == 1) {
+        std::printf("Codificacion real\n");
+        for (int i = 0; i < pop->mu; ++i) {
+            double* x = pop->var.data() + static_cast<std::size_t>(i) * nvar;
+            for (int j = 0; j < nvar; ++j) x[j] = KIV_Rand_real1(rand, mop->xmin[j], mop->xmax[j]);
+            mop->f(mop, pop->obj.data() + static_cast<std::size_t>(i) * nobj, x);
+        }
+    } else if (mop->coding == 0) {
+        std::printf("Codificacion binaria\n");
+        for (int i = 0; i < pop->mu; ++i) {
+            double* x = pop->var.data() + static_cast<std::size_t>(i) * nvar;
+            for (int j = 0; j < nvar; ++j)
+                x[j] = KIV_Rand_int1(rand, static_cast<int>(mop->xmin[j]), static_cast<int>(mop->xmax[j]));
+            mop->f(mop, pop->obj.data() + static_cast<std::size_t>(i) * nobj, x);
+        }
+    }
+}
+
+int KIV_Population_init_from_file(KIV_Population* pop, KIV_MOP* mop, const char* path, int start) {
+    std::printf("mu %d, var %d, obj %d\n", pop->mu, mop->nvar, mop->nobj);
+    std::printf("Reading population from file %s.\n", path);
+    int n = pop->mu;
+    KIV_File_read(&pop->var, &n, &mop->nvar, path, start);
+    std::printf("mu %d, size %d, var %d, obj %d\n", pop->mu, n, mop->nvar, mop->nobj);
+    for (int i = start; i < start + n; ++i)
+        mop->f(mop, pop->obj.data() + static_cast<std::size_t>(i) * mop->nobj,
+               pop->var.data() + static_cast<std::size_t>(i) * mop->nvar);
+    return n;
+}
+
+void KIV_Population_write(const KIV_Population* pop, const int* filter, const KIV_MOP* mop, const char* prefix,
+                          int run) {
+    const std::string p = prefix != nullptr ? prefix : "";
+    std::string pos;
+    std::string pof;
+    if (p == "stdout") {
+        pos = pof = "stdout";
+    } else if (run != 0) {
+        pos = p + kiv::format("%.2d", run) + ".pos";
+        pof = p + kiv::format("%.2d", run) + ".pof";
+    } else {
+        pos = p + ".pos";
+        pof = p + ".pof";
+    }
+    KIV_File_write(pop->var.data(), filter, pop->mu, mop->nvar, pos.c_str(), "%e ");
+    KIV_File_write(pop->obj.data(), filter, pop->mu, mop->nobj, pof.c_str(), "%e ");
+}
+
+void KIV_Population_copy(KIV_Population* pop, int* iv, double* dv, const KIV_MOP* mop, int dst, int src) {
+    if (dst == src) return;
+    copy_row(pop->var.data(), mop->nvar, dst, src);
+    copy_row(pop->obj.data(), mop->nobj, dst, src);
+    if (mop->ncon > 0) copy_row(pop->g.data(), mop->ncon, dst, src);
+    copy_side(iv, dst, src);
+    copy_side(dv, dst, src);
+}
+
+void KIV_Population_swap(KIV_Population* pop, int* iv, double* dv, const KIV_MOP* mop, int a, int b) {
+    if (a == b) return;
+    swap_rows(pop->var.data(), pop->vtmp.data(), mop->nvar, a, b);
+    swap_rows(pop->obj.data(), pop->otmp.data(), mop->nobj, a, b);
+    if (mop->ncon > 0) swap_rows(pop->g.data(), pop->gtmp.data(), mop->ncon, a, b);
+    swap_side(iv, a, b);
+    swap_side(dv, a, b);
+}
+
+void KIV_Population_survive(KIV_Population* pop, int* iv, double* dv, const KIV_MOP* mop, KIV_List* survivors,
+                            KIV_List* vacancies, const int* keep) {
+    KIV_clear(survivors);
+    KIV_clear(vacancies);
+    for (int i = 0; i < pop->size; ++i) {
+        if (i < pop->mu) {
+            if (keep[i] == 0) KIV_queue(vacancies, i);
+        } else if (keep[i] == 1) {
+            KIV_queue(survivors, i);
+        }
+    }
+    // More kept offspring than vacated places (keep marks more than mu rows):
+    // the surplus offspring stay where they are instead of being swapped with
+    // a place that does not exist.
+    while (survivors->size > 0 && vacancies->size > 0) {
+        const int s = KIV_dequeue(survivors);
+        const int v = KIV_dequeue(vacancies);
+        KIV_Population_swap(pop, iv, dv, mop, s, v);
+    }
+    if (vacancies->size > 0)
+        kiv::fatalf("Error in survivalPopulation, missing %d, available %d\n", 0, vacancies->size);
+}
+
+void KIV_Population_free(KIV_Population* pop) {
+    pop->var = {};
+    pop->obj = {};
+    pop->g = {};
+    pop->vtmp = {};
+    pop->otmp = {};
+    pop->gtmp = {};
+    pop->mu = 0;
+    pop->lambda = 0;
+    pop->size = 0;
+}
+
+void myMOP_alloc(KIV_MOP* mop) {
+    mop->nvar = 2;
+    mop->nobj = 2;
+    mop->ncon = 0;
+    mop->npos = 0;
+    mop->xmin.assign({0.0, 0.0});
+    mop->xmax.assign({1.0, 1.0});
+    mop->name = "WING_DESIGN";
+    mop->coding = 1;
+    mop->feval = 0;
+    mop->f = myMOP_eval;
+}
+
+void myMOP_eval(KIV_MOP* mop, double* f, const double* x) {
+    f[0] = x[0] * x[0];
+    f[1] = (x[0] - 1.0) * (x[0] - 1.0);
+    mop->feval += 1;
+}

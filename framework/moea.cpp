@@ -1,0 +1,74 @@
+#include "framework/moea.h"
+
+#include <cctype>
+#include <string>
+
+#include "lib/error.h"
+
+namespace {
+
+struct Entry {
+    const char* name;
+    KIV_MOEA_Op alloc;
+    KIV_MOEA_Free free;
+    KIV_MOEA_Op run;
+    KIV_MOEA_Op prun;
+    KIV_TARKU2 KIV_MOEA::*record;
+};
+
+// Adapters from the dispatcher's untyped record to each algorithm's own.
+template <typename T, void (*F)(T*, KIV_Param*, KIV_Population*, KIV_MOP*)>
+void op(void* data, KIV_Param* param, KIV_Population* pop, KIV_MOP* mop) {
+    F(static_cast<T*>(data), param, pop, mop);
+}
+
+template <typename T, void (*F)(T*)>
+void release(void* data) {
+    F(static_cast<T*>(data));
+}
+
+// The names end with an empty entry.
+constexpr Entry kTable[] = {
+    {"TARKU2", op<KIV_TARKU2, KIV_TARKU2_alloc>, release<KIV_TARKU2, KIV_TARKU2_free>,
+     op<KIV_TARKU2, KIV_TARKU2_run>, op<KIV_TARKU2, KIV_TARKU2_prun>, &KIV_MOEA::tarku2},
+    {"", nullptr, nullptr, nullptr, nullptr, nullptr},
+};
+
+}  // namespace
+
+void KIV_MOEA_alloc(KIV_MOEA* moea, KIV_Param* param, KIV_Population* pop, KIV_MOP* mop, const char* name) {
+    std::string upper(name);
+    for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    const Entry* entry = nullptr;
+    for (const Entry& e : kTable) {
+        if (e.name[0] == '\0') break;
+        if (upper == e.name) {
+            entry = &e;
+            break;
+        }
+    }
+    if (entry == nullptr) kiv::fatalf("Error, unknown MOEA %s.\n", upper.c_str());
+    moea->alloc = entry->alloc;
+    moea->free = entry->free;
+    moea->run = entry->run;
+    moea->prun = entry->prun;
+    moea->data = &(moea->*(entry->record));
+    moea->alloc(moea->data, param, pop, mop);
+}
+
+void KIV_MOEA_run(KIV_MOEA* moea, KIV_Param* param, KIV_Population* pop, KIV_MOP* mop) {
+    moea->run(moea->data, param, pop, mop);
+}
+
+void KIV_MOEA_prun(KIV_MOEA* moea, KIV_Param* param, KIV_Population* pop, KIV_MOP* mop) {
+    moea->prun(moea->data, param, pop, mop);
+}
+
+void KIV_MOEA_free(KIV_MOEA* moea) {
+    if (moea->free != nullptr && moea->data != nullptr) moea->free(moea->data);
+    moea->alloc = nullptr;
+    moea->free = nullptr;
+    moea->run = nullptr;
+    moea->prun = nullptr;
+    moea->data = nullptr;
+}

@@ -1,0 +1,25 @@
+// Choice of the algorithm by name: four operations and the algorithm's record.
+#pragma once
+
+#include "algorithms/tarku2.h"
+
+struct KIV_Param;
+struct KIV_Population;
+struct KIV_MOP;
+
+using KIV_MOEA_Op = void (*)(void* data, KIV_Param* param, KIV_Population* pop, KIV_MOP* mop);
+using KIV_MOEA_Free = void (*)(void* data);
+
+struct KIV_MOEA {
+    KIV_MOEA_Op alloc = nullptr;
+    KIV_MOEA_Free free = nullptr;
+    KIV_MOEA_Op run = nullptr;
+    KIV_MOEA_Op prun = nullptr;
+    KIV_TARKU2 tarku2;
+    void* data = nullptr;          // the active algorithm's record
+};
+
+void KIV_MOEA_alloc(KIV_MOEA* moea, KIV_Param* param, KIV_Population* pop, KIV_MOP* mop, const char* name);
+void KIV_MOEA_run(KIV_MOEA* moea, KIV_Param* param, KIV_Population* pop, KIV_MOP* mop);
+void KIV_MOEA_prun(KIV_MOEA* moea, KIV_Param* param, KIV_Population* pop, KIV_MOP* mop);
+void KIV_MOEA_free(KIV_MOEA* moea);

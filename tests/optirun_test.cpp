@@ -1,0 +1,341 @@
+// optirun end to end: the real binary, its standard output, exit status and files.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "tests/support/support.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using Keys = std::vector<std::pair<std::string, std::string>>;
+
+// Every key optirun reads, in the order it reads them.
+Keys all_keys(const std::string& wfile = "w2.txt") {
+    return {{"nvar", "0"},     {"nobj", "2"},      {"npos", "0"},       {"output", "res"}, {"seed", "seeds.txt"},
+            {"feval", "1000"}, {"psize", "20"},    {"plot", "0"},       {"term", "dumb"},  {"debug", "1"},
+            {"pc", "0.9"},     {"pm", "-1"},       {"nc", "20"},        {"nm", "20"},      {"wfile", wfile},
+            {"max_hist", "5"}, {"epsilon", "0.001"}, {"alpha", "0.05"}};
+}
+
+Keys with(Keys keys, const std::string& key, const std::string& value) {
+    for (auto& kv : keys)
+        if (kv.first == key) kv.second = value;
+    return keys;
+}
+
+Keys without(Keys keys, const std::string& key) {
+    std::erase_if(keys, [&](const auto& kv) { return kv.first == key; });
+    return keys;
+}
+
+// A working directory with an output directory, seeds and the shipped weights.
+struct Experiment {
+    kiv_test::TempDir dir;
+    Experiment() {
+        fs::create_directory(dir.path() / "res");
+        dir.write("seeds.txt", "11\n22\n33\n");
+        fs::copy_file(kiv_test::source_path("examples/weights/W02D_100.txt"), dir.path() / "w2.txt");
+        fs::copy_file(kiv_test::source_path("examples/weights/W03D_91.txt"), dir.path() / "w3.txt");
+    }
+    void params(const Keys& keys, const std::string& name = "p.txt") const {
+        std::string text = "# test experiment\n";
+        for (const auto& [k, v] : keys) text += k + " = " + v + "\n";
+        dir.write(name, text);
+    }
+    kiv_test::RunResult run(const std::vector<std::string>& args) const {
+        return kiv_test::run_program("optirun", args, dir.path());
+    }
+    kiv_test::RunResult run(const std::string& alg, const std::string& problem, const std::string& runs) const {
+        return run({alg, "p.txt", problem, runs});
+    }
+    std::string read(const std::string& name) const { return dir.read(name); }
+    bool exists(const std::string& name) const { return dir.exists(name); }
+};
+
+std::vector<std::string> lines(const std::string& text) {
+    std::vector<std::string> out;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);) out.push_back(line);
+    return out;
+}
+
+// Messages of a log, without number and time stamp.
+std::vector<std::string> log_messages(const std::string& text) {
+    std::vector<std::string> out;
+    for (const auto& line : lines(text)) {
+        const auto p = line.find(" => ");
+        out.push_back(p == std::string::npos ? line : line.substr(p + 4));
+    }
+    return out;
+}
+
+std::vector<double> matrix(const std::string& text, int* rows, int* cols) {
+    std::istringstream in(text);
+    char hash = 0;
+    in >> hash >> *rows >> *cols;
+    std::vector<double> v(static_cast<std::size_t>(*rows) * *cols);
+    for (double& x : v) in >> x;
+    return v;
+}
+
+const std::string kInit = "Random inicialization of population.\nmu 20, var 2, obj 2\nCodificacion real\n";
+
+TEST(Optirun, WrongArgumentCountPrintsUsage) {
+    Experiment ex;
+    for (const auto& args : {std::vector<std::string>{}, std::vector<std::string>{"TARKU2", "p.txt", "DEFAULT"},
+                             std::vector<std::string>{"TARKU2", "p.txt", "DEFAULT", "1", "x"}}) {
+        const auto r = ex.run(args);
+        EXPECT_EQ(r.status, 1);
+        EXPECT_EQ(r.out, "Syntax: " + kiv_test::bin_path("optirun") +
+                             " MOEA parameter_file test_problem runs\nMOEA = {TARKU2}\n");
+    }
+}
+
+TEST(Optirun, ZeroRunsPerformsTheWholeSetUp) {
+    Experiment ex;
+    ex.params(all_keys());
+    const auto r = ex.run("tarku2", "DEFAULT", "0");
+    EXPECT_EQ(r.status, 0) << r.out;
+    EXPECT_EQ(r.out, "log tmp TARKU2_DEFAULT_0.log\n");
+    EXPECT_FALSE(ex.exists("TARKU2_DEFAULT_0.log"));
+    EXPECT_EQ(ex.read("res/TARKU2_WING_DESIGN_02D.sum"), "#Run|Feval|Fitness|Time (s)\n");
+    EXPECT_FALSE(ex.exists("res/TARKU2_WING_DESIGN_02D_R01.pof"));
+
+    const auto log = log_messages(ex.read("res/TARKU2_WING_DESIGN_02D.log"));
+    const std::vector<std::string> head = {"Start of the debug",
+                                           "Reading parameter file p.txt",
+                                           "Parser:get_char:output=res",
+                                           "KIV_MPI is not defined",
+                                           "Parser:get_char:seed=seeds.txt",
+                                           "KIV_Rand:skipping 0 seeds",
+                                           "KIV_Rand:Setting the seed                   11",
+                                           "Parser:get_int:feval=1000",
+                                           "Parser:get_int:psize=20",
+                                           "Parser:get_int:plot=0",
+                                           "Parser:get_char:term=dumb",
+                                           "Parser:get_int:debug=1",
+                                           "Parser:get_int:psize=20"};
+    ASSERT_GE(log.size(), head.size());
+    EXPECT_EQ(std::vector<std::string>(log.begin(), log.begin() + static_cast<long>(head.size())), head);
+    EXPECT_EQ(log.back(), "End of the debug");
+    // Non-numeric run counts are zero runs.
+    EXPECT_EQ(ex.run("TARKU2", "DEFAULT", "many").status, 0);
+}
+
+TEST(Optirun, RunsWriteFilesSummaryAndOneSeedPerRun) {
+    Experiment ex;
+    ex.params(all_keys());
+    const auto r = ex.run("TARKU2", "DEFAULT", "3");
+    ASSERT_EQ(r.status, 0) << r.out;
+    EXPECT_EQ(r.out, "log tmp TARKU2_DEFAULT_0.log\n" + kInit + kInit + kInit);
+
+    const auto sum = lines(ex.read("res/TARKU2_WING_DESIGN_02D.sum"));
+    ASSERT_EQ(sum.size(), 4u);
+    EXPECT_EQ(sum[0], "#Run|Feval|Fitness|Time (s)");
+    for (int run = 1; run <= 3; ++run) {
+        // feval 1000 is reached exactly: 20 initial evaluations, then 20 per generation.
+        const std::string head = std::to_string(run) + " 1000 0.000000e+00 0.";
+        EXPECT_EQ(sum[run].substr(0, head.size()), head) << sum[run];
+        EXPECT_EQ(sum[run].size(), head.size() + 6);
+        const std::string stem = "res/TARKU2_WING_DESIGN_02D_R0" + std::to_string(run);
+        int rows = 0, cols = 0;
+        matrix(ex.read(stem + ".pos"), &rows, &cols);
+        EXPECT_EQ(rows, 20);
+        EXPECT_EQ(cols, 2);
+        const auto F = matrix(ex.read(stem + ".pof"), &rows, &cols);
+        EXPECT_EQ(rows, 20);
+        // The built-in problem's front: f2 = (sqrt(f1) - 1)^2 for x1 in [0, 1].
+        for (int i = 0; i < rows; ++i) EXPECT_NEAR(F[2 * i + 1], std::pow(std::sqrt(F[2 * i]) - 1, 2), 1e-5);
+    }
+
+    const auto log = log_messages(ex.read("res/TARKU2_WING_DESIGN_02D.log"));
+    std::vector<std::string> seeds, reports;
+    for (const auto& m : log) {
+        if (m.rfind("KIV_Rand:", 0) == 0 && m.find("skipping") == std::string::npos) seeds.push_back(m);
+        if (m.rfind("Number of objective function evaluations", 0) == 0) reports.push_back(m);
+    }
+    // Runs 1-3 take seeds 11, 22, 33; the re-seeding after the last run finds no more.
+    EXPECT_EQ(seeds, (std::vector<std::string>{"KIV_Rand:Setting the seed                   11",
+                                               "KIV_Rand:Setting the seed                   22",
+                                               "KIV_Rand:Setting the seed                   33",
+                                               "KIV_Rand:warning, no more available seeds from file"}));
+    EXPECT_EQ(reports, std::vector<std::string>(3, "Number of objective function evaluations: 1000"));
+    EXPECT_EQ(std::count(log.begin(), log.end(), "run TARKU2"), 3);
+}
+
+TEST(Optirun, SameSeedsGiveIdenticalRunsAndOtherSeedsDiffer) {
+    Experiment ex;
+    ex.params(all_keys());
+    ASSERT_EQ(ex.run("TARKU2", "DEFAULT", "2").status, 0);
+    const std::string r1 = ex.read("res/TARKU2_WING_DESIGN_02D_R01.pof");
+    const std::string r2 = ex.read("res/TARKU2_WING_DESIGN_02D_R02.pof");
+    const std::string p1 = ex.read("res/TARKU2_WING_DESIGN_02D_R01.pos");
+    EXPECT_NE(r1, r2);
+    ASSERT_EQ(ex.run("TARKU2", "DEFAULT", "2").status, 0);
+    EXPECT_EQ(ex.read("res/TARKU2_WING_DESIGN_02D_R01.pof"), r1);
+    EXPECT_EQ(ex.read("res/TARKU2_WING_DESIGN_02D_R02.pof"), r2);
+    EXPECT_EQ(ex.read("res/TARKU2_WING_DESIGN_02D_R01.pos"), p1);
+
+    // Another first seed gives another first run.
+    ex.dir.write("seeds.txt", "12\n22\n");
+    ASSERT_EQ(ex.run("TARKU2", "DEFAULT", "1").status, 0);
+    EXPECT_NE(ex.read("res/TARKU2_WING_DESIGN_02D_R01.pof"), r1);
+}
+
+TEST(Optirun, DebugZeroKeepsOnlyTheReports) {
+    Experiment ex;
+    ex.params(with(all_keys(), "debug", "0"));
+    ASSERT_EQ(ex.run("TARKU2", "DEFAULT", "2").status, 0);
+    const auto log = log_messages(ex.read("res/TARKU2_WING_DESIGN_02D.log"));
+    ASSERT_EQ(log.size(), 12u + 6u);
+    EXPECT_EQ(log[11], "Parser:get_int:debug=0");
+    EXPECT_EQ(log[12].rfind("Total execution time: 0s.", 0), 0u);
+    EXPECT_EQ(log[13], "Number of objective function evaluations: 1000");
+    EXPECT_EQ(log[14], "Performance indicator of the Pareto front: 0.000000");
+    EXPECT_EQ(log[17], "Performance indicator of the Pareto front: 0.000000");
+}
+
+TEST(Optirun, ZeroEvaluationLimitStopsAfterTheInitialPopulation) {
+    Experiment ex;
+    ex.params(with(all_keys(), "feval", "0"));
+    ASSERT_EQ(ex.run("TARKU2", "DEFAULT", "1").status, 0);
+    const auto sum = lines(ex.read("res/TARKU2_WING_DESIGN_02D.sum"));
+    ASSERT_EQ(sum.size(), 2u);
+    EXPECT_EQ(sum[1].substr(0, 18), "1 20 0.000000e+00 ");
+}
+
+// With every later key missing too, each key reports its own message: the
+// first missing key wins, in the order the keys are read.
+TEST(Optirun, MissingKeysInReadingOrder) {
+    const std::vector<std::pair<std::string, std::string>> order = {
+        {"output", "Error, output is not defined in the configuration file."},
+        {"seed", "Error, seed is not defined in the configuration file."},
+        {"feval", "Error, missing stopping condition in configuration file"},
+        {"psize", "Error, mu is not defined in the configuration file."},
+        {"plot", "Error, plot is not defined in the configuration file."},
+        {"term", "Error, plot is not defined in the configuration file."},
+        {"debug", "Error, debug is not defined in the configuration file."},
+        {"pc", "Error, pc is not defined in the configuration file."},
+        {"pm", "Error, pm is not defined in the configuration file."},
+        {"nc", "Error, nc is not defined in the configuration file."},
+        {"nm", "Error, nm is not defined in the configuration file."},
+        {"wfile", "Error, wfile is not defined in the configuration file."},
+        {"max_hist", "Error, max_hist is not defined in the configuration file."},
+        {"epsilon", "Error, epsilon is not defined in the configuration file."},
+        {"alpha", "Error, alpha is not defined in the configuration file."},
+    };
+    const Keys all = all_keys();
+    for (const auto& [key, message] : order) {
+        Experiment ex;
+        Keys keys;
+        for (const auto& kv : all) {
+            if (kv.first == key) break;
+            keys.push_back(kv);
+        }
+        ex.params(keys);
+        const auto r = ex.run("TARKU2", "DEFAULT", "1");
+        EXPECT_EQ(r.status, 1) << key;
+        EXPECT_EQ(r.out, "log tmp TARKU2_DEFAULT_0.log\n" + message + "\n") << key;
+    }
+}
+
+TEST(Optirun, FitnessAloneIsAStoppingCondition) {
+    Experiment ex;
+    // Any present stop key counts; a target of 0 is met by the initial population.
+    Keys fitness = without(all_keys(), "feval");
+    fitness.insert(fitness.begin() + 5, {"fitness", "0"});
+    ex.params(fitness);
+    EXPECT_EQ(ex.run("TARKU2", "DEFAULT", "1").status, 0);
+    const auto sum = lines(ex.read("res/TARKU2_WING_DESIGN_02D.sum"));
+    EXPECT_EQ(sum[1].substr(0, 5), "1 20 ");
+}
+
+TEST(Optirun, BadValuesAndFiles) {
+    struct Case {
+        const char* what;
+        Keys keys;
+        std::string alg;
+        std::string message;  // after the "log tmp" line
+    };
+    const Case cases[] = {
+        {"odd psize", with(all_keys(), "psize", "21"), "TARKU2", "Error, population size must be even.\n"},
+        {"psize 0", with(all_keys(), "psize", "0"), "TARKU2", "Error, population size must be at least 2.\n"},
+        {"max_hist 0", with(all_keys(), "max_hist", "0"), "TARKU2", "Error, max_hist must be at least 1.\n"},
+        {"weights of 3 objectives", with(all_keys(), "wfile", "w3.txt"), "TARKU2",
+         "Error, dimension mismatch w3.txt (2 vs 3).\n"},
+        {"missing weight file", with(all_keys(), "wfile", "none.txt"), "TARKU2", "Error to open file none.txt\n"},
+        {"missing output directory", with(all_keys(), "output", "nodir"), "TARKU2",
+         "Error in renaming the file TARKU2_DEFAULT_0.log by nodir/TARKU2_WING_DESIGN_02D.log\n"},
+    };
+    for (const Case& c : cases) {
+        Experiment ex;
+        ex.params(c.keys);
+        const auto r = ex.run(c.alg, "DEFAULT", "1");
+        EXPECT_EQ(r.status, 1) << c.what;
+        EXPECT_EQ(r.out, "log tmp " + c.alg + "_DEFAULT_0.log\n" + c.message) << c.what;
+    }
+}
+
+TEST(Optirun, RenameFailureLeavesTheTemporaryLog) {
+    Experiment ex;
+    ex.params(with(all_keys(), "output", "nodir"));
+    ASSERT_EQ(ex.run("TARKU2", "DEFAULT", "1").status, 1);
+    const auto log = log_messages(ex.read("TARKU2_DEFAULT_0.log"));
+    EXPECT_EQ(log.front(), "Start of the debug");
+    EXPECT_EQ(log.back(), "KIV_MPI is not defined");
+}
+
+TEST(Optirun, UnknownAlgorithmAfterLogAndSummaryExist) {
+    Experiment ex;
+    ex.params(all_keys());
+    const auto r = ex.run("nsga2", "DEFAULT", "1");
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.out, "log tmp NSGA2_DEFAULT_0.log\nError, unknown MOEA NSGA2.\n");
+    EXPECT_EQ(ex.read("res/NSGA2_WING_DESIGN_02D.sum"), "#Run|Feval|Fitness|Time (s)\n");
+    EXPECT_TRUE(ex.exists("res/NSGA2_WING_DESIGN_02D.log"));
+}
+
+TEST(Optirun, UnreadableInputFiles) {
+    Experiment ex;
+    auto r = ex.run({"TARKU2", "none.txt", "DEFAULT", "1"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.out, "log tmp TARKU2_DEFAULT_0.log\nError al abrir archivo de configuracion: none.txt\n");
+
+    // The generator reports to the experiment's log, which is already in place.
+    ex.params(with(all_keys(), "seed", "noseeds.txt"));
+    r = ex.run("TARKU2", "DEFAULT", "1");
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.out, "log tmp TARKU2_DEFAULT_0.log\n");
+    const auto log = log_messages(ex.read("res/TARKU2_WING_DESIGN_02D.log"));
+    EXPECT_EQ(log.back(), "KIV_Rand:error to open the file noseeds.txt");
+}
+
+TEST(Optirun, SummaryThatCannotBeCreatedIsAnError) {
+    Experiment ex;
+    ex.params(all_keys());
+    fs::create_directory(ex.dir.path() / "res" / "TARKU2_WING_DESIGN_02D.sum");
+    const auto r = ex.run("TARKU2", "DEFAULT", "1");
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.out, "log tmp TARKU2_DEFAULT_0.log\nError to create the file res/TARKU2_WING_DESIGN_02D.sum\n");
+    EXPECT_FALSE(ex.exists("res/TARKU2_WING_DESIGN_02D_R01.pof"));
+}
+
+TEST(Optirun, LongNamesAreKeptWhole) {
+    Experiment ex;
+    std::string deep = "res";
+    for (char c : std::string("abcdef")) deep += "/" + std::string(200, c);  // over 1200 characters
+    fs::create_directories(ex.dir.path() / deep);
+    ex.params(with(all_keys(), "output", deep));
+    ASSERT_EQ(ex.run("TARKU2", "DEFAULT", "1").status, 0);
+    EXPECT_TRUE(ex.exists(deep + "/TARKU2_WING_DESIGN_02D_R01.pof"));
+    EXPECT_TRUE(ex.exists(deep + "/TARKU2_WING_DESIGN_02D.sum"));
+}
+
+}  // namespace

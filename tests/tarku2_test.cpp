@@ -1,0 +1,401 @@
+#include "algorithms/tarku2.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <map>
+#include <numeric>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "framework/common.h"
+#include "framework/param.h"
+#include "framework/stop.h"
+#include "lib/debug.h"
+#include "lib/error.h"
+#include "lib/list.h"
+#include "lib/plot.h"
+#include "lib/random.h"
+#include "tests/support/support.h"
+
+namespace {
+
+// The unit-sphere front of DTLZ2, written here so that the algorithm is
+// tested on its own.
+void sphere(KIV_MOP* mop, double* f, const double* x) {
+    const int m = mop->nobj;
+    double g = 0;
+    for (int i = m - 1; i < mop->nvar; ++i) g += (x[i] - 0.5) * (x[i] - 0.5);
+    for (int k = 0; k < m; ++k) {
+        double v = 1 + g;
+        for (int i = 0; i < m - 1 - k; ++i) v *= std::cos(x[i] * M_PI / 2);
+        if (k > 0) v *= std::sin(x[m - 1 - k] * M_PI / 2);
+        f[k] = v;
+    }
+    mop->feval += 1;
+}
+
+void constant(KIV_MOP* mop, double* f, const double*) {
+    for (int k = 0; k < mop->nobj; ++k) f[k] = 1.0;
+    mop->feval += 1;
+}
+
+KIV_MOP sphere_problem(int nobj, int nvar) {
+    KIV_MOP mop;
+    mop.nobj = nobj;
+    mop.nvar = nvar;
+    mop.xmin.assign(nvar, 0.0);
+    mop.xmax.assign(nvar, 1.0);
+    mop.f = sphere;
+    mop.name = "SPHERE";
+    return mop;
+}
+
+using Keys = std::vector<std::pair<std::string, std::string>>;
+
+Keys default_keys() {
+    return {{"psize", "20"}, {"pc", "0.9"},       {"pm", "-1"},         {"nc", "20"},      {"nm", "20"},
+            {"wfile", kiv_test::source_path("examples/weights/W03D_91.txt")},
+            {"max_hist", "5"}, {"epsilon", "0.001"}, {"alpha", "0.05"}};
+}
+
+// A programmatic parameter block with a log file, a seeded generator, a stop
+// tracker and a silent plot, as the driver would hand them to the algorithm.
+struct Fixture {
+    kiv_test::TempDir dir;
+    KIV_Param param;
+    std::string logpath = dir.file("t.log");
+
+    explicit Fixture(const Keys& keys, KIV_MOP* mop, std::uint64_t seed = 5) {
+        KIV_Param_alloc(&param, static_cast<int>(keys.size()));
+        for (const auto& [k, v] : keys) KIV_Param_set(&param, k.c_str(), v.c_str());
+        param.dbg = std::make_unique<KIV_Debug>();
+        KIV_Debug_alloc(param.dbg.get(), 1, 0, logpath.c_str());
+        param.rand = std::make_unique<KIV_Rand>();
+        KIV_Rand_alloc(param.rand.get(), nullptr, seed);
+        param.stop = std::make_unique<KIV_Stop>();
+        KIV_Stop_alloc(param.stop.get(), mop, param.dbg.get());
+        param.plot = std::make_unique<KIV_Plot>();
+        KIV_Plot_alloc(param.plot.get(), "dumb", mop->name.c_str(), "", 0, mop->nobj, 0);
+    }
+    std::string log() const { return kiv_test::read_file(logpath); }
+};
+
+std::string fatal_of(const Keys& keys, KIV_MOP* mop) {
+    Fixture fx(keys, mop);
+    KIV_Population pop;
+    KIV_TARKU2 alg;
+    try {
+        KIV_TARKU2_alloc(&alg, &fx.param, &pop, mop);
+    } catch (const kiv::FatalError& e) {
+        return e.what();
+    }
+    return "";
+}
+
+void init_population(KIV_Param* param, KIV_Population* pop, KIV_MOP* mop) {
+    testing::internal::CaptureStdout();
+    KIV_Population_init(pop, param->rand.get(), mop);
+    testing::internal::GetCapturedStdout();
+}
+
+TEST(Tarku2Params, MissingKeysReportTheFirstInReadingOrder) {
+    const Keys all = default_keys();
+    for (std::size_t k = 0; k < all.size(); ++k) {
+        KIV_MOP mop = sphere_problem(3, 12);
+        const Keys before(all.begin(), all.begin() + static_cast<long>(k));
+        EXPECT_EQ(fatal_of(before, &mop), "Error, " + all[k].first + " is not defined in the configuration file.");
+    }
+}
+
+TEST(Tarku2Params, InvalidValuesAreFatal) {
+    struct Case {
+        const char* key;
+        const char* value;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"psize", "21", "Error, population size must be even."},
+        {"psize", "0", "Error, population size must be at least 2."},
+        {"psize", "-4", "Error, population size must be at least 2."},
+        {"max_hist", "0", "Error, max_hist must be at least 1."},
+    };
+    for (const Case& c : cases) {
+        Keys keys = default_keys();
+        for (auto& kv : keys)
+            if (kv.first == c.key) kv.second = c.value;
+        KIV_MOP mop = sphere_problem(3, 12);
+        EXPECT_EQ(fatal_of(keys, &mop), c.message) << c.key << "=" << c.value;
+    }
+
+    // A weight file of the wrong width names both widths.
+    KIV_MOP two = sphere_problem(2, 11);
+    const std::string w = kiv_test::source_path("examples/weights/W03D_91.txt");
+    EXPECT_EQ(fatal_of(default_keys(), &two), kiv::format("Error, dimension mismatch %s (2 vs 3).\n", w.c_str()));
+}
+
+TEST(Tarku2Params, MutationProbabilityDefaultsToOneOverNvar) {
+    for (const auto& [pm, logged] : std::map<std::string, std::string>{{"-1", "0.033333"}, {"0.2", "0.200000"}}) {
+        Keys keys = default_keys();
+        keys[2].second = pm;
+        KIV_MOP mop = sphere_problem(3, 30);
+        Fixture fx(keys, &mop);
+        KIV_TARKU2 alg;
+        KIV_TARKU2_load_param(&alg, &fx.param, mop.nvar);
+        EXPECT_EQ(fx.param.pm, pm == "-1" ? 1.0 / 30 : 0.2);
+        EXPECT_NE(fx.log().find("=> pm updated " + logged + "\n"), std::string::npos) << fx.log();
+        EXPECT_EQ(alg.max_hist, 5);
+        EXPECT_EQ(alg.epsilon, 0.001);
+        EXPECT_EQ(alg.alpha, 0.05);
+    }
+}
+
+TEST(Tarku2Alloc, SizesTheWorkspaceFromTheParameters) {
+    KIV_MOP mop = sphere_problem(3, 12);
+    Fixture fx(default_keys(), &mop);
+    KIV_Population pop;
+    KIV_TARKU2 alg;
+    KIV_TARKU2_alloc(&alg, &fx.param, &pop, &mop);
+    EXPECT_EQ(pop.mu, 20);
+    EXPECT_EQ(pop.lambda, 20);
+    EXPECT_EQ(pop.size, 40);
+    EXPECT_EQ(alg.wsize, 91);
+    EXPECT_EQ(alg.W.size(), 91u * 3);
+    EXPECT_EQ(alg.W[4], 1.0 / 12);
+    EXPECT_EQ(alg.nitems, 40);
+    EXPECT_EQ(alg.zmin, std::vector<double>(3, 0.0));
+    EXPECT_EQ(alg.zref, std::vector<double>(3, 0.0));
+    EXPECT_EQ(alg.hist.size(), 15u);
+    EXPECT_EQ(alg.hold, std::vector<int>(3, 0));
+    EXPECT_EQ(alg.utl.name, "asf");
+    KIV_TARKU2_free(&alg);
+    KIV_TARKU2_free(&alg);
+    EXPECT_TRUE(alg.W.empty());
+}
+
+// A record with two objectives and mu = 2 for the reference-point rule.
+struct RefCase {
+    const char* what;
+    int H;
+    std::vector<double> zmin, zref, zideal;
+    std::vector<int> hold;
+    std::vector<double> hist_fill;  // every history entry except the one written now
+    std::vector<double> F;          // 4 rows: parents, then offspring
+    std::vector<double> want_zref, want_zmin;
+    std::vector<int> want_hold;
+};
+
+void set_ref(KIV_TARKU2* alg, const RefCase& c) {
+    alg->max_hist = c.H;
+    alg->epsilon = 0.01;
+    alg->alpha = 1.0;
+    alg->zmin = c.zmin;
+    alg->zref = c.zref;
+    alg->zideal = c.zideal;
+    alg->hold = c.hold;
+    alg->fmin.assign(2, 0);
+    alg->fmax.assign(2, 0);
+    alg->hist.assign(2 * c.H, 0.0);
+}
+
+void run_ref(const RefCase& c) {
+    SCOPED_TRACE(c.what);
+    // The rule applies once the history is full: advance the counter as needed.
+    while (KIV_TARKU2_gen() < c.H - 1) {
+        KIV_TARKU2 warm;
+        set_ref(&warm, c);
+        update_refpoint(&warm, nullptr, c.F.data(), 2, 2);
+    }
+    KIV_TARKU2 alg;
+    set_ref(&alg, c);
+    const int g = KIV_TARKU2_gen();
+    for (int j = 0; j < 2; ++j)
+        for (int k = 0; k < c.H; ++k) alg.hist[j * c.H + k] = c.hist_fill[j];
+    update_refpoint(&alg, nullptr, c.F.data(), 2, 2);
+    EXPECT_EQ(KIV_TARKU2_gen(), g + 1);
+    EXPECT_EQ(alg.zref, c.want_zref);
+    EXPECT_EQ(alg.zmin, c.want_zmin);
+    EXPECT_EQ(alg.hold, c.want_hold);
+    // The parents' maxima went into the history at the counter's slot.
+    EXPECT_EQ(alg.hist[g % c.H], alg.fmax[0]);
+    EXPECT_EQ(alg.hist[c.H + g % c.H], alg.fmax[1]);
+}
+
+TEST(UpdateRefpoint, RulesTable) {
+    const double lo = -1e300;  // an ideal point that no row improves
+    // Parents (2, 0), (1, 3); offspring rows (5, 5) do not count for fmax.
+    const std::vector<double> F = {2, 0, 1, 3, 5, 5, 5, 5};
+    const RefCase cases[] = {
+        {"flat history: halfway toward the history's top", 3, {0, 0}, {4, 4}, {lo, lo}, {0, 0}, {2, 3}, F,
+         {3, 3.5}, {0, 0}, {2, 2}},
+        {"count-down blocks the halfway move", 3, {0, 0}, {4, 4}, {lo, lo}, {1, 0}, {2, 3}, F,
+         {4, 3.5}, {0, 0}, {0, 2}},
+        {"parents beyond the reference point", 3, {0, 0}, {1, 4}, {lo, lo}, {0, 0}, {2, 3}, F,
+         {3, 3.5}, {0, 0}, {2, 2}},
+        {"collapsed range takes the largest component", 3, {0, 0}, {0.005, 4}, {lo, lo}, {0, 0}, {2, 3}, F,
+         {4, 3.5}, {0, 0}, {2, 2}},
+        {"high variance resets every component and stops", 3, {0, 0}, {4, 4}, {lo, lo}, {1, 1}, {-10, 3}, F,
+         {3, 3}, {0, 0}, {1, 1}},
+        {"small nonzero variance changes nothing", 3, {0, 0}, {4, 4}, {lo, lo}, {2, 0}, {2.2, 3}, F,
+         {4, 3.5}, {0, 0}, {1, 2}},
+        {"an improved ideal point moves zmin", 3, {0, 0}, {4, 4}, {1.5, -1}, {0, 0}, {2, 3}, F,
+         {3, 3.5}, {1, 0}, {2, 2}},
+        {"history of one: halfway every generation", 1, {0, 0}, {4, 4}, {lo, lo}, {0, 0}, {0, 0}, F,
+         {3, 3.5}, {0, 0}, {0, 0}},
+    };
+    for (const RefCase& c : cases) run_ref(c);
+}
+
+TEST(UpdateRefpoint, OnlyRecordsWhileTheHistoryFills) {
+    const int g = KIV_TARKU2_gen();
+    KIV_TARKU2 alg;
+    alg.max_hist = g + 5;
+    alg.epsilon = 0.01;
+    alg.alpha = 1.0;
+    alg.zmin = {0, 0};
+    alg.zref = {1, 1};  // the parents lie beyond it, yet nothing moves
+    alg.zideal = {0.5, 0.5};
+    alg.hold = {0, 0};
+    alg.fmin.assign(2, 0);
+    alg.fmax.assign(2, 0);
+    alg.hist.assign(2 * alg.max_hist, 0.0);
+    const std::vector<double> F = {2, 0.25, 0.1, 5};  // one parent, one offspring
+    update_refpoint(&alg, nullptr, F.data(), 1, 2);
+    EXPECT_EQ(alg.zref, (std::vector<double>{1, 1}));
+    EXPECT_EQ(alg.zmin, (std::vector<double>{0.1, 0.25}));
+    EXPECT_EQ(alg.zideal, (std::vector<double>{0.1, 0.25}));
+    EXPECT_EQ(alg.hist[g], 2);
+    EXPECT_EQ(alg.hist[alg.max_hist + g], 0.25);
+    EXPECT_EQ(KIV_TARKU2_gen(), g + 1);
+}
+
+// Replays the draws a generation must make when crossover and mutation
+// change nothing: a, b until b != a, the crossover coin, one coin per variable
+// for each child's mutation.
+TEST(Tarku2Run, GenerationDrawOrder) {
+    Keys keys = default_keys();
+    keys[1].second = "0";  // pc
+    keys[2].second = "0";  // pm
+    KIV_MOP mop = sphere_problem(3, 12);
+    Fixture fx(keys, &mop);
+    KIV_Population pop;
+    KIV_TARKU2 alg;
+    KIV_TARKU2_alloc(&alg, &fx.param, &pop, &mop);
+    init_population(&fx.param, &pop, &mop);
+    const std::vector<double> parents(pop.var.begin(), pop.var.begin() + 20 * 12);
+    KIV_Rand ref;
+    std::copy(std::begin(fx.param.rand->mt), std::end(fx.param.rand->mt), std::begin(ref.mt));
+    ref.mti = fx.param.rand->mti;
+    KIV_TARKU2_start(&alg, &pop, &mop);
+    KIV_TARKU2_generation(&alg, &fx.param, &pop, &mop);
+    for (int i = 0; i < 20; i += 2) {
+        const int a = KIV_Rand_int1(&ref, 0, 19);
+        while (KIV_Rand_int1(&ref, 0, 19) == a) {
+        }
+        for (int k = 0; k < 1 + 2 * 12; ++k) KIV_Rand_prob1(&ref);
+    }
+    EXPECT_EQ(genrand64_int64(fx.param.rand.get()), genrand64_int64(&ref));
+    EXPECT_EQ(mop.feval, 40);
+    // Without variation every survivor is a copy of some parent.
+    for (int r = 0; r < 20; ++r) {
+        bool found = false;
+        for (int p = 0; p < 20 && !found; ++p)
+            found = std::equal(pop.var.begin() + r * 12, pop.var.begin() + (r + 1) * 12, parents.begin() + p * 12);
+        EXPECT_TRUE(found) << r;
+    }
+}
+
+TEST(Tarku2Run, SurvivorsAreTheBestRanksAndParentsWinTies) {
+    KIV_MOP mop = sphere_problem(3, 12);
+    Fixture fx(default_keys(), &mop);
+    KIV_Population pop;
+    KIV_TARKU2 alg;
+    KIV_TARKU2_alloc(&alg, &fx.param, &pop, &mop);
+    init_population(&fx.param, &pop, &mop);
+    KIV_TARKU2_start(&alg, &pop, &mop);
+    for (int gen = 0; gen < 5; ++gen) {
+        KIV_TARKU2_generation(&alg, &fx.param, &pop, &mop);
+        const double worst_kept = *std::max_element(alg.rank.begin(), alg.rank.begin() + 20);
+        const double best_dropped = *std::min_element(alg.rank.begin() + 20, alg.rank.end());
+        EXPECT_LE(worst_kept, best_dropped);
+        EXPECT_GE(*std::min_element(alg.rank.begin(), alg.rank.end()), 1.0);
+    }
+
+    // Identical objective vectors tie everywhere: the parents stay in place.
+    mop.f = constant;
+    init_population(&fx.param, &pop, &mop);
+    const std::vector<double> parents(pop.var.begin(), pop.var.begin() + 20 * 12);
+    KIV_TARKU2_start(&alg, &pop, &mop);
+    KIV_TARKU2_generation(&alg, &fx.param, &pop, &mop);
+    EXPECT_TRUE(std::equal(parents.begin(), parents.end(), pop.var.begin()));
+}
+
+TEST(Tarku2Run, RunStopsOnTheTrackerAndLogs) {
+    Keys keys = default_keys();
+    KIV_MOP mop = sphere_problem(3, 12);
+    Fixture fx(keys, &mop);
+    KIV_Stop_set_feval(fx.param.stop.get(), 200);
+    KIV_Population pop;
+    KIV_TARKU2 alg;
+    KIV_TARKU2_alloc(&alg, &fx.param, &pop, &mop);
+    KIV_Stop_start(fx.param.stop.get());
+    init_population(&fx.param, &pop, &mop);
+    KIV_TARKU2_run(&alg, &fx.param, &pop, &mop);
+    EXPECT_EQ(mop.feval, 200);
+    const std::string log = fx.log();
+    EXPECT_NE(log.find("=> run TARKU2\n"), std::string::npos);
+    EXPECT_NE(log.find("evaluations reached (200)"), std::string::npos);
+    // The ideal point is the run's best, the history column 0 the start's worst.
+    for (int j = 0; j < 3; ++j) {
+        double best = 1e300;
+        for (int r = 0; r < 20; ++r) best = std::min(best, pop.obj[r * 3 + j]);
+        EXPECT_LE(alg.zideal[j], best);
+    }
+}
+
+TEST(Tarku2Run, ParallelEntryListsWorstAndPairs) {
+    KIV_MOP mop = sphere_problem(3, 12);
+    Fixture fx(default_keys(), &mop);
+    KIV_Stop_set_feval(fx.param.stop.get(), 100);
+    fx.param.worst = std::make_unique<KIV_List>();
+    fx.param.pairs = std::make_unique<KIV_List>();
+    KIV_initList(fx.param.worst.get(), 4);
+    KIV_initList(fx.param.pairs.get(), 4);
+    fx.param.nworst = 3;
+    fx.param.npairs = 5;
+    KIV_Population pop;
+    KIV_TARKU2 alg;
+    KIV_TARKU2_alloc(&alg, &fx.param, &pop, &mop);
+    KIV_Stop_start(fx.param.stop.get());
+    init_population(&fx.param, &pop, &mop);
+    KIV_TARKU2_prun(&alg, &fx.param, &pop, &mop);
+
+    std::vector<int> order(20);
+    std::iota(order.begin(), order.end(), 0);
+    std::stable_sort(order.begin(), order.end(), [&](int x, int y) { return alg.rank[x] < alg.rank[y]; });
+    std::vector<int> worst, pairs;
+    for (int i = 0; i < fx.param.worst->size; ++i) worst.push_back(KIV_element(fx.param.worst.get(), i));
+    for (int i = 0; i < fx.param.pairs->size; ++i) pairs.push_back(KIV_element(fx.param.pairs.get(), i));
+    EXPECT_EQ(worst, (std::vector<int>{order[19], order[18], order[17]}));
+    EXPECT_EQ(pairs, (std::vector<int>{order[0], order[19], order[1], order[18]}));
+}
+
+TEST(Tarku2Run, GenerationAllocatesNothing) {
+    KIV_MOP mop = sphere_problem(3, 12);
+    Keys keys = default_keys();
+    keys[0].second = "92";
+    Fixture fx(keys, &mop);
+    KIV_Population pop;
+    KIV_TARKU2 alg;
+    KIV_TARKU2_alloc(&alg, &fx.param, &pop, &mop);
+    init_population(&fx.param, &pop, &mop);
+    KIV_TARKU2_start(&alg, &pop, &mop);
+    KIV_TARKU2_generation(&alg, &fx.param, &pop, &mop);
+    kiv_test::AllocationCounter counter;
+    for (int g = 0; g < 30; ++g) KIV_TARKU2_generation(&alg, &fx.param, &pop, &mop);
+    EXPECT_EQ(counter.count(), 0u);
+}
+
+}  // namespace
