@@ -1,6 +1,7 @@
 // mopeval parameter_file problem decision_file output_file
 // Configures a problem from a parameter file exactly as optirun does, evaluates
 // every row of a decision-vector matrix file and writes the objective vectors.
+#include <cstring>
 #include <memory>
 #include <vector>
 
@@ -34,7 +35,10 @@ int body(int argc, char** argv) {
     // No log: the parser's and the registry's lines go to standard output.
     s.param.parser = std::make_unique<KIV_Parser>();
     KIV_Parser_alloc_from_file(s.param.parser.get(), nullptr, parameter_file);
-    KIV_Benchmark_alloc(&s.mop, &s.param, problem);
+    if (std::strcmp(problem, "DEFAULT") == 0 || std::strcmp(problem, "default") == 0)
+        myMOP_alloc(&s.mop);
+    else
+        KIV_Benchmark_alloc(&s.mop, &s.param, problem);
 
     std::vector<double> x;
     int rows = 0;

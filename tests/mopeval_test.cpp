@@ -78,6 +78,15 @@ TEST(Mopeval, ReferenceFrontOfDtlz2) {
     for (const auto& row : f) EXPECT_NEAR(row[0] * row[0] + row[1] * row[1] + row[2] * row[2], 1.0, 1e-15);
 }
 
+TEST(Mopeval, BuiltInProblem) {
+    kiv_test::TempDir dir;
+    dir.write("p.txt", "");
+    dir.write("x.txt", "# 1 2\n0.25 0.9\n");
+    const auto r = run_program("mopeval", {"p.txt", "DEFAULT", "x.txt", "f.txt"}, dir.path());
+    ASSERT_EQ(r.status, 0) << r.out;
+    EXPECT_EQ(dir.read("f.txt"), "# 1 2\n0.0625 0.5625 \n");
+}
+
 TEST(Mopeval, Errors) {
     kiv_test::TempDir dir;
     dir.write("p.txt", kParams);
