@@ -257,6 +257,7 @@ void KIV_Benchmark_alloc(KIV_MOP* mop, KIV_Param* param, const char* name) {
                              knapsack_data::_dimension, nobj, knapsack_data::_dimension);
             nobj = knapsack_data::_dimension;
         }
+        mop->ytmp.assign(static_cast<std::size_t>(nvar), 0.0);  // the rounded string
     }
 
     mop->nobj = nobj;
@@ -1374,8 +1375,13 @@ void stz3(KIV_MOP* mop, double* f, const double* x) {
 // ---------------------------------------------------------------------------
 // Knapsack row
 
+// Real-coded operators (TARKU2's SBX and polynomial mutation) leave values
+// between 0 and 1; the row reads a value of at least 0.5 as a packed item,
+// as ZDT5 does, and hands the module the rounded string.
 void knapsack_mop(KIV_MOP* mop, double* f, const double* x) {
-    knapsack(f, x);
+    double* bits = mop->ytmp.data();
+    for (int j = 0; j < mop->nvar; ++j) bits[j] = x[j] >= 0.5 ? 1.0 : 0.0;
+    knapsack(f, bits);
     mop->feval++;
 }
 

@@ -211,6 +211,11 @@ TEST(KnapsackRow, InstanceFromFilesSetsTheObjectiveCount) {
     const std::vector<double> x = {1, 1, 1, 1};
     c.mop.f(&c.mop, f.data(), x.data());
     EXPECT_EQ(f, (std::vector<double>{100, 60}));
+    // The row rounds at 0.5, so the offspring of real-coded operators pack items too.
+    const std::vector<double> y = {0.2, 0.5, 0.99, 0.49};
+    c.mop.f(&c.mop, f.data(), y.data());
+    EXPECT_EQ(f, (std::vector<double>{80, 50}));
+    EXPECT_EQ(c.mop.feval, 2);
 
     Configured wide({{"nvar", "5"},
                      {"nobj", "2"},
