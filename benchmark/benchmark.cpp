@@ -116,9 +116,10 @@ void release_data(KIV_MOP* mop) {
     release(mop->wtmp);
 }
 
-// A refused configuration leaves the record empty, as it was handed in.
-[[noreturn]] void refuse(KIV_MOP* mop, const std::string& message) {
-    if (starts_with(mop->name, "KNAPSACK")) freeKnapsack();
+// A refused configuration leaves the record empty, as it was handed in; the
+// knapsack instance is released only when this configuration made it.
+[[noreturn]] void refuse(KIV_MOP* mop, const std::string& message, bool made_knapsack = false) {
+    if (made_knapsack) freeKnapsack();
     release_data(mop);
     release(mop->xmin);
     release(mop->xmax);
@@ -248,10 +249,10 @@ void KIV_Benchmark_alloc(KIV_MOP* mop, KIV_Param* param, const char* name) {
                                     has_profits ? profits.c_str() : nullptr);
         } catch (const kiv::FatalError& e) {
             KIV_Rand_free(&rand);
-            refuse(mop, e.what());  // the file reader's message, record and instance released
+            refuse(mop, e.what(), true);  // the file reader's message
         }
         KIV_Rand_free(&rand);
-        if (status != 0) refuse(mop, "");
+        if (status != 0) refuse(mop, "", true);
         if (knapsack_data::_dimension != nobj) {
             KIV_Debug_printf(dbg, "Benchmark: warning, the knapsack files hold %d knapsacks, not %d; using %d objectives.",
                              knapsack_data::_dimension, nobj, knapsack_data::_dimension);
