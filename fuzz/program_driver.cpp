@@ -49,6 +49,8 @@ constexpr Fixture kFixtures[] = {
     {"r_R02.pof", "# 2 2\n0.2 0.8\n0.8 0.2\n"},
     {"r_R03.pof", "# 2 3\n0.2 0.8 1\n0.8 0.2 1\n"},
     {"ref.txt", "# 3 2\n0 1\n0.5 0.5\n1 0\n"},
+    {"x.txt", "# 2 11\n0.1 0.2 0.3 0.4 0.5 0.6 0.7 0.8 0.9 1 0\n0 0 0 0 0 0 0 0 0 0 0\n"},
+    {"x2.txt", "# 2 2\n0.25 0.9\n1 0\n"},
     {"w.txt", "# 5 2\n0 1\n0.25 0.75\n0.5 0.5\n0.75 0.25\n1 0\n"},
     {"seeds.txt", "11\n22\n33\n"},
     {"input/seed.dat", "12345\n678\n"},
@@ -98,7 +100,8 @@ bool escapes(const std::string& word) {
 
 double lattice_size(long long m, long long h) {
     double c = 1;
-    for (long long k = 1; k < m && c < 1e12; ++k) c = c * static_cast<double>(h + k) / static_cast<double>(k);
+    for (long long k = 1; k < m && c < 1e12; ++k)
+        c = c * (static_cast<double>(h) + static_cast<double>(k)) / static_cast<double>(k);
     return c;
 }
 
@@ -113,7 +116,8 @@ bool quick(const std::vector<std::string>& w) {
             // they bound every run's evaluations.
             bool known = false;
             for (const char* p : kParameterFiles) known = known || w[2] == p;
-            if (!known && fs::exists(w[2])) return false;
+            std::error_code ec;
+            if (!known && (fs::exists(w[2], ec) || ec)) return false;
         }
         return true;
     }
@@ -141,7 +145,11 @@ bool quick(const std::vector<std::string>& w) {
         }
         return true;
     }
-    if (kProgram == "qualind" || kProgram == "volcalc") {
+    if (kProgram == "qualind") {
+        if (n >= 4) return within(w[3], LLONG_MIN, 5);
+        return true;
+    }
+    if (kProgram == "volcalc") {
         if (n >= 3) return within(w[2], LLONG_MIN, 5);
         return true;
     }
