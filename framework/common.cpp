@@ -44,7 +44,8 @@ void swap_rows(double* m, double* tmp, int cols, int a, int b) {
 void KIV_Population_alloc(KIV_Population* pop, const KIV_MOP* mop, int mu, int lambda) {
     pop->mu = mu;
     pop->lambda = lambda;
-    pop->size = mu + lambda;
+    // Parents and offspring beyond int could never be stored anyway.
+    if (__builtin_add_overflow(mu, lambda, &pop->size)) kiv::fatal("Error, not enough memory.");
     const auto size = static_cast<std::size_t>(pop->size);
     pop->obj.assign(size * static_cast<std::size_t>(mop->nobj), 0.0);
     pop->otmp.assign(static_cast<std::size_t>(mop->nobj), 0.0);

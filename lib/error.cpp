@@ -2,6 +2,7 @@
 
 #include <cstdarg>
 #include <new>
+#include <stdexcept>
 #include <vector>
 
 namespace kiv {
@@ -54,6 +55,9 @@ int run_main(int (*body)(int, char**), int argc, char** argv) {
     } catch (const FatalError& e) {
         print_message(e.what());
     } catch (const std::bad_alloc&) {
+        print_message("Error, not enough memory.");
+    } catch (const std::length_error&) {
+        // A container asked for more than it can ever hold: the same failure.
         print_message("Error, not enough memory.");
     }
     return 1;

@@ -9,6 +9,7 @@
 #include <utility>
 #include <vector>
 
+#include "lib/error.h"
 #include "tests/support/support.h"
 
 namespace {
@@ -20,10 +21,15 @@ constexpr const char* kMatrix = "# 3 2\n1 2\n2 1\n1.5 1.5\n";
 
 std::string params(const std::string& output = "res", const std::string& seed = "seeds.txt",
                    const std::string& wfile = "w.txt") {
-    return "nvar = 0\nnobj = 2\nnpos = 0\noutput = " + output + "\nseed = " + seed +
+    return "nvar = 0\nnvar_wfg = 10\nnobj = 2\nnpos = 0\noutput = " + output + "\nseed = " + seed +
            "\nfeval = 60\npsize = 10\nplot = 0\nterm = dumb\ndebug = 1\npc = 0.9\npm = -1\nnc = 20\nnm = 20\n"
            "wfile = " +
            wfile + "\nmax_hist = 5\nepsilon = 0.001\nalpha = 0.05\n";
+}
+
+std::string replaced(std::string text, const std::string& from, const std::string& to) {
+    text.replace(text.find(from), from.size(), to);
+    return text;
 }
 
 // The same small world for every case: good and broken matrices, weights,
@@ -55,6 +61,9 @@ void populate(const TempDir& dir) {
     dir.write("p_wempty.txt", params("res", "seeds.txt", "empty.txt"));
     dir.write("p_wnan.txt", params("res", "seeds.txt", "nan.txt"));
     dir.write("p_wmissing.txt", params("res", "seeds.txt", "nofile"));
+    dir.write("p_nobj.txt", replaced(params(), "nobj = 2\n", "nobj = 2147483647\n"));
+    dir.write("p_nvar.txt", replaced(params(), "nvar = 0\n", "nvar = 2147483647\nnvar_wfg = 2147483647\n"));
+    dir.write("p_psize.txt", replaced(params(), "psize = 10\n", "psize = 2000000000\n"));
 }
 
 // A path of more than 1000 (and 2000) characters in nested directories, as
@@ -167,6 +176,14 @@ std::vector<BadCase> bad_cases() {
          {"res/TARKU2_DTLZ2_02D.sum"}, "KIV_Rand:error to open the file nofile"},
         {"seed file without a seed", "optirun", {"TARKU2", "p_emptyseed.txt", "DTLZ2", "1"}, "", {}, {},
          {"res/TARKU2_DTLZ2_02D.sum"}, "KIV_Rand:error to read seed from file"},
+        // Counts so large that what is derived from them would wrap.
+        {"objectives beyond what DTLZ can count", "optirun", {"TARKU2", "p_nobj.txt", "DTLZ1", "1"},
+         "Error, invalid reference to the number of variables or objectives.\n"},
+        {"objectives beyond what WFG can count", "optirun", {"TARKU2", "p_nobj.txt", "WFG1", "1"},
+         "Error, invalid reference to the number of variables or objectives.\n"},
+        {"variables beyond int", "optirun", {"TARKU2", "p_nvar.txt", "ZDT1", "1"},
+         "Error, invalid reference to the number of variables or objectives.\n"},
+        {"population beyond int", "optirun", {"TARKU2", "p_psize.txt", "DTLZ2", "1"}, "Error, not enough memory.\n"},
         {"temporary log name too long", "optirun", {"TARKU2", "p.txt", std::string(1200, 'P'), "1"},
          "Error to create the file TARKU2_" + std::string(1200, 'P') + "_0.log\n"},
     };
@@ -200,6 +217,15 @@ TEST(BadInput, EachEndsWithItsMessageAndLeavesNoOutputThatLooksWhole) {
         for (const auto& e : fs::recursive_directory_iterator(dir.path()))
             EXPECT_NE(e.path().filename().string()[0], '.') << e.path();
     }
+}
+
+// A container asked for more than it can hold is the memory error, not an
+// escaped exception that aborts the program.
+TEST(BadInput, OversizedContainerIsTheMemoryError) {
+    const auto body = [](int, char**) -> int { return static_cast<int>(std::vector<double>(std::size_t(-1) / 2).size()); };
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(kiv::run_main(body, 0, nullptr), 1);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "Error, not enough memory.\n");
 }
 
 // Names past the old fixed 1000- and 2000-character buffers are kept whole.
