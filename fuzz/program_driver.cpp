@@ -64,6 +64,9 @@ constexpr Fixture kFixtures[] = {
      "max_hist = 1\nepsilon = 0.01\nalpha = 0.5\n"},
     {"nopsize.txt",
      "nvar = 0\nnobj = 2\nnpos = 0\noutput = res\nseed = seeds.txt\nfeval = 60\nplot = 0\nterm = dumb\n"},
+    {"huge.txt",
+     "nvar = 2147483647\nnobj = 2147483647\nnpos = 2147483647\nnvar_wfg = 2147483647\noutput = res\n"
+     "seed = seeds.txt\nfeval = 60\npsize = 10\nplot = 0\nterm = dumb\ndebug = 1\nwfile = w.txt\n"},
     {"nodir.txt",
      "nvar = 0\nnobj = 2\nnpos = 0\noutput = missing\nseed = seeds.txt\nfeval = 60\npsize = 10\n"},
     {"w3.txt",
@@ -71,7 +74,7 @@ constexpr Fixture kFixtures[] = {
      "plot = 0\nterm = dumb\ndebug = 1\npc = 0.9\npm = -1\nnc = 20\nnm = 20\nwfile = w.txt\n"
      "max_hist = 5\nepsilon = 0.001\nalpha = 0.05\n"},
 };
-constexpr const char* kParameterFiles[] = {"p.txt", "q.txt", "nopsize.txt", "nodir.txt", "w3.txt"};
+constexpr const char* kParameterFiles[] = {"p.txt", "q.txt", "nopsize.txt", "nodir.txt", "w3.txt", "huge.txt"};
 
 // Leading decimal value of a word as the programs read it (strtol/atoi), or 0.
 long long leading_int(const std::string& word) {

@@ -61,6 +61,15 @@ void populate(const TempDir& dir) {
     dir.write("p_wempty.txt", params("res", "seeds.txt", "empty.txt"));
     dir.write("p_wnan.txt", params("res", "seeds.txt", "nan.txt"));
     dir.write("p_wmissing.txt", params("res", "seeds.txt", "nofile"));
+    // Run series for qualind and volcalc: r whole, s with a short second file,
+    // w with a wider second file, e with an empty first file.
+    for (const char* series : {"r", "s", "w", "e"}) dir.write(std::string(series) + "_R01.pof", kMatrix);
+    dir.write("r_R02.pof", kMatrix);
+    dir.write("s_R02.pof", "# 5 2\n1 2\n");
+    dir.write("w_R02.pof", "# 2 3\n1 2 3\n4 5 6\n");
+    dir.write("e_R01.pof", "");
+    dir.write("e_R02.pof", kMatrix);
+    dir.write("x.txt", "# 1 11\n0 0 0 0 0 0 0 0 0 0 0\n");
     dir.write("p_nobj.txt", replaced(params(), "nobj = 2\n", "nobj = 2147483647\n"));
     dir.write("p_nvar.txt", replaced(params(), "nvar = 0\n", "nvar = 2147483647\nnvar_wfg = 2147483647\n"));
     dir.write("p_psize.txt", replaced(params(), "psize = 10\n", "psize = 2000000000\n"));
@@ -139,6 +148,34 @@ std::vector<BadCase> bad_cases() {
          {"test1.txt"}, {}, {"test2.txt", "matrix.out"}},
         {"final grid file is a directory", "frontprune", {"5", "2", "1", "2", "3"},
          "Error to open file matrix.out\n", {"matrix.out"}},
+        // Run series and reference sets of qualind and volcalc.
+        {"missing run file", "qualind", {"HV", "none", "2", "1", "1"}, "Error to open file none_R01.pof\n"},
+        {"run file shorter than its header", "qualind", {"HV", "s", "2", "3", "3"},
+         "Error to read file s_R02.pof in row 1, col 0\n", {}, {}, {"s.hv"}},
+        {"run file of another width", "qualind", {"hv", "w", "2", "3", "3"},
+         "Error, dimension mismatch w_R02.pof (2 vs 3).\n", {}, {}, {"w.hv"}},
+        {"empty run file", "qualind", {"IGD", "e", "2", "2", "ok.txt"}, "Error, missing head e_R01.pof.\n", {}, {},
+         {"e.igd"}},
+        {"reference set of another width", "qualind", {"IGD+", "r", "2", "w3.txt"},
+         "Error, dimension mismatch r_R01.pof (3 vs 2).\n", {}, {}, {"r.igd_plus"}},
+        {"missing reference set", "qualind", {"GD", "r", "2", "2", "none.txt"}, "Error to open file none.txt\n", {},
+         {}, {"r.gd"}},
+        {"result file is a directory", "qualind", {"HV", "r", "2", "3", "3"}, "Error to open file r.hv\n", {"r.hv"}},
+        {"run file shorter than its header", "volcalc", {"s", "2", "3", "3"},
+         "Error to read file s_R02.pof in row 1, col 0\n", {}, {}, {"s.hv"}},
+        {"run file of another width", "volcalc", {"w", "2", "3", "3"},
+         "Error, dimension mismatch w_R02.pof (2 vs 3).\n", {}, {}, {"w.hv"}},
+        {"empty run file", "volcalc", {"e", "2", "3", "3"}, "Error, missing head e_R01.pof.\n", {}, {}, {"e.hv"}},
+        {"result file is a directory", "volcalc", {"r", "2", "3", "3"}, "Error to open file r.hv\n", {"r.hv"}},
+        // mopeval: its parameter and decision files and its output.
+        {"missing parameter file", "mopeval", {"none.txt", "DTLZ2", "x.txt", "f.txt"},
+         "Error al abrir archivo de configuracion: none.txt\n", {}, {}, {"f.txt"}},
+        {"decisions of another width", "mopeval", {"p.txt", "DTLZ2", "ok.txt", "f.txt"},
+         "Error, dimension mismatch ok.txt (11 vs 2).\n", {}, {}, {"f.txt"}},
+        {"decision file shorter than its header", "mopeval", {"p.txt", "default", "lie.txt", "f.txt"},
+         "Error to read file lie.txt in row 2, col 0\n", {}, {}, {"f.txt"}},
+        {"output in a missing directory", "mopeval", {"p.txt", "DTLZ2", "x.txt", "nodir/f.txt"},
+         "Error to open file nodir/f.txt\n"},
         // The seed file of relsample and runorder.
         {"missing seed file", "relsample", {"10", "2", "1"}, "KIV_Rand:error to open the file ./input/seed.dat\n", {},
          {"input/seed.dat"}, {"all.txt", "dominated.txt"}},
