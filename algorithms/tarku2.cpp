@@ -2,6 +2,8 @@
 
 #include <cmath>
 #include <cstddef>
+#include <new>
+#include <stdexcept>
 #include <string>
 
 #include "framework/common.h"
@@ -34,6 +36,18 @@ void need_int(KIV_Parser* parser, int* out, const char* key) {
 void need_double(KIV_Parser* parser, double* out, const char* key) {
     if (KIV_Parser_get_double(parser, out, key) == 0)
         kiv::fatalf("Error, %s is not defined in the configuration file.", key);
+}
+
+// The algorithm's own working memory reports its exhaustion under its name.
+template <typename Fn>
+void working_memory(Fn&& fn) {
+    try {
+        fn();
+    } catch (const std::bad_alloc&) {
+        kiv::fatal("Error, not enough memory in tarku2.");
+    } catch (const std::length_error&) {
+        kiv::fatal("Error, not enough memory in tarku2.");
+    }
 }
 
 double largest(const double* v, int n) {
@@ -178,11 +192,13 @@ void KIV_TARKU2_alloc(KIV_TARKU2* alg, KIV_Param* param, KIV_Population* pop, KI
     KIV_initList(&alg->survivors, mu + 1);
     KIV_initList(&alg->vacancies, mu + 1);
 
-    alg->normf.assign(static_cast<std::size_t>(size) * nobj, 0.0);
-    alg->rank.assign(static_cast<std::size_t>(size), 0.0);
-    alg->fnorm.assign(static_cast<std::size_t>(size), 0.0);
-    alg->item_store.assign(static_cast<std::size_t>(size), KIV_SortItem{});
-    alg->items.resize(static_cast<std::size_t>(size));
+    working_memory([&] {
+        alg->normf.assign(static_cast<std::size_t>(size) * nobj, 0.0);
+        alg->rank.assign(static_cast<std::size_t>(size), 0.0);
+        alg->fnorm.assign(static_cast<std::size_t>(size), 0.0);
+        alg->item_store.assign(static_cast<std::size_t>(size), KIV_SortItem{});
+        alg->items.resize(static_cast<std::size_t>(size));
+    });
     for (int r = 0; r < size; ++r) alg->items[r] = &alg->item_store[r];
     alg->nitems = size;
 
@@ -191,25 +207,29 @@ void KIV_TARKU2_alloc(KIV_TARKU2* alg, KIV_Param* param, KIV_Population* pop, KI
     int cols = nobj;
     KIV_File_read(&alg->W, &alg->wsize, &cols, alg->wfile.c_str(), 0);
 
-    // The population is still all zeros, so both bounds start at the origin.
-    alg->zmin.assign(static_cast<std::size_t>(nobj), 0.0);
-    alg->zref.assign(static_cast<std::size_t>(nobj), 0.0);
-    KIV_maxminBound(alg->zref.data(), alg->zmin.data(), pop->obj.data(), nullptr, mu, nobj);
+    working_memory([&] {
+        // The population is still all zeros, so both bounds start at the origin.
+        alg->zmin.assign(static_cast<std::size_t>(nobj), 0.0);
+        alg->zref.assign(static_cast<std::size_t>(nobj), 0.0);
+        KIV_maxminBound(alg->zref.data(), alg->zmin.data(), pop->obj.data(), nullptr, mu, nobj);
 
-    alg->zideal.assign(static_cast<std::size_t>(nobj), 0.0);
-    alg->fmin.assign(static_cast<std::size_t>(nobj), 0.0);
-    alg->fmax.assign(static_cast<std::size_t>(nobj), 0.0);
-    alg->hist.assign(static_cast<std::size_t>(nobj) * alg->max_hist, 0.0);
-    alg->hold.assign(static_cast<std::size_t>(nobj), 0);
+        alg->zideal.assign(static_cast<std::size_t>(nobj), 0.0);
+        alg->fmin.assign(static_cast<std::size_t>(nobj), 0.0);
+        alg->fmax.assign(static_cast<std::size_t>(nobj), 0.0);
+        alg->hist.assign(static_cast<std::size_t>(nobj) * alg->max_hist, 0.0);
+        alg->hold.assign(static_cast<std::size_t>(nobj), 0);
+    });
 
     KIV_Utility_alloc(&alg->utl, nobj, "asf");
-    alg->wdiv = alg->W;
-    for (double& w : alg->wdiv)
-        if (w == 0.0) w = 0.01;
-    alg->util.assign(static_cast<std::size_t>(size), 0.0);
-    alg->normt.assign(static_cast<std::size_t>(size) * nobj, 0.0);
-    alg->top.assign(static_cast<std::size_t>(size), 0);
-    alg->keep.assign(static_cast<std::size_t>(size), 0);
+    working_memory([&] {
+        alg->wdiv = alg->W;
+        for (double& w : alg->wdiv)
+            if (w == 0.0) w = 0.01;
+        alg->util.assign(static_cast<std::size_t>(size), 0.0);
+        alg->normt.assign(static_cast<std::size_t>(size) * nobj, 0.0);
+        alg->top.assign(static_cast<std::size_t>(size), 0);
+        alg->keep.assign(static_cast<std::size_t>(size), 0);
+    });
 }
 
 void update_refpoint(KIV_TARKU2* alg, KIV_Param* /*param*/, const double* F, int mu, int nobj) {

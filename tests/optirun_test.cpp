@@ -4,6 +4,7 @@
 #include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <set>
 #include <sstream>
 #include <string>
 #include <utility>
@@ -269,6 +270,8 @@ TEST(Optirun, BadValuesAndFiles) {
         {"odd psize", with(all_keys(), "psize", "21"), "TARKU2", "Error, population size must be even.\n"},
         {"psize 0", with(all_keys(), "psize", "0"), "TARKU2", "Error, population size must be at least 2.\n"},
         {"max_hist 0", with(all_keys(), "max_hist", "0"), "TARKU2", "Error, max_hist must be at least 1.\n"},
+        {"more rows than an int counts", with(all_keys(), "psize", "2000000000"), "TARKU2",
+         "Error, not enough memory.\n"},
         {"weights of 3 objectives", with(all_keys(), "wfile", "w3.txt"), "TARKU2",
          "Error, dimension mismatch w3.txt (2 vs 3).\n"},
         {"missing weight file", with(all_keys(), "wfile", "none.txt"), "TARKU2", "Error to open file none.txt\n"},
@@ -404,9 +407,19 @@ TEST(Optirun, PlotsThroughGnuplotInTheWorkingDirectory) {
         EXPECT_EQ(rows, 20);
         EXPECT_EQ(cols, std::stoi(c.nobj));
         EXPECT_EQ(lines(ex.read("plot.out")).size(), 21u);
+        // Both gnuplot processes write into gnuplot.out at offsets of their
+        // own, so which plot survives where is a race; the titles tell the modes apart.
         const std::string drawn = ex.read("gnuplot.out");
         EXPECT_NE(drawn.find(c.title), std::string::npos) << drawn;
-        EXPECT_EQ(drawn.find("Generation #45") != std::string::npos, c.every_fifth);
+        std::set<std::string> generations;
+        for (std::size_t p = drawn.find("Generation #"); p != std::string::npos;
+             p = drawn.find("Generation #", p + 1))
+            generations.insert(drawn.substr(p + 12, drawn.find(' ', p + 12) - p - 12));
+        if (c.every_fifth) {
+            EXPECT_GE(generations.size(), 2u);
+        } else {
+            EXPECT_EQ(generations, std::set<std::string>{"50"});
+        }
     }
 }
 
