@@ -1,5 +1,10 @@
 #include "lib/dominance.h"
 
+#include <cstddef>
+#include <new>
+
+#include "lib/error.h"
+
 namespace {
 
 // Shared by the alpha relations: g is rebuilt from 0 on every call, so the
@@ -136,4 +141,127 @@ int KIV_Dominance_ndset(int* mask, const double* F, int n, int dim, KIV_Relation
         }
     }
     return count;
+}
+
+namespace {
+
+constexpr int kListPool = 10;
+
+// Pareto dominance of row a over row b, as KIV_Dominance_strict.
+bool pareto_dominates(const double* a, const double* b, int n) {
+    bool better = false;
+    for (int k = 0; k < n; ++k) {
+        if (!(a[k] <= b[k])) return false;
+        if (a[k] < b[k]) better = true;
+    }
+    return better;
+}
+
+template <typename Fill>
+void allocate_or_fail(const char* message, Fill fill) {
+    try {
+        fill();
+    } catch (const std::bad_alloc&) {
+        kiv::fatal(message);
+    }
+}
+
+}  // namespace
+
+void KIV_NDSort_alloc(KIV_NDSort* nd, int cap) {
+    KIV_NDSort_free(nd);
+    const int lists = (cap > 0 ? cap : 0) + 1;
+    allocate_or_fail("not enough memory", [&] { nd->ndom.assign(lists, 0); });
+    allocate_or_fail("not enogh memory", [&] { nd->rank.assign(lists, 0); });
+    allocate_or_fail("not enogh memory", [&] { nd->dom.resize(lists); });
+    allocate_or_fail("not enogh memory", [&] { nd->front.resize(lists); });
+    for (int i = 0; i < lists; ++i) {
+        KIV_initList(&nd->dom[i], kListPool);
+        KIV_initList(&nd->front[i], kListPool);
+    }
+    nd->nlists = lists;
+    nd->nfront = 0;
+}
+
+void KIV_NDSort_run(KIV_NDSort* nd, const double* F, const int* mask, int n, int nobj) {
+    // More rows than the workspace was made for would write past its lists.
+    if (n > nd->nlists - 1)
+        kiv::fatalf("Error, %d rows exceed the capacity %d of the non-dominated sorting.", n, nd->nlists - 1);
+    auto selected = [mask](int i) { return mask == nullptr || mask[i] != 0; };
+    auto row = [F, nobj](int i) { return F + static_cast<std::ptrdiff_t>(i) * nobj; };
+
+    KIV_clear(&nd->front[0]);
+    for (int p = 0; p < n; ++p) {
+        if (!selected(p)) continue;
+        nd->ndom[p] = 0;
+        for (int q = 0; q < n; ++q) {
+            if (q == p || !selected(q)) continue;
+            if (pareto_dominates(row(p), row(q), nobj))
+                KIV_queue(&nd->dom[p], q);
+            else if (pareto_dominates(row(q), row(p), nobj))
+                ++nd->ndom[p];
+        }
+        if (nd->ndom[p] == 0) {
+            nd->rank[p] = 0;
+            KIV_queue(&nd->front[0], p);
+        }
+    }
+
+    int k = 0;
+    while (nd->front[k].size > 0) {
+        KIV_clear(&nd->front[k + 1]);
+        for (const KIV_ListNode* member = nd->front[k].first; member != nullptr; member = member->next) {
+            KIV_List* dominated = &nd->dom[member->value];
+            while (dominated->size > 0) {
+                const int q = KIV_dequeue(dominated);
+                if (--nd->ndom[q] == 0) {
+                    nd->rank[q] = k + 1;
+                    KIV_queue(&nd->front[k + 1], q);
+                }
+            }
+        }
+        ++k;
+    }
+    nd->nfront = k;
+}
+
+void KIV_NDSort_free(KIV_NDSort* nd) {
+    for (auto& list : nd->dom) KIV_freeList(&list);
+    for (auto& list : nd->front) KIV_freeList(&list);
+    std::vector<KIV_List>().swap(nd->dom);
+    std::vector<KIV_List>().swap(nd->front);
+    std::vector<int>().swap(nd->ndom);
+    std::vector<int>().swap(nd->rank);
+    nd->nlists = 0;
+    nd->nfront = 0;
+}
+
+namespace {
+
+// Calls visit(row, position) for every row in the ascending order of each
+// objective; equal values keep ascending row order.
+template <typename Visit>
+void for_each_position(KIV_SortItem** items, const double* F, int n, int m, Visit visit) {
+    for (int c = 0; c < m; ++c) {
+        for (int i = 0; i < n; ++i) {
+            items[i]->idx = i;
+            items[i]->key = F[static_cast<std::ptrdiff_t>(i) * m + c];
+        }
+        KIV_stable_sort(items, n, KIV_compare_asc);
+        for (int k = 1; k <= n; ++k) visit(static_cast<int>(items[k - 1]->idx), k);
+    }
+}
+
+}  // namespace
+
+void KIV_rankingDominance_sum(double* out, KIV_SortItem** items, const double* F, int n, int m) {
+    for (int i = 0; i < n; ++i) out[i] = 0;
+    for_each_position(items, F, n, m, [out](int i, int k) { out[i] += k; });
+}
+
+void KIV_rankingDominance_min(double* out, KIV_SortItem** items, const double* F, int n, int m) {
+    for (int i = 0; i < n; ++i) out[i] = 1.7976931348623157e308;
+    for_each_position(items, F, n, m, [out](int i, int k) {
+        if (out[i] > k) out[i] = k;
+    });
 }

@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cmath>
+#include <cstdint>
 #include <limits>
 
 #include "lib/vector.h"
@@ -23,13 +25,82 @@ double dist_plus(const double* r, const double* a, int dim) {
     return std::sqrt(s);
 }
 
-// A sort key of the R2 ranking held by value.
-struct RankKey {
-    double key;
-    double norm;
-    int idx;
-};
+// Rows up to this count are sorted on the stack; larger sets through the
+// item pointers.
 constexpr int kLocalRows = 2048;
+
+// Order-preserving map of a double that is a number onto unsigned integers;
+// adding 0.0 turns -0 into +0, which compare as equal.
+std::uint64_t order_bits(double u) {
+    const auto b = std::bit_cast<std::uint64_t>(u + 0.0);
+    return (b >> 63) != 0 ? ~b : b | 0x8000000000000000ULL;
+}
+
+double from_order_bits(std::uint64_t k) {
+    return std::bit_cast<double>((k >> 63) != 0 ? k & ~(1ULL << 63) : ~k);
+}
+
+// A radix key: the upper 32 order bits of the utility and the row.
+struct RadixKey {
+    std::uint32_t high;
+    std::uint32_t idx;
+};
+
+// Stable least-significant-digit radix sort by `high`, one byte per pass;
+// passes where every key has the same byte are skipped. `a` holds the input
+// and receives the result; `tmp` is work space of n keys.
+void radix_sort(RadixKey* a, RadixKey* tmp, int n) {
+    if (n <= 1) return;
+    std::uint32_t count[4][256] = {};
+    for (int i = 0; i < n; ++i) {
+        const std::uint32_t h = a[i].high;
+        ++count[0][h & 0xFF];
+        ++count[1][(h >> 8) & 0xFF];
+        ++count[2][(h >> 16) & 0xFF];
+        ++count[3][h >> 24];
+    }
+    RadixKey* src = a;
+    RadixKey* dst = tmp;
+    for (int d = 0; d < 4; ++d) {
+        std::uint32_t* c = count[d];
+        const int shift = 8 * d;
+        if (c[(src[0].high >> shift) & 0xFF] == static_cast<std::uint32_t>(n)) continue;
+        std::uint32_t sum = 0;
+        for (int v = 0; v < 256; ++v) {
+            const std::uint32_t t = c[v];
+            c[v] = sum;
+            sum += t;
+        }
+        for (int i = 0; i < n; ++i) dst[c[(src[i].high >> shift) & 0xFF]++] = src[i];
+        std::swap(src, dst);
+    }
+    if (src != a) std::copy(src, src + n, a);
+}
+
+// Completes the order inside runs of equal upper bits: by all order bits,
+// then by norm. The radix sort is stable and starts from row order, so rows
+// equal in both stay in ascending row order.
+void order_runs(RadixKey* a, int n, const std::uint64_t* bits, const double* fnorm) {
+    auto less = [&](std::uint32_t x, std::uint32_t y) {
+        if (bits[x] != bits[y]) return bits[x] < bits[y];
+        return fnorm[x] < fnorm[y];
+    };
+    int start = 0;
+    while (start < n) {
+        int end = start + 1;
+        while (end < n && a[end].high == a[start].high) ++end;
+        for (int i = start + 1; i < end; ++i) {
+            const RadixKey cur = a[i];
+            int j = i;
+            while (j > start && less(cur.idx, a[j - 1].idx)) {
+                a[j] = a[j - 1];
+                --j;
+            }
+            a[j] = cur;
+        }
+        start = end;
+    }
+}
 
 // Ordering of the R2 ranking: ascending utility, then ascending norm.
 // Elements are KIV_SortItem pointers (qsort convention).
@@ -183,56 +254,52 @@ void KIV_r2_ranking(double* rank, KIV_SortItem** items, double* fnorm, double* /
         fnorm[i] = KIV_vnorm(F + static_cast<std::size_t>(i) * nobj, nobj, 2);
         if (std::isnan(fnorm[i])) nan_norm = true;
     }
-    // Populations up to kLocalRows rows are sorted as contiguous keys on the
-    // stack (no indirection, no heap); larger ones through the item pointers.
-    std::array<RankKey, kLocalRows> local;
-    const bool use_local = n <= kLocalRows;
+    // Keys on the stack: no heap, no indirection while sorting.
+    std::array<std::uint64_t, kLocalRows> bits;
+    std::array<RadixKey, kLocalRows> keys;
+    std::array<RadixKey, kLocalRows> tmp;
+    const bool local = n <= kLocalRows && !nan_norm;
     for (int w = 0; w < wsize; ++w) {
         const double* wv = W + static_cast<std::size_t>(w) * nobj;
         bool nan_key = nan_norm;
-        if (use_local) {
+        if (local) {
             for (int j = 0; j < n; ++j) {
                 const double u = fn(utl, wv, F + static_cast<std::size_t>(j) * nobj);
-                local[j] = RankKey{u, fnorm[j], j};
-                if (u != u) nan_key = true;
+                if (u != u) {
+                    nan_key = true;
+                    break;
+                }
+                bits[j] = order_bits(u);
+                keys[j] = RadixKey{static_cast<std::uint32_t>(bits[j] >> 32), static_cast<std::uint32_t>(j)};
             }
             if (!nan_key) {
-                // Every key carries its position, so ordering by the triple
-                // (utility, norm, index) with any sort is exactly the stable order.
-                std::sort(local.begin(), local.begin() + n, [](const RankKey& a, const RankKey& b) {
-                    if (a.key != b.key) return a.key < b.key;
-                    if (a.norm != b.norm) return a.norm < b.norm;
-                    return a.idx < b.idx;
-                });
-                // The items end up as a pointer sort would leave them: position
-                // k holds the k-th row of the order.
+                radix_sort(keys.data(), tmp.data(), n);
+                order_runs(keys.data(), n, bits.data(), fnorm);
+                // The items end up as a pointer sort would leave them:
+                // position k holds the k-th row of the order.
                 for (int k = 0; k < n; ++k) {
+                    const int i = static_cast<int>(keys[k].idx);
                     KIV_SortItem* it = items[k];
-                    it->idx = local[k].idx;
-                    it->key = local[k].key;
-                    it->key2 = local[k].norm;
-                    if (rank[local[k].idx] > k + 1) rank[local[k].idx] = k + 1;
+                    it->idx = i;
+                    it->key = from_order_bits(bits[i]);
+                    it->key2 = fnorm[i];
+                    if (rank[i] > k + 1) rank[i] = k + 1;
                 }
                 continue;
             }
-            for (int j = 0; j < n; ++j) {
-                KIV_SortItem* it = items[j];
-                it->idx = j;
-                it->key = local[j].key;
-                it->key2 = fnorm[j];
-            }
-        } else {
-            for (int j = 0; j < n; ++j) {
-                KIV_SortItem* it = items[j];
-                it->idx = j;
-                it->key = fn(utl, wv, F + static_cast<std::size_t>(j) * nobj);
-                it->key2 = fnorm[j];
-                if (it->key != it->key) nan_key = true;
-            }
+        }
+        for (int j = 0; j < n; ++j) {
+            KIV_SortItem* it = items[j];
+            it->idx = j;
+            it->key = fn(utl, wv, F + static_cast<std::size_t>(j) * nobj);
+            it->key2 = fnorm[j];
+            if (it->key != it->key) nan_key = true;
         }
         if (nan_key) {
             insertion_sort(items, n);
         } else {
+            // Every item got its position as index, so ordering by the triple
+            // (utility, norm, index) with any sort is exactly the stable order.
             std::sort(items, items + n, [](const KIV_SortItem* a, const KIV_SortItem* b) {
                 if (a->key != b->key) return a->key < b->key;
                 if (a->key2 != b->key2) return a->key2 < b->key2;

@@ -67,7 +67,8 @@ KIV_Plot::~KIV_Plot() { KIV_Plot_free(this); }
 void KIV_Plot_alloc(KIV_Plot* plot, const char* term, const char* name, const char* front, int rows, int nobj,
                     int mode) {
     if (mode != 0) {
-        if (term == nullptr || !plain_terminal(term)) kiv::fatalf("Error, invalid gnuplot terminal %s.\n", term ? term : "");
+        if (term == nullptr || !plain_terminal(term))
+            kiv::fatalf("Error, invalid gnuplot terminal %s.\n", term != nullptr ? term : "");
         if (name == nullptr) name = "";
         if (front == nullptr) front = "";
         if (std::strlen(name) > kMaxText || has_control(name) || std::strchr(name, '\'') != nullptr)
@@ -75,6 +76,7 @@ void KIV_Plot_alloc(KIV_Plot* plot, const char* term, const char* name, const ch
         if (std::strlen(front) > kMaxText || has_control(front))
             kiv::fatalf("Error, invalid plot front %s.\n", front);
     }
+    KIV_Plot_free(plot);  // a record set up before must not keep its processes
     plot->mode = mode;
     plot->off = 0;
     if (mode == 0) return;

@@ -31,7 +31,8 @@ void init_genrand64(KIV_Rand* rand, std::uint64_t s) {
 
 constexpr std::uint64_t twist(std::uint64_t upper, std::uint64_t lower, std::uint64_t far) {
     const std::uint64_t x = (upper & kUpperMask) | (lower & kLowerMask);
-    return far ^ (x >> 1) ^ ((x & 1ULL) != 0 ? kMatrixA : 0ULL);
+    // A mask instead of a branch: the low bit is random, a branch would be mispredicted half the time.
+    return far ^ (x >> 1) ^ (kMatrixA & (0ULL - (x & 1ULL)));
 }
 
 }  // namespace

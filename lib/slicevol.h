@@ -28,9 +28,9 @@ void KIV_HV_alloc(KIV_HV* hv, int maxpoints, int nobj);
 void KIV_HV_free(KIV_HV* hv);
 
 // Hypervolume of the rows of `data` (n x nobj, row-major) whose mask entry is
-// non-zero (every row when mask is null) with respect to `ref`. Rows that are
-// worse than `ref` in some objective are left out with a warning. Dominated
-// rows are allowed and add nothing.
+// non-zero (every row when mask is null), measured from the reference point
+// `ref`. Rows worse than `ref` in some objective (or NaN there) are left out
+// with a warning. Dominated rows are allowed and add nothing.
 double KIV_HV_run(KIV_HV* hv, const double* data, const int* mask, int n, const double* ref);
 
 // Returns the total as KIV_HV_run and writes each row's exclusive contribution

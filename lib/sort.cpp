@@ -9,11 +9,40 @@ namespace {
 
 inline const KIV_SortItem* item(const void* p) { return *static_cast<const KIV_SortItem* const*>(p); }
 
+// Exchanges two elements of any size; the bytes go through a small stack
+// buffer in chunks, which is the byte-by-byte exchange done faster.
+constexpr std::size_t kChunk = 64;
+
 inline void swapBytes(char* a, char* b, std::size_t size) {
-    for (std::size_t k = 0; k < size; ++k) {
-        const char t = a[k];
-        a[k] = b[k];
-        b[k] = t;
+    char t[kChunk];
+    while (size > 0) {
+        const std::size_t k = size < kChunk ? size : kChunk;
+        std::memcpy(t, a, k);
+        std::memcpy(a, b, k);
+        std::memcpy(b, t, k);
+        a += k;
+        b += k;
+        size -= k;
+    }
+}
+
+// Moves the element at index `from` down to index `to`, shifting the ones
+// between one place up.
+void rotateDown(char* first, std::size_t to, std::size_t from, std::size_t size) {
+    char* const dest = first + to * size;
+    char* const src = first + from * size;
+    if (size <= kChunk) {
+        char t[kChunk];
+        std::memcpy(t, src, size);
+        std::memmove(dest + size, dest, (from - to) * size);
+        std::memcpy(dest, t, size);
+        return;
+    }
+    // Large elements: one byte column at a time, needing no buffer.
+    for (std::size_t k = size; k-- > 0;) {
+        const char c = src[k];
+        for (char* p = src + k; p > dest + k; p -= size) *p = *(p - size);
+        dest[k] = c;
     }
 }
 
@@ -240,13 +269,7 @@ void KIV_quicksort(void* base, int n, int a, int b, std::size_t size, KIV_Compar
         // only guards against one that is not.
         std::size_t dest = run;
         while (dest > 0 && less(run, dest - 1)) --dest;
-        if (dest == run) continue;
-        // Rotate element `run` down to `dest`, one byte column at a time.
-        for (std::size_t k = size; k-- > 0;) {
-            const char c = at(run)[k];
-            for (std::size_t j = run; j > dest; --j) at(j)[k] = at(j - 1)[k];
-            at(dest)[k] = c;
-        }
+        if (dest != run) rotateDown(first, dest, run, size);
     }
 }
 

@@ -58,16 +58,30 @@ double cell_term(const KIV_VPath* path, int g, int c) {
     const int H = y - g;
     const int G = grid[static_cast<std::size_t>(g) * x + c];
     int O = 0, E = 0, N = 0, S = 0;
-    for (int r = g - 1; r <= g + 1; ++r) {
-        if (r < 0 || r >= y) continue;
-        for (int q = c - 1; q <= c + 1; ++q) {
-            if (q < 0 || q >= x) continue;
-            const int v = grid[static_cast<std::size_t>(r) * x + q];
-            if (v == kOutsideCell) ++O;
-            else if (v == 0) ++E;
-            else if (r != g || q != c) {
-                ++N;
-                S += v;
+    // Branch-free: the cell values follow no pattern a predictor could learn.
+    auto count = [&](int v, bool centre) {
+        const int outside = v == kOutsideCell;
+        const int empty = v == 0;
+        const int path = !centre & !outside & !empty;
+        O += outside;
+        E += empty;
+        N += path;
+        S += path * v;
+    };
+    if (g > 0 && g < y - 1 && c > 0 && c < x - 1) {
+        // Inside the grid: the whole block, without edge checks.
+        const int* top = grid + static_cast<std::size_t>(g - 1) * x + (c - 1);
+        for (int r = 0; r < 3; ++r, top += x) {
+            count(top[0], false);
+            count(top[1], r == 1);
+            count(top[2], false);
+        }
+    } else {
+        for (int r = g - 1; r <= g + 1; ++r) {
+            if (r < 0 || r >= y) continue;
+            for (int q = c - 1; q <= c + 1; ++q) {
+                if (q < 0 || q >= x) continue;
+                count(grid[static_cast<std::size_t>(r) * x + q], r == g && q == c);
             }
         }
     }
@@ -146,9 +160,21 @@ void KIV_VPath_run(KIV_VPath* path, const double* data, const int* mask, int n, 
         if (above_ceiling(f, nobj, xval)) continue;
         for_each_sample(path, f, xval, [&](int g, int c) { ++grid[static_cast<std::size_t>(g) * x + c]; });
     }
-    for (int c = 0; c < x; ++c)
-        for (int g = 0; g < path->y && grid[static_cast<std::size_t>(g) * x + c] == 0; ++g)
-            grid[static_cast<std::size_t>(g) * x + c] = kOutsideCell;
+    // Each column's empty run from the top is outside. Walked row by row (a
+    // cell is outside when empty and the one above is outside) to read the
+    // grid in memory order; stops at the first row where no column goes on.
+    bool open = true;
+    for (int g = 0; g < path->y && open; ++g) {
+        int* row = grid + static_cast<std::size_t>(g) * x;
+        const int* above = g > 0 ? row - x : nullptr;
+        open = false;
+        for (int c = 0; c < x; ++c) {
+            if (row[c] == 0 && (above == nullptr || above[c] == kOutsideCell)) {
+                row[c] = kOutsideCell;
+                open = true;
+            }
+        }
+    }
 }
 
 double KIV_VPath_contribution(KIV_VPath* path, const double* data, const int* mask, int n, const KIV_List* list,

@@ -2,9 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
+#include <random>
 #include <vector>
+
+#include "lib/error.h"
 
 namespace {
 
@@ -124,6 +128,114 @@ TEST(NonDominatedSet, WeakAndStrongKeepRowsNoOtherBeatsEverywhere) {
     }
     int mask[4];
     EXPECT_EQ(KIV_Dominance_ndset(mask, F, 0, 2, KIV_Dominance_strict), 0);
+}
+
+std::vector<int> front_members(const KIV_NDSort& nd, int k) {
+    std::vector<int> out;
+    for (const KIV_ListNode* p = nd.front[k].first; p != nullptr; p = p->next) out.push_back(p->value);
+    return out;
+}
+
+TEST(NDSort, PeelsFrontsInOrder) {
+    const double F[] = {1, 4, 2, 2, 3, 3, 4, 1, 4, 4};
+    KIV_NDSort nd;
+    KIV_NDSort_alloc(&nd, 8);
+    EXPECT_EQ(nd.nlists, 9);
+    KIV_NDSort_run(&nd, F, nullptr, 5, 2);
+    EXPECT_EQ(nd.nfront, 3);
+    EXPECT_EQ(front_members(nd, 0), (std::vector<int>{0, 1, 3}));
+    EXPECT_EQ(front_members(nd, 1), (std::vector<int>{2}));
+    EXPECT_EQ(front_members(nd, 2), (std::vector<int>{4}));
+    EXPECT_EQ(std::vector<int>(nd.rank.begin(), nd.rank.begin() + 5), (std::vector<int>{0, 0, 1, 0, 2}));
+    for (const auto& list : nd.dom) EXPECT_EQ(list.size, 0);
+
+    // The same workspace again: equal rows share a front, masked rows stay out.
+    const double G[] = {2, 2, 2, 2, 1, 1, 0, 5};
+    const int mask[] = {1, 1, 0, 1};
+    KIV_NDSort_run(&nd, G, mask, 4, 2);
+    EXPECT_EQ(nd.nfront, 1);
+    EXPECT_EQ(front_members(nd, 0), (std::vector<int>{0, 1, 3}));
+    KIV_NDSort_run(&nd, G, nullptr, 4, 2);
+    EXPECT_EQ(nd.nfront, 2);
+    EXPECT_EQ(front_members(nd, 0), (std::vector<int>{2, 3}));
+    EXPECT_EQ(front_members(nd, 1), (std::vector<int>{0, 1}));
+
+    KIV_NDSort_run(&nd, G, nullptr, 0, 2);
+    EXPECT_EQ(nd.nfront, 0);
+    EXPECT_EQ(nd.front[0].size, 0);
+    KIV_NDSort_free(&nd);
+    KIV_NDSort_free(&nd);
+    EXPECT_EQ(nd.nlists, 0);
+}
+
+TEST(NDSort, RanksAreTheLongestChainOfDominators) {
+    // A chain longer than the list pools, and random tie-rich sets.
+    std::mt19937_64 rng(4);
+    KIV_NDSort nd;
+    KIV_NDSort_alloc(&nd, 60);
+    for (int rep = 0; rep < 30; ++rep) {
+        const int n = rep == 0 ? 60 : 1 + static_cast<int>(rng() % 60), m = 2 + rep % 4;
+        std::vector<double> F(n * m);
+        for (int i = 0; i < n * m; ++i) F[i] = rep == 0 ? i / m : static_cast<double>(rng() % 4);
+        std::vector<int> rank(n, 0);
+        // Rows in an order where every dominator comes first: by the sum.
+        std::vector<int> order(n);
+        for (int i = 0; i < n; ++i) order[i] = i;
+        auto sum = [&](int i) {
+            double s = 0;
+            for (int k = 0; k < m; ++k) s += F[i * m + k];
+            return s;
+        };
+        std::sort(order.begin(), order.end(), [&](int a, int b) { return sum(a) < sum(b); });
+        int fronts = 0;
+        for (int a = 0; a < n; ++a) {
+            for (int b = 0; b < a; ++b)
+                if (KIV_Dominance_strict(&F[order[b] * m], &F[order[a] * m], m) == 1)
+                    rank[order[a]] = std::max(rank[order[a]], rank[order[b]] + 1);
+            fronts = std::max(fronts, rank[order[a]] + 1);
+        }
+        KIV_NDSort_run(&nd, F.data(), nullptr, n, m);
+        EXPECT_EQ(std::vector<int>(nd.rank.begin(), nd.rank.begin() + n), rank);
+        EXPECT_EQ(nd.nfront, fronts);
+        if (rep == 0) {
+            EXPECT_EQ(fronts, 60);
+        }
+    }
+}
+
+TEST(NDSort, RefusesMoreRowsThanItsCapacity) {
+    KIV_NDSort nd;
+    KIV_NDSort_alloc(&nd, 2);
+    const double F[] = {1, 2, 3};
+    try {
+        KIV_NDSort_run(&nd, F, nullptr, 3, 1);
+        FAIL();
+    } catch (const kiv::FatalError& e) {
+        EXPECT_STREQ(e.what(), "Error, 3 rows exceed the capacity 2 of the non-dominated sorting.");
+    }
+}
+
+TEST(RankingDominance, PositionsPerObjectiveWithStableTies) {
+    struct Case {
+        std::vector<double> F;
+        std::vector<double> sum, min;
+    };
+    const Case cases[] = {
+        {{1, 3, 2, 1, 3, 2}, {4, 3, 5}, {1, 1, 2}},
+        // Equal keys keep ascending row order: objective 0 gives 1, 2, 3.
+        {{5, 2, 5, 1, 5, 3}, {3, 3, 6}, {1, 1, 3}},
+    };
+    for (const auto& c : cases) {
+        const int n = 3;
+        std::vector<KIV_SortItem> store(n);
+        std::vector<KIV_SortItem*> items(n);
+        for (int i = 0; i < n; ++i) items[i] = &store[i];
+        std::vector<double> out(n, -1);
+        KIV_rankingDominance_sum(out.data(), items.data(), c.F.data(), n, 2);
+        EXPECT_EQ(out, c.sum);
+        KIV_rankingDominance_min(out.data(), items.data(), c.F.data(), n, 2);
+        EXPECT_EQ(out, c.min);
+    }
 }
 
 }  // namespace

@@ -55,10 +55,17 @@ TEST(Frontprune, SameOutputEveryRun) {
     EXPECT_EQ(ra.out, rb.out);
     for (const char* f : {"test1.txt", "test2.txt", "matrix.out", "plot.out"}) EXPECT_EQ(a.read(f), b.read(f)) << f;
 
-    EXPECT_EQ(ra.out.rfind("par-objs 3, x 24, y 8, theta 8\n--------------0------------\n# 6 3\n", 0), 0u) << ra.out;
+    EXPECT_EQ(ra.out.rfind("KIV_Rand:Setting the seed                   17\n"
+                           "par-objs 3, x 24, y 8, theta 8\n--------------0------------\n# 6 3\n",
+                           0),
+              0u)
+        << ra.out;
     for (int e = 0; e < 4; ++e)
         EXPECT_EQ(count(ra.out, "--------------" + std::to_string(e) + "------------\n"), 1) << e;
     EXPECT_EQ(count(ra.out, "--------------4------------"), 0);
+    // gnuplot refuses the x11 terminal where it has none, into gnuplot.out;
+    // that is no reason to stop plotting.
+    EXPECT_EQ(count(ra.out, "Warning"), 0);
     EXPECT_EQ(count(ra.out, "\nmin: ( "), 4);
     EXPECT_EQ(count(ra.out, "\nmax: ( "), 4);
     EXPECT_EQ(matrix_rows(a.read("test2.txt")).size(), 5u);
@@ -123,11 +130,14 @@ TEST(Frontprune, RefusesBadInput) {
         {{"five", "2", "1", "3", "3"}, "Error, rows must be a decimal integer: five.\n"},
         {{"5", "2", "1", "3", "3x"}, "Error, resolution must be a decimal integer: 3x.\n"},
     };
+    // The generator, made first and without a log, announces its seed.
+    const std::string seeded = "KIV_Rand:Setting the seed                   17\n";
     for (const Case& c : cases) {
         TempDir dir;
         const auto r = run_program("frontprune", c.args, dir.path());
         EXPECT_EQ(r.status, 1) << c.out;
-        EXPECT_EQ(r.out, c.out);
+        const bool parsed = c.out != syntax && c.out.find("decimal integer") == std::string::npos;
+        EXPECT_EQ(r.out, (parsed ? seeded : "") + c.out);
     }
 
     // Unwritable output files.

@@ -186,22 +186,52 @@ std::vector<double> reference_ranking(const std::vector<double>& F, const std::v
 }
 
 TEST(R2RankingRandom, MatchesAStableSortWithManyTies) {
+    struct Case {
+        const char* utility;
+        int nobj, n, wsize;
+        double lo;       // grid values lo + level * 0.25
+        bool ulps;       // nudge some values by one ulp: near-equal utilities
+    };
+    const Case cases[] = {
+        {"asf", 2, 120, 40, 0, false},
+        {"asf", 3, 300, 30, 0, true},
+        {"asf", 5, 90, 40, 0, false},
+        {"weighted_sum", 3, 200, 30, -1, true},  // negative utilities
+        {"asf", 3, 2500, 4, 0, true},            // beyond the on-stack key arrays
+    };
     std::mt19937_64 gen(7);
-    for (const int nobj : {2, 3, 5}) {
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.utility) + " n " + std::to_string(c.n));
         KIV_Utility utl;
-        KIV_Utility_alloc(&utl, nobj, "asf");
-        const int n = 120, wsize = 40;
+        KIV_Utility_alloc(&utl, c.nobj, c.utility);
         // Coarse grid values and repeated rows give many equal utilities and norms.
-        std::uniform_int_distribution<int> level(0, 4);
-        std::vector<double> F(n * nobj), W(wsize * nobj);
-        for (int i = 0; i < n; ++i)
-            for (int j = 0; j < nobj; ++j) F[i * nobj + j] = (i % 3 == 2) ? F[(i - 1) * nobj + j] : level(gen) * 0.25;
+        std::uniform_int_distribution<int> level(0, 4), coin(0, 3);
+        std::vector<double> F(c.n * c.nobj), W(c.wsize * c.nobj);
+        for (int i = 0; i < c.n; ++i)
+            for (int j = 0; j < c.nobj; ++j) {
+                double v = (i % 3 == 2) ? F[(i - 1) * c.nobj + j] : c.lo + level(gen) * 0.25;
+                if (c.ulps && coin(gen) == 0) v = std::nextafter(v, 10.0);
+                F[i * c.nobj + j] = v;
+            }
         for (auto& w : W) w = level(gen) * 0.25;
-        Ranking r(n);
+        Ranking r(c.n);
         // Items start in a scrambled order: the ranking must not depend on it.
         std::shuffle(r.items.begin(), r.items.end(), gen);
         r.run(F, W, &utl);
-        EXPECT_EQ(r.rank, reference_ranking(F, W, &utl)) << "nobj " << nobj;
+        EXPECT_EQ(r.rank, reference_ranking(F, W, &utl));
+        // The items are left sorted for the last weight vector.
+        const double* wlast = &W[(c.wsize - 1) * c.nobj];
+        for (int k = 0; k < c.n; ++k) {
+            const int i = static_cast<int>(r.items[k]->idx);
+            ASSERT_EQ(r.items[k]->key, utl.fn(&utl, wlast, &F[i * c.nobj]));
+            ASSERT_EQ(r.items[k]->key2, r.fnorm[i]);
+        }
+        for (int k = 1; k < c.n; ++k) {
+            const KIV_SortItem* a = r.items[k - 1];
+            const KIV_SortItem* b = r.items[k];
+            ASSERT_TRUE(a->key < b->key || (a->key == b->key && (a->key2 < b->key2 ||
+                                                                  (a->key2 == b->key2 && a->idx < b->idx))));
+        }
         KIV_Utility_free(&utl);
     }
 }

@@ -178,18 +178,19 @@ TEST(Parser, SetFillsSlotsInOrderAndLastWins) {
     EXPECT_EQ(p.size, 0);
 }
 
-TEST(Parser, MissingFileIsFatalAfterTheLogLine) {
+TEST(Parser, UnreadableFileIsFatalAfterTheLogLine) {
     kiv_test::TempDir dir;
-    const std::string path = dir.file("absent.txt");
-    KIV_Parser p;
-    testing::internal::CaptureStdout();
-    try {
-        KIV_Parser_alloc_from_file(&p, nullptr, path.c_str());
-        ADD_FAILURE() << "no error";
-    } catch (const kiv::FatalError& e) {
-        EXPECT_EQ(std::string(e.what()), "Error al abrir archivo de configuracion: " + path + "\n");
+    for (const std::string& path : {dir.file("absent.txt"), dir.path().string()}) {
+        KIV_Parser p;
+        testing::internal::CaptureStdout();
+        try {
+            KIV_Parser_alloc_from_file(&p, nullptr, path.c_str());
+            ADD_FAILURE() << "no error for " << path;
+        } catch (const kiv::FatalError& e) {
+            EXPECT_EQ(std::string(e.what()), "Error al abrir archivo de configuracion: " + path + "\n");
+        }
+        EXPECT_EQ(testing::internal::GetCapturedStdout(), "Reading parameter file " + path + "\n");
     }
-    EXPECT_EQ(testing::internal::GetCapturedStdout(), "Reading parameter file " + path + "\n");
 }
 
 }  // namespace

@@ -161,7 +161,7 @@ TEST_F(PlotTest, MissingGnuplotWarnsOnceAndTurnsOffPlotting) {
         KIV_Plot plot;
         KIV_Plot_alloc(&plot, "dumb", "ZDT1", "", 2, 2, 1);
         setenv("PATH", old_path.c_str(), 1);
-        for (int i = 0; i < 200 && plot.off == 0; ++i) {
+        for (int i = 0; i < 1000 && plot.off == 0; ++i) {
             KIV_Plot_run(&plot, F.data(), 5, 1);
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
         }

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "lib/error.h"
+#include "lib/hv.h"
 #include "lib/numeric.h"
 #include "tests/support/support.h"
 
@@ -152,6 +153,35 @@ TEST(SliceVolTest, MatchesInclusionExclusionWithEqualCoordinates) {
             const double want = inclusion_exclusion(all, rows, d, ref_of(d));
             EXPECT_NEAR(run(subset, d, ref_of(d)), want, 1e-12 * want) << "d=" << d;
         }
+    }
+}
+
+// Larger sets against the dimension sweep: sphere, simplex and whole
+// lattices (equal coordinates everywhere), totals and contributions.
+TEST(SliceVolTest, MatchesDimensionSweep) {
+    std::mt19937_64 rng(5150);
+    const int sizes[] = {0, 0, 300, 150, 90, 60, 40, 30, 25};
+    for (int d = 2; d <= 8; ++d) {
+        const std::vector<double> ref = ref_of(d);
+        std::vector<Points> sets = {sphere(sizes[d], d, rng), simplex(sizes[d], d, rng)};
+        if (d <= 6) sets.push_back(lattice(d, d <= 4 ? 8 : 4));
+        for (const Points& p : sets) {
+            const int n = static_cast<int>(p.size()) / d;
+            const double want = KIV_hv2(p.data(), n, ref.data(), d);
+            EXPECT_NEAR(run(p, d, ref), want, 1e-12 * want) << "d=" << d << " n=" << n;
+        }
+
+        const int m = 15;
+        const Points p = sphere(m, d, rng);
+        std::vector<int> mask(m, 1), mask2(m, 1);
+        mask[2] = mask2[2] = 0;
+        std::vector<double> got(m), want(m);
+        KIV_HV hv;
+        KIV_HV_alloc(&hv, m, d);
+        const double total = KIV_HV_contribution(&hv, got.data(), p.data(), mask.data(), m, ref.data());
+        const double total2 = KIV_hv2_contribution(want.data(), p.data(), mask2.data(), m, ref.data(), d);
+        EXPECT_NEAR(total, total2, 1e-12 * total2) << "d=" << d;
+        for (int i = 0; i < m; ++i) EXPECT_NEAR(got[i], want[i], 1e-12 * total2) << "d=" << d << " row " << i;
     }
 }
 

@@ -145,6 +145,31 @@ TEST(Sort, QuicksortSortsAnyLengthAndPassesTheExtraIntegers) {
     }
 }
 
+TEST(Sort, QuicksortMovesLargeElementsWhole) {
+    struct Big {
+        int key;
+        char tag[96];
+    };
+    std::mt19937 gen(9);
+    for (int n : {3, 8, 40, 300}) {
+        std::vector<Big> v(static_cast<std::size_t>(n));
+        for (Big& b : v) {
+            b.key = static_cast<int>(gen() % 50);
+            std::memset(b.tag, b.key, sizeof b.tag);
+        }
+        KIV_quicksort(v.data(), n, 0, 0, sizeof(Big), [](const void* x, const void* y, int, int) {
+            const int a = static_cast<const Big*>(x)->key, b = static_cast<const Big*>(y)->key;
+            return (a > b) - (a < b);
+        });
+        for (int i = 0; i < n; ++i) {
+            if (i > 0) {
+                ASSERT_LE(v[i - 1].key, v[i].key);
+            }
+            for (char c : v[i].tag) ASSERT_EQ(c, static_cast<char>(v[i].key));
+        }
+    }
+}
+
 TEST(Sort, QuicksortHandlesEqualAndOrderedRuns) {
     for (int n : {5, 6, 7, 50, 1000}) {
         for (int pattern = 0; pattern < 3; ++pattern) {

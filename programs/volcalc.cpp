@@ -1,0 +1,66 @@
+// volcalc prefix number_of_runs reference_point...
+// Hypervolume and number of non-dominated fronts of every run file of a
+// series; the values go to "<prefix>.hv".
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "lib/dominance.h"
+#include "lib/error.h"
+#include "lib/hv.h"
+#include "lib/io.h"
+#include "programs/indicator_args.h"
+
+namespace {
+
+int body(int argc, char** argv) {
+    if (argc <= 4) kiv::fatalf("Syntax: %s prefix_Data_File #runs reference_point\n", argv[0]);
+    const std::string prefix = argv[1];
+    // Refused before anything is read: a series of no runs has nothing to store.
+    const int runs = indicator_args::parse_runs(argv[2]);
+
+    std::string name = indicator_args::run_file(prefix, 1);
+    std::printf("%s\n", name.c_str());
+    std::vector<double> data;
+    int rows = 0;
+    int cols = 0;
+    KIV_File_read(&data, &rows, &cols, name.c_str(), 0);
+    std::printf("fil %d col %d \n", rows, cols);
+
+    if (argc != cols + 3) {
+        std::printf("Missing arguments for the reference point.\n");
+        kiv::fatalf("Syntax: %s prefix_Data_File #runs reference_point\n", argv[0]);
+    }
+    std::vector<double> ref(cols);
+    for (int k = 0; k < cols; ++k) {
+        ref[k] = indicator_args::parse_reference_value(argv[3 + k]);
+        std::printf("ref %d %f\n", k, ref[k]);
+    }
+
+    std::vector<double> values;
+    KIV_NDSort nd;
+    for (int i = 1;; ++i) {
+        KIV_NDSort_alloc(&nd, rows);
+        KIV_NDSort_run(&nd, data.data(), nullptr, rows, cols);
+        std::printf("nfront %d\n", nd.nfront);
+        const double v = KIV_hv2(data.data(), rows, ref.data(), cols);
+        values.push_back(v);
+        std::printf("%d %f\n", i - 1, v);
+        if (i + 1 > runs) break;
+        name = indicator_args::run_file(prefix, i + 1);
+        std::printf("%s\n", name.c_str());
+        data.clear();
+        rows = 0;
+        KIV_File_read(&data, &rows, &cols, name.c_str(), 0);
+    }
+    KIV_NDSort_free(&nd);
+
+    const std::string out = prefix + ".hv";
+    std::printf("Data stored in %s\n", out.c_str());
+    KIV_File_write(values.data(), nullptr, runs, 1, out.c_str(), "%e ");
+    return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) { return kiv::run_main(body, argc, argv); }

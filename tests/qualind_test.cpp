@@ -1,0 +1,159 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "tests/support/support.h"
+
+namespace {
+
+struct Qualind : ::testing::Test {
+    kiv_test::TempDir dir;
+    Qualind() {
+        std::filesystem::create_directories(dir.path() / "res");
+        // Hypervolumes against (4, 4): 6, 9 and 6 (the last has a dominated row).
+        dir.write("res/P_R01.pof", "# 3 2\n1 3\n2 2\n3 1\n");
+        dir.write("res/P_R02.pof", "# 2 2\n1 1\n3 3\n");
+        dir.write("res/P_R03.pof", "# 4 2\n1 3\n2 2\n3 1\n3 3\n");
+        dir.write("ref.txt", "# 2 2\n0 0\n2 0\n");
+    }
+    kiv_test::RunResult run(const std::vector<std::string>& args) {
+        return kiv_test::run_program("qualind", args, dir.path());
+    }
+};
+
+TEST_F(Qualind, UsageWithFewerThanThreeArguments) {
+    const auto r = run({"HV", "res/P"});
+    EXPECT_EQ(r.status, 1);
+    const std::string program = kiv_test::bin_path("qualind");
+    EXPECT_EQ(r.out, "\nSyntax: " + program +
+                         " INDICATOR {file, prefix} number_of_runs [options...] \n\n"
+                         "INDICATOR = {HV, GD, IGD, IGD+, \\Delta_p, SP}\n"
+                         "HV:        Hypervolume\n"
+                         "GD:        Generational Distance\n"
+                         "IGD:       Inverted Generational Distance\n"
+                         "IGD+:      Modified Inverted Generational Distance\n"
+                         "DELTAP: \n"
+                         "SP:        Spacing\n\n");
+}
+
+TEST_F(Qualind, HypervolumeOfASeriesInAnyCase) {
+    for (const char* name : {"HV", "hv", "Hv"}) {
+        const auto r = run({name, "res/P", "3", "4", "4"});
+        EXPECT_EQ(r.status, 0);
+        EXPECT_EQ(r.out,
+                  "1 res/P_R01.pof 6.000000\n2 res/P_R02.pof 9.000000\n3 res/P_R03.pof 6.000000\n"
+                  "Data stored in res/P.hv\n");
+        EXPECT_EQ(dir.read("res/P.hv"), "# 3 1\n6.000000e+00 \n9.000000e+00 \n6.000000e+00 \n");
+    }
+}
+
+TEST_F(Qualind, AFileNameMeansOneRunAndNoResultFile) {
+    const auto r = run({"hv", "res/P_R02.pof", "5", "4", "4"});
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.out, "1 res/P_R02.pof 9.000000\n");
+    EXPECT_FALSE(dir.exists("res/P_R02.pof.hv"));
+    // A single run of a series writes no file either.
+    const auto one = run({"HV", "res/P", "1", "4", "4"});
+    EXPECT_EQ(one.out, "1 res/P_R01.pof 6.000000\n");
+    EXPECT_FALSE(dir.exists("res/P.hv"));
+}
+
+TEST_F(Qualind, DistanceIndicatorsAgainstAReferenceSet) {
+    // Runs of one point each, (0, 0) and (1, 1); the reference set is (0, 0), (2, 0).
+    dir.write("res/Q_R01.pof", "# 1 2\n0 0\n");
+    dir.write("res/Q_R02.pof", "# 1 2\n1 1\n");
+    struct Case {
+        std::vector<std::string> args;
+        std::string lines, file, content;
+    };
+    const std::vector<Case> cases = {
+        // d((0,0), ref) = 0; d((1,1), ref) = sqrt 2. IGD: ((0 + 2) / 2, (sqrt 2 + sqrt 2) / 2).
+        {{"gd", "res/Q", "2", "1", "ref.txt"},
+         "1 res/Q_R01.pof 0.000000\n2 res/Q_R02.pof 1.414214\n",
+         "res/Q.gd",
+         "# 2 1\n0.000000e+00 \n1.414214e+00 \n"},
+        {{"Igd", "res/Q", "2", "1", "ref.txt"},
+         "1 res/Q_R01.pof 1.000000\n2 res/Q_R02.pof 1.414214\n",
+         "res/Q.igd",
+         "# 2 1\n1.000000e+00 \n1.414214e+00 \n"},
+        // p = 2: IGD of run 1 is sqrt((0 + 4) / 2).
+        {{"deltap", "res/Q", "2", "2", "ref.txt"},
+         "1 res/Q_R01.pof 1.414214\n2 res/Q_R02.pof 1.414214\n",
+         "res/Q.deltap",
+         "# 2 1\n1.414214e+00 \n1.414214e+00 \n"},
+        // IGD+ of run 2: ((sqrt 2) + 1) / 2; of run 1: 0 (nothing is worse than a reference point).
+        {{"igd+", "res/Q", "2", "ref.txt"},
+         "1 res/Q_R01.pof 0.000000\n2 res/Q_R02.pof 1.207107\n",
+         "res/Q.igd_plus",
+         "# 2 1\n0.000000e+00 \n1.207107e+00 \n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.args[0]);
+        const auto r = run(c.args);
+        EXPECT_EQ(r.status, 0);
+        EXPECT_EQ(r.out, "Reference set file: rows 2, columns 2\n" + c.lines + "Data stored in " + c.file + "\n");
+        EXPECT_EQ(dir.read(c.file), c.content);
+    }
+}
+
+TEST_F(Qualind, WrongArgumentCountsGiveTheSyntaxLine) {
+    const std::string program = kiv_test::bin_path("qualind");
+    struct Case {
+        std::vector<std::string> args;
+        std::string out;
+    };
+    const std::vector<Case> cases = {
+        {{"hv", "res/P", "3", "4"}, "Syntax: " + program + " hv {prefix,file} number_of_runs reference_point\n"},
+        {{"HV", "res/P", "3", "4", "4", "4"},
+         "Syntax: " + program + " HV {prefix,file} number_of_runs reference_point\n"},
+        {{"Gd", "res/P", "3", "ref.txt"},
+         "Syntax: " + program + " Gd {prefix,file} number_of_runs p_norm reference_set_file\n"},
+        {{"IGD+", "res/P", "3", "1", "ref.txt"},
+         "Syntax: " + program + " IGD+ {prefix,file} number_of_runs reference_set_file\n"},
+    };
+    for (const auto& c : cases) {
+        const auto r = run(c.args);
+        EXPECT_EQ(r.status, 1);
+        EXPECT_EQ(r.out, c.out);
+    }
+}
+
+TEST_F(Qualind, BadInputEndsWithAClearMessage) {
+    dir.write("res/W_R01.pof", "# 1 2\n1 1\n");
+    dir.write("res/W_R02.pof", "# 1 3\n1 1 1\n");
+    dir.write("wide.txt", "# 1 3\n0 0 0\n");
+    struct Case {
+        std::vector<std::string> args;
+        std::string out;
+    };
+    const std::vector<Case> cases = {
+        {{"spread", "res/P", "3", "4", "4"}, "Error, unknown indicator SPREAD.\n"},
+        {{"sp", "res/P", "3", "4", "4"}, "Error, indicator SP is not implemented.\n"},
+        {{"hv", "res/P", "3", "4", "four"}, "Error, invalid reference point value four (a finite number is expected).\n"},
+        {{"hv", "res/P", "3", "4", "nan"}, "Error, invalid reference point value nan (a finite number is expected).\n"},
+        {{"hv", "res/P", "0", "4", "4"},
+         "Error, invalid number of runs 0 (a whole number of at least 1 is expected).\n"},
+        {{"hv", "res/P", "3x", "4", "4"},
+         "Error, invalid number of runs 3x (a whole number of at least 1 is expected).\n"},
+        {{"gd", "res/P", "3", "two", "ref.txt"},
+         "Error, invalid p_norm two (a whole number of at least 1 is expected).\n"},
+        {{"hv", "res/P", "4", "4", "4"},
+         "1 res/P_R01.pof 6.000000\n2 res/P_R02.pof 9.000000\n3 res/P_R03.pof 6.000000\n"
+         "Error to open file res/P_R04.pof\n"},
+        {{"hv", "res/W", "2", "4", "4"}, "1 res/W_R01.pof 9.000000\nError, dimension mismatch res/W_R02.pof (2 vs 3).\n"},
+        {{"igd", "res/P", "2", "1", "wide.txt"},
+         "Reference set file: rows 1, columns 3\nError, dimension mismatch res/P_R01.pof (3 vs 2).\n"},
+        {{"igd+", "res/P", "2", "missing.txt"}, "Error to open file missing.txt\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.args[0] + " " + c.args[2]);
+        const auto r = run(c.args);
+        EXPECT_EQ(r.status, 1);
+        EXPECT_EQ(r.out, c.out);
+    }
+    EXPECT_FALSE(dir.exists("res/P.hv"));
+}
+
+}  // namespace
