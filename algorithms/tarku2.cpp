@@ -81,30 +81,26 @@ int rank_within(KIV_TARKU2* alg, int n, int K) {
     const double* F = alg->normf.data();
     double* u = alg->util.data();
     int* top = alg->top.data();
-    const bool asf = alg->utl.fn == KIV_Utility_asf;
     double* T = alg->normt.data();
     for (int i = 0; i < n; ++i) {
         rank[i] = KIV_MAXD;
-        for (int k = 0; k < nobj; ++k) T[static_cast<std::size_t>(k) * n + i] = F[static_cast<std::size_t>(i) * nobj + k];
+        for (int k = 0; k < nobj; ++k)
+            T[static_cast<std::size_t>(k) * n + i] = F[static_cast<std::size_t>(i) * nobj + k];
     }
 
     for (int w = 0; w < alg->wsize; ++w) {
-        const double* wv = alg->W.data() + static_cast<std::size_t>(w) * nobj;
-        if (asf) {
-            // The asf itself over column-major objectives (contiguous rows per
-            // objective), with the zero weights replaced once at creation.
-            const double* wd = alg->wdiv.data() + static_cast<std::size_t>(w) * nobj;
-            for (int j = 0; j < n; ++j) u[j] = 0.0;
-            for (int k = 0; k < nobj; ++k) {
-                const double* col = T + static_cast<std::size_t>(k) * n;
-                const double d = wd[k];
-                for (int j = 0; j < n; ++j) {
-                    const double t = std::fabs(col[j]) / d;
-                    u[j] = t > u[j] ? t : u[j];
-                }
+        // The asf over column-major objectives (contiguous rows per objective),
+        // with the zero weights replaced once at creation. The maximum is taken
+        // in another order than the row's, which leaves its value unchanged.
+        const double* wd = alg->wdiv.data() + static_cast<std::size_t>(w) * nobj;
+        for (int j = 0; j < n; ++j) u[j] = 0.0;
+        for (int k = 0; k < nobj; ++k) {
+            const double* col = T + static_cast<std::size_t>(k) * n;
+            const double d = wd[k];
+            for (int j = 0; j < n; ++j) {
+                const double t = std::fabs(col[j]) / d;
+                u[j] = t > u[j] ? t : u[j];
             }
-        } else {
-            for (int j = 0; j < n; ++j) u[j] = alg->utl.fn(&alg->utl, wv, F + static_cast<std::size_t>(j) * nobj);
         }
         // The K leading rows, kept sorted by insertion.
         int len = 0;
@@ -146,8 +142,9 @@ int KIV_TARKU2_rank(KIV_TARKU2* alg, int n, int mu) {
         alg->fnorm[i] = KIV_vnorm(alg->normf.data() + static_cast<std::size_t>(i) * alg->utl.nobj, alg->utl.nobj, 2);
         if (alg->fnorm[i] != alg->fnorm[i]) nan = true;
     }
-    // A norm that is not a number leaves no strict order to select by.
-    if (!nan && alg->wsize > 0) {
+    // A norm that is not a number leaves no strict order to select by; the
+    // window is worked out for the asf, the function TARKU2 always uses.
+    if (!nan && alg->wsize > 0 && alg->utl.fn == KIV_Utility_asf) {
         // Survivors rarely reach past the first few positions of any weight's
         // order; widen the window only when fewer than mu rows fall inside it.
         for (int K = 8; K < n; K *= 2)
