@@ -116,9 +116,10 @@ void release_data(KIV_MOP* mop) {
     release(mop->wtmp);
 }
 
-// A refused configuration leaves the record empty, as it was handed in.
-[[noreturn]] void refuse(KIV_MOP* mop, const std::string& message) {
-    if (starts_with(mop->name, "KNAPSACK")) freeKnapsack();
+// A refused configuration leaves the record empty, as it was handed in; the
+// knapsack instance is released only when this configuration made it.
+[[noreturn]] void refuse(KIV_MOP* mop, const std::string& message, bool made_knapsack = false) {
+    if (made_knapsack) freeKnapsack();
     release_data(mop);
     release(mop->xmin);
     release(mop->xmax);
@@ -248,15 +249,16 @@ void KIV_Benchmark_alloc(KIV_MOP* mop, KIV_Param* param, const char* name) {
                                     has_profits ? profits.c_str() : nullptr);
         } catch (const kiv::FatalError& e) {
             KIV_Rand_free(&rand);
-            refuse(mop, e.what());  // the file reader's message, record and instance released
+            refuse(mop, e.what(), true);  // the file reader's message
         }
         KIV_Rand_free(&rand);
-        if (status != 0) refuse(mop, "");
+        if (status != 0) refuse(mop, "", true);
         if (knapsack_data::_dimension != nobj) {
-            KIV_Debug_printf(dbg, "Benchmark: warning, the knapsack instance holds %d knapsacks, using %d objectives.",
-                             knapsack_data::_dimension, knapsack_data::_dimension);
+            KIV_Debug_printf(dbg, "Benchmark: warning, the knapsack files hold %d knapsacks, not %d; using %d objectives.",
+                             knapsack_data::_dimension, nobj, knapsack_data::_dimension);
             nobj = knapsack_data::_dimension;
         }
+        mop->ytmp.assign(static_cast<std::size_t>(nvar), 0.0);  // the rounded string
     }
 
     mop->nobj = nobj;
@@ -463,14 +465,17 @@ double dtlz2_g(const double* x, int n, int M) {
 }
 
 // f_m = (1 + g)·c_1·…·c_{M−m}·s_{M−m+1} with c_j = cos(a_j), s_j = sin(a_j).
+// One running product serves every objective: each angle is evaluated once
+// and the factors are multiplied in the same order as the formula.
 template <typename Angle>
 void dtlz_sphere(double* f, int M, double g, Angle angle) {
-    for (int m = 0; m < M; ++m) {
-        double v = 1.0 + g;
-        for (int j = 0; j < M - 1 - m; ++j) v *= std::cos(angle(j));
-        if (m > 0) v *= std::sin(angle(M - 1 - m));
-        f[m] = v;
+    double p = 1.0 + g;
+    for (int i = 0; i < M - 1; ++i) {
+        const double a = angle(i);
+        f[M - 1 - i] = p * std::sin(a);
+        p *= std::cos(a);
     }
+    f[0] = p;
 }
 
 void dtlz56(KIV_MOP* mop, double* f, const double* x, double g) {
@@ -487,12 +492,12 @@ void dtlz56(KIV_MOP* mop, double* f, const double* x, double g) {
 void dtlz1(KIV_MOP* mop, double* f, const double* x) {
     const int M = mop->nobj;
     const double g = dtlz1_g(x, mop->nvar, M);
-    for (int m = 0; m < M; ++m) {
-        double v = 0.5 * (1.0 + g);
-        for (int j = 0; j < M - 1 - m; ++j) v *= x[j];
-        if (m > 0) v *= 1.0 - x[M - 1 - m];
-        f[m] = v;
+    double p = 0.5 * (1.0 + g);
+    for (int i = 0; i < M - 1; ++i) {
+        f[M - 1 - i] = p * (1.0 - x[i]);
+        p *= x[i];
     }
+    f[0] = p;
     mop->feval++;
 }
 
@@ -656,22 +661,34 @@ double sh_disc_M(const double* x, double A, double alpha, double beta) {
 
 namespace {
 
-template <double (*First)(const double*, int), double (*Middle)(const double*, int, int),
-          double (*Last)(const double*, int)>
+// h_1 = Π a(x_i) over i < M−1; h_m = Π a(x_i) over i < M−m, times b(x_{M−m}).
+// A running product gives every h_m with each factor evaluated once, in the
+// order of the single-value shape functions above.
+template <double (*Factor)(double), double (*Last)(double)>
 void fill_shape(KIV_MOP* mop) {
     const int M = mop->nobj;
     const double* x = mop->xs.data();
     double* h = mop->h.data();
-    h[0] = First(x, M);
-    for (int m = 2; m <= M - 1; ++m) h[m - 1] = Middle(x, M, m);
-    h[M - 1] = Last(x, M);
+    double p = 1.0;
+    for (int i = 0; i < M - 1; ++i) {
+        h[M - 1 - i] = correct_to_01(p * Last(x[i]));
+        p *= Factor(x[i]);
+    }
+    h[0] = correct_to_01(p);
 }
+
+double linear_factor(double x) { return x; }
+double linear_last(double x) { return 1.0 - x; }
+double convex_factor(double x) { return 1.0 - std::cos(x * kPi / 2.0); }
+double convex_last(double x) { return 1.0 - std::sin(x * kPi / 2.0); }
+double concave_factor(double x) { return std::sin(x * kPi / 2.0); }
+double concave_last(double x) { return std::cos(x * kPi / 2.0); }
 
 }  // namespace
 
-void sh_linear(KIV_MOP* mop) { fill_shape<sh_linear_1, sh_linear_m, sh_linear_M>(mop); }
-void sh_convex(KIV_MOP* mop) { fill_shape<sh_convex_1, sh_convex_m, sh_convex_M>(mop); }
-void sh_concave(KIV_MOP* mop) { fill_shape<sh_concave_1, sh_concave_m, sh_concave_M>(mop); }
+void sh_linear(KIV_MOP* mop) { fill_shape<linear_factor, linear_last>(mop); }
+void sh_convex(KIV_MOP* mop) { fill_shape<convex_factor, convex_last>(mop); }
+void sh_concave(KIV_MOP* mop) { fill_shape<concave_factor, concave_last>(mop); }
 
 void calc_x(KIV_MOP* mop) {
     const int M = mop->nobj;
@@ -1359,8 +1376,13 @@ void stz3(KIV_MOP* mop, double* f, const double* x) {
 // ---------------------------------------------------------------------------
 // Knapsack row
 
+// Real-coded operators (TARKU2's SBX and polynomial mutation) leave values
+// between 0 and 1; the row reads a value of at least 0.5 as a packed item,
+// as ZDT5 does, and hands the module the rounded string.
 void knapsack_mop(KIV_MOP* mop, double* f, const double* x) {
-    knapsack(f, x);
+    double* bits = mop->ytmp.data();
+    for (int j = 0; j < mop->nvar; ++j) bits[j] = x[j] >= 0.5 ? 1.0 : 0.0;
+    knapsack(f, bits);
     mop->feval++;
 }
 

@@ -26,7 +26,10 @@ int body(int argc, char** argv) {
     KIV_Rand rand;
     KIV_Rand_alloc_from_file(&rand, nullptr, kSeedFile, 0);
 
-    std::vector<double> points(static_cast<std::size_t>(size) * dim);
+    std::vector<double> points;
+    const std::size_t values = static_cast<std::size_t>(size) * static_cast<std::size_t>(dim);
+    if (values > points.max_size()) kiv::fatal("Error, not enough memory.");
+    points.resize(values);
     for (double& v : points) v = KIV_Rand_prob1(&rand);
     const std::vector<double> centre(dim, 0.5);
     KIV_File_write(points.data(), nullptr, size, dim, "all.txt", "%.3f ");

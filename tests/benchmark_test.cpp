@@ -580,6 +580,32 @@ TEST(Wfg, TransformationsAtTheirKnownPoints) {
     EXPECT_EQ(tr_r_nonsep(y, 0, 3), 0.0);
 }
 
+TEST(Wfg, ShapeFillsAgreeWithTheSingleValueShapes) {
+    Problem p("WFG4", 0, 5);
+    KIV_MOP& mop = p.reg.mop;
+    mop.xs = {0.1, 0.35, 0.6, 0.95, 0.4};
+    const double* x = mop.xs.data();
+    struct Shape {
+        void (*fill)(KIV_MOP*);
+        double (*first)(const double*, int);
+        double (*middle)(const double*, int, int);
+        double (*last)(const double*, int);
+    };
+    const Shape shapes[] = {{sh_linear, sh_linear_1, sh_linear_m, sh_linear_M},
+                            {sh_convex, sh_convex_1, sh_convex_m, sh_convex_M},
+                            {sh_concave, sh_concave_1, sh_concave_m, sh_concave_M}};
+    for (const auto& s : shapes) {
+        s.fill(&mop);
+        EXPECT_EQ(mop.h[0], s.first(x, 5));
+        for (int m = 2; m <= 4; ++m) EXPECT_EQ(mop.h[m - 1], s.middle(x, 5, m)) << m;
+        EXPECT_EQ(mop.h[4], s.last(x, 5));
+    }
+    EXPECT_DOUBLE_EQ(sh_concave_m(x, 5, 2), std::sin(0.1 * kPi / 2) * std::sin(0.35 * kPi / 2) *
+                                                 std::sin(0.6 * kPi / 2) * std::cos(0.95 * kPi / 2));
+    EXPECT_DOUBLE_EQ(sh_linear_m(x, 5, 4), 0.1 * (1 - 0.35));
+    EXPECT_DOUBLE_EQ(sh_convex_M(x, 5), 1 - std::sin(0.1 * kPi / 2));
+}
+
 TEST(Wfg, DistanceAtTheOptimumReachesTheFront) {
     for (const char* name : {"WFG1", "WFG4"}) {
         SCOPED_TRACE(name);

@@ -253,20 +253,20 @@ TEST(R2RankingNaN, RowsThatAreNotNumbersDoNotBreakTheSort) {
     }
 }
 
-TEST_F(R2Ranking, AllocatesNothing) {
-    const int n = 184;
+TEST(R2RankingMemory, AllocatesNothing) {
     KIV_Utility u3;
     KIV_Utility_alloc(&u3, 3, "asf");
     std::mt19937_64 gen(3);
     std::uniform_real_distribution<double> unit(0, 1);
-    std::vector<double> F(n * 3), W(91 * 3);
-    for (auto& v : F) v = unit(gen);
-    for (auto& v : W) v = unit(gen);
-    Ranking r(n);
-    {
+    // A population size of TARKU2, and one beyond the on-stack keys.
+    for (const int n : {184, 2100}) {
+        std::vector<double> F(n * 3), W(91 * 3);
+        for (auto& v : F) v = unit(gen);
+        for (auto& v : W) v = unit(gen);
+        Ranking r(n);
         kiv_test::AllocationCounter counter;
         r.run(F, W, &u3);
-        EXPECT_EQ(counter.count(), 0u);
+        EXPECT_EQ(counter.count(), 0u) << "n " << n;
     }
     KIV_Utility_free(&u3);
 }

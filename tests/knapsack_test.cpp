@@ -203,11 +203,19 @@ TEST(KnapsackRow, InstanceFromFilesSetsTheObjectiveCount) {
                   {"knapsack_profits", dir.file("p.txt")}});
     ASSERT_EQ(c.error, "");
     EXPECT_EQ(c.mop.nobj, 2);
+    EXPECT_NE(c.out.find("Benchmark: warning, the knapsack files hold 2 knapsacks, not 3; using 2 objectives.\n"),
+              std::string::npos)
+        << c.out;
     EXPECT_EQ(c.out.find("KIV_Rand"), std::string::npos);  // no draw needed
     std::vector<double> f(2);
     const std::vector<double> x = {1, 1, 1, 1};
     c.mop.f(&c.mop, f.data(), x.data());
     EXPECT_EQ(f, (std::vector<double>{100, 60}));
+    // The row rounds at 0.5, so the offspring of real-coded operators pack items too.
+    const std::vector<double> y = {0.2, 0.5, 0.99, 0.49};
+    c.mop.f(&c.mop, f.data(), y.data());
+    EXPECT_EQ(f, (std::vector<double>{80, 50}));
+    EXPECT_EQ(c.mop.feval, 2);
 
     Configured wide({{"nvar", "5"},
                      {"nobj", "2"},

@@ -129,13 +129,18 @@ TEST_F(Relsample, UnknownRelationLeavesAllPointsBehind) {
     EXPECT_FALSE(dir.exists("dominated.txt"));
 }
 
-TEST_F(Relsample, NegativeSizesAreRefused) {
+TEST_F(Relsample, ImpossibleSizesAreRefused) {
     for (const auto& args : std::vector<std::vector<std::string>>{{"-1", "2", "1"}, {"4", "-3", "2"}}) {
         const auto r = run(args);
         EXPECT_EQ(r.status, 1);
         EXPECT_EQ(r.out, "Error, size and dimension must not be negative (" + args[0] + ", " + args[1] + ").\n");
         EXPECT_FALSE(dir.exists("all.txt"));
     }
+    // More values than a vector can hold: refused before allocating.
+    const auto r = run({"2000000000", "2000000000", "1"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.out, generator_lines(kSeed) + "Error, not enough memory.\n");
+    EXPECT_FALSE(dir.exists("all.txt"));
 }
 
 TEST_F(Relsample, MissingSeedFile) {

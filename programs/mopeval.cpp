@@ -1,0 +1,58 @@
+// mopeval parameter_file problem decision_file output_file
+// Configures a problem from a parameter file exactly as optirun does, evaluates
+// every row of a decision-vector matrix file and writes the objective vectors.
+#include <cstring>
+#include <memory>
+#include <vector>
+
+#include "benchmark/benchmark.h"
+#include "framework/common.h"
+#include "framework/param.h"
+#include "lib/error.h"
+#include "lib/io.h"
+#include "lib/parser.h"
+
+namespace {
+
+// Releases the problem and the parser on every way out.
+struct Session {
+    KIV_Param param;
+    KIV_MOP mop;
+    ~Session() {
+        KIV_Benchmark_free(&mop);
+        if (param.parser != nullptr) KIV_Parser_free(param.parser.get());
+    }
+};
+
+int body(int argc, char** argv) {
+    if (argc != 5) kiv::fatalf("Syntax: %s parameter_file problem decision_file output_file\n", argv[0]);
+    const char* parameter_file = argv[1];
+    const char* problem = argv[2];
+    const char* decision_file = argv[3];
+    const char* output_file = argv[4];
+
+    Session s;
+    // No log: the parser's and the registry's lines go to standard output.
+    s.param.parser = std::make_unique<KIV_Parser>();
+    KIV_Parser_alloc_from_file(s.param.parser.get(), nullptr, parameter_file);
+    if (std::strcmp(problem, "DEFAULT") == 0 || std::strcmp(problem, "default") == 0)
+        myMOP_alloc(&s.mop);
+    else
+        KIV_Benchmark_alloc(&s.mop, &s.param, problem);
+
+    std::vector<double> x;
+    int rows = 0;
+    int cols = s.mop.nvar;
+    KIV_File_read(&x, &rows, &cols, decision_file, 0);
+
+    const int nobj = s.mop.nobj;
+    std::vector<double> f(static_cast<std::size_t>(rows) * nobj);
+    for (int r = 0; r < rows; ++r)
+        s.mop.f(&s.mop, f.data() + static_cast<std::size_t>(r) * nobj, x.data() + static_cast<std::size_t>(r) * cols);
+    KIV_File_write(f.data(), nullptr, rows, nobj, output_file, "%.17g ");
+    return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) { return kiv::run_main(body, argc, argv); }
