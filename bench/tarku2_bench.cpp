@@ -2,7 +2,7 @@
 // point, normalization, R2 ranking and survival of 2 * psize rows.
 //
 // Sizes (psize, weights, objectives): (92, 91, 3), (212, 210, 5), (276, 275, 10).
-#include <bench/google_benchmark.h>
+#include <benchmark/benchmark.h>
 
 #include <fcntl.h>
 #include <unistd.h>
