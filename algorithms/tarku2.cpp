@@ -2,6 +2,8 @@
 
 #include <cmath>
 #include <cstddef>
+#include <new>
+#include <stdexcept>
 #include <string>
 
 #include "framework/common.h"
@@ -18,6 +20,7 @@
 #include "lib/random.h"
 #include "lib/sort.h"
 #include "lib/variation.h"
+#include "lib/vector.h"
 
 namespace {
 
@@ -33,6 +36,18 @@ void need_int(KIV_Parser* parser, int* out, const char* key) {
 void need_double(KIV_Parser* parser, double* out, const char* key) {
     if (KIV_Parser_get_double(parser, out, key) == 0)
         kiv::fatalf("Error, %s is not defined in the configuration file.", key);
+}
+
+// The algorithm's own working memory reports its exhaustion under its name.
+template <typename Fn>
+void working_memory(Fn&& fn) {
+    try {
+        fn();
+    } catch (const std::bad_alloc&) {
+        kiv::fatal("Error, not enough memory in tarku2.");
+    } catch (const std::length_error&) {
+        kiv::fatal("Error, not enough memory in tarku2.");
+    }
 }
 
 double largest(const double* v, int n) {
@@ -51,9 +66,94 @@ void sort_by_rank(KIV_TARKU2* alg, int n) {
     KIV_stable_sort(alg->items.data(), n, KIV_compare_asc);
 }
 
+// Order of the R2 ranking for one weight vector: utility, then norm, then row.
+// Rows are offered in ascending order, so a row never precedes an equal one.
+inline bool before(double u, double norm, double tu, double tnorm) {
+    return u < tu || (u == tu && norm < tnorm);
+}
+
+// Ranks over the first K positions of every weight's order. Returns how many
+// rows reached a position within K.
+int rank_within(KIV_TARKU2* alg, int n, int K) {
+    const int nobj = alg->utl.nobj;
+    double* rank = alg->rank.data();
+    const double* fnorm = alg->fnorm.data();
+    const double* F = alg->normf.data();
+    double* u = alg->util.data();
+    int* top = alg->top.data();
+    double* T = alg->normt.data();
+    for (int i = 0; i < n; ++i) {
+        rank[i] = KIV_MAXD;
+        for (int k = 0; k < nobj; ++k)
+            T[static_cast<std::size_t>(k) * n + i] = F[static_cast<std::size_t>(i) * nobj + k];
+    }
+
+    for (int w = 0; w < alg->wsize; ++w) {
+        // The asf over column-major objectives (contiguous rows per objective),
+        // with the zero weights replaced once at creation. The maximum is taken
+        // in another order than the row's, which leaves its value unchanged.
+        const double* wd = alg->wdiv.data() + static_cast<std::size_t>(w) * nobj;
+        for (int j = 0; j < n; ++j) u[j] = 0.0;
+        for (int k = 0; k < nobj; ++k) {
+            const double* col = T + static_cast<std::size_t>(k) * n;
+            const double d = wd[k];
+            for (int j = 0; j < n; ++j) {
+                const double t = std::fabs(col[j]) / d;
+                u[j] = t > u[j] ? t : u[j];
+            }
+        }
+        // The K leading rows, kept sorted by insertion.
+        int len = 0;
+        for (int j = 0; j < n; ++j) {
+            if (len == K) {
+                const int last = top[K - 1];
+                if (!before(u[j], fnorm[j], u[last], fnorm[last])) continue;
+                --len;
+            }
+            int p = len;
+            while (p > 0 && before(u[j], fnorm[j], u[top[p - 1]], fnorm[top[p - 1]])) {
+                top[p] = top[p - 1];
+                --p;
+            }
+            top[p] = j;
+            ++len;
+        }
+        for (int k = 0; k < len; ++k)
+            if (rank[top[k]] > k + 1) rank[top[k]] = k + 1;
+    }
+    int reached = 0;
+    for (int i = 0; i < n; ++i) {
+        if (rank[i] <= K) {
+            ++reached;
+        } else {
+            rank[i] = K + 1;
+        }
+    }
+    return reached;
+}
+
 }  // namespace
 
 int KIV_TARKU2_gen() { return gen; }
+
+int KIV_TARKU2_rank(KIV_TARKU2* alg, int n, int mu) {
+    bool nan = false;
+    for (int i = 0; i < n; ++i) {
+        alg->fnorm[i] = KIV_vnorm(alg->normf.data() + static_cast<std::size_t>(i) * alg->utl.nobj, alg->utl.nobj, 2);
+        if (alg->fnorm[i] != alg->fnorm[i]) nan = true;
+    }
+    // A norm that is not a number leaves no strict order to select by; the
+    // window is worked out for the asf, the function TARKU2 always uses.
+    if (!nan && alg->wsize > 0 && alg->utl.fn == KIV_Utility_asf) {
+        // Survivors rarely reach past the first few positions of any weight's
+        // order; widen the window only when fewer than mu rows fall inside it.
+        for (int K = 8; K < n; K *= 2)
+            if (rank_within(alg, n, K) >= mu) return K;
+    }
+    KIV_r2_ranking(alg->rank.data(), alg->items.data(), alg->fnorm.data(), nullptr, alg->normf.data(), n,
+                   alg->W.data(), alg->wsize, &alg->utl);
+    return n;
+}
 
 void KIV_TARKU2_load_param(KIV_TARKU2* alg, KIV_Param* param, int nvar) {
     KIV_Parser* parser = param->parser.get();
@@ -89,11 +189,13 @@ void KIV_TARKU2_alloc(KIV_TARKU2* alg, KIV_Param* param, KIV_Population* pop, KI
     KIV_initList(&alg->survivors, mu + 1);
     KIV_initList(&alg->vacancies, mu + 1);
 
-    alg->normf.assign(static_cast<std::size_t>(size) * nobj, 0.0);
-    alg->rank.assign(static_cast<std::size_t>(size), 0.0);
-    alg->fnorm.assign(static_cast<std::size_t>(size), 0.0);
-    alg->item_store.assign(static_cast<std::size_t>(size), KIV_SortItem{});
-    alg->items.resize(static_cast<std::size_t>(size));
+    working_memory([&] {
+        alg->normf.assign(static_cast<std::size_t>(size) * nobj, 0.0);
+        alg->rank.assign(static_cast<std::size_t>(size), 0.0);
+        alg->fnorm.assign(static_cast<std::size_t>(size), 0.0);
+        alg->item_store.assign(static_cast<std::size_t>(size), KIV_SortItem{});
+        alg->items.resize(static_cast<std::size_t>(size));
+    });
     for (int r = 0; r < size; ++r) alg->items[r] = &alg->item_store[r];
     alg->nitems = size;
 
@@ -102,19 +204,29 @@ void KIV_TARKU2_alloc(KIV_TARKU2* alg, KIV_Param* param, KIV_Population* pop, KI
     int cols = nobj;
     KIV_File_read(&alg->W, &alg->wsize, &cols, alg->wfile.c_str(), 0);
 
-    // The population is still all zeros, so both bounds start at the origin.
-    alg->zmin.assign(static_cast<std::size_t>(nobj), 0.0);
-    alg->zref.assign(static_cast<std::size_t>(nobj), 0.0);
-    KIV_maxminBound(alg->zref.data(), alg->zmin.data(), pop->obj.data(), nullptr, mu, nobj);
+    working_memory([&] {
+        // The population is still all zeros, so both bounds start at the origin.
+        alg->zmin.assign(static_cast<std::size_t>(nobj), 0.0);
+        alg->zref.assign(static_cast<std::size_t>(nobj), 0.0);
+        KIV_maxminBound(alg->zref.data(), alg->zmin.data(), pop->obj.data(), nullptr, mu, nobj);
 
-    alg->zideal.assign(static_cast<std::size_t>(nobj), 0.0);
-    alg->fmin.assign(static_cast<std::size_t>(nobj), 0.0);
-    alg->fmax.assign(static_cast<std::size_t>(nobj), 0.0);
-    alg->hist.assign(static_cast<std::size_t>(nobj) * alg->max_hist, 0.0);
-    alg->hold.assign(static_cast<std::size_t>(nobj), 0);
+        alg->zideal.assign(static_cast<std::size_t>(nobj), 0.0);
+        alg->fmin.assign(static_cast<std::size_t>(nobj), 0.0);
+        alg->fmax.assign(static_cast<std::size_t>(nobj), 0.0);
+        alg->hist.assign(static_cast<std::size_t>(nobj) * alg->max_hist, 0.0);
+        alg->hold.assign(static_cast<std::size_t>(nobj), 0);
+    });
 
     KIV_Utility_alloc(&alg->utl, nobj, "asf");
-    alg->keep.assign(static_cast<std::size_t>(size), 0);
+    working_memory([&] {
+        alg->wdiv = alg->W;
+        for (double& w : alg->wdiv)
+            if (w == 0.0) w = 0.01;
+        alg->util.assign(static_cast<std::size_t>(size), 0.0);
+        alg->normt.assign(static_cast<std::size_t>(size) * nobj, 0.0);
+        alg->top.assign(static_cast<std::size_t>(size), 0);
+        alg->keep.assign(static_cast<std::size_t>(size), 0);
+    });
 }
 
 void update_refpoint(KIV_TARKU2* alg, KIV_Param* /*param*/, const double* F, int mu, int nobj) {
@@ -231,8 +343,7 @@ void KIV_TARKU2_generation(KIV_TARKU2* alg, KIV_Param* param, KIV_Population* po
     // b.-d. Reference point, normalization and the R2 ranking of all rows.
     update_refpoint(alg, param, F, mu, nobj);
     KIV_normalize(alg->normf.data(), F, nullptr, size, alg->zmin.data(), alg->zref.data(), nobj);
-    KIV_r2_ranking(alg->rank.data(), alg->items.data(), alg->fnorm.data(), nullptr, alg->normf.data(), size,
-                   alg->W.data(), alg->wsize, &alg->utl);
+    KIV_TARKU2_rank(alg, size, mu);
 
     // e.-g. The mu best ranks survive; parents win ties against offspring.
     sort_by_rank(alg, size);
@@ -293,4 +404,8 @@ void KIV_TARKU2_free(KIV_TARKU2* alg) {
     alg->hold = {};
     KIV_Utility_free(&alg->utl);
     alg->keep = {};
+    alg->wdiv = {};
+    alg->util = {};
+    alg->normt = {};
+    alg->top = {};
 }

@@ -34,6 +34,11 @@ struct KIV_TARKU2 {
     std::vector<int> hold;              // per-objective count-down between adjustments
     KIV_Utility utl;
     std::vector<int> keep;              // survival flags
+    // Work space of the survival ranking (see KIV_TARKU2_rank).
+    std::vector<double> wdiv;           // W with the asf's 0.01 in place of zero weights
+    std::vector<double> normt;          // normf column by column
+    std::vector<double> util;           // one utility per row
+    std::vector<int> top;               // the leading rows of one weight's order
     int max_hist = 0;
     double epsilon = 0;
     double alpha = 0;
@@ -51,6 +56,12 @@ void KIV_TARKU2_free(KIV_TARKU2* alg);
 void KIV_TARKU2_generation(KIV_TARKU2* alg, KIV_Param* param, KIV_Population* pop, KIV_MOP* mop);
 // Start of a run: ideal point, reference point and history column 0 from the parents.
 void KIV_TARKU2_start(KIV_TARKU2* alg, const KIV_Population* pop, const KIV_MOP* mop);
+
+// R2 ranks of the n rows of normf, exact for every row that the survival of
+// mu rows can keep: the mu first rows in (rank, row) order and their ranks are
+// those of the full R2 ranking; rows that cannot survive get a rank above all
+// of those. Returns the rank bound it worked to (n when it ranked every row).
+int KIV_TARKU2_rank(KIV_TARKU2* alg, int n, int mu);
 
 // Moves zmin and zref from the objective matrix F (2 mu rows); advances the
 // module-wide generation counter, which no run resets.

@@ -1,6 +1,6 @@
 // One evaluation of each many-objective problem: WFG and DTLZ at 10
 // objectives, UF at 30 variables.
-#include <bench/google_benchmark.h>
+#include <benchmark/benchmark.h>
 
 #include <memory>
 #include <string>

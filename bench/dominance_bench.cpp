@@ -1,6 +1,6 @@
 // KIV_NDSort_run on 1000 random points of the unit hypercube, one workspace
 // reused across runs as volcalc and the algorithms do.
-#include <bench/google_benchmark.h>
+#include <benchmark/benchmark.h>
 
 #include <random>
 #include <vector>

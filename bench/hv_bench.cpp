@@ -1,6 +1,6 @@
 // KIV_hv2 on mutually non-dominated sets: points on the positive unit sphere
 // and on the unit simplex, reference point 1.1 in every objective.
-#include <bench/google_benchmark.h>
+#include <benchmark/benchmark.h>
 
 #include <cmath>
 #include <random>

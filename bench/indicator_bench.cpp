@@ -2,7 +2,7 @@
 // and one std::stable_sort of n items by (utility, norm).
 //
 // Sizes follow TARKU2: n = 2 * psize rows, wsize weight vectors, nobj objectives.
-#include <bench/google_benchmark.h>
+#include <benchmark/benchmark.h>
 
 #include <algorithm>
 #include <random>

@@ -1,5 +1,5 @@
 // Per-draw cost of the generator beside the standard library's MT19937-64.
-#include <bench/google_benchmark.h>
+#include <benchmark/benchmark.h>
 
 #include <cstdint>
 #include <random>

@@ -1,7 +1,7 @@
 // WFG hypervolume (KIV_HV_run) beside the dimension sweep (KIV_hv2) on the
 // same point sets: points of the positive unit sphere or of the unit simplex,
 // reference point 1.1 in every objective.
-#include <bench/google_benchmark.h>
+#include <benchmark/benchmark.h>
 
 #include <cmath>
 #include <random>

@@ -1,6 +1,6 @@
 // KIV_quicksort beside std::sort, and KIV_stable_sort beside std::stable_sort,
 // on the same data: sort items keyed by doubles, sizes as in the R2 ranking.
-#include <bench/google_benchmark.h>
+#include <benchmark/benchmark.h>
 
 #include <algorithm>
 #include <random>

@@ -1,6 +1,6 @@
 // One pruning step of frontprune (grid rebuild, scoring, removal) and the
 // incremental update, on points of the positive unit sphere.
-#include <bench/google_benchmark.h>
+#include <benchmark/benchmark.h>
 
 #include <fcntl.h>
 #include <unistd.h>

@@ -1,6 +1,8 @@
 #include "framework/common.h"
 
 #include <cstdio>
+#include <limits>
+#include <new>
 #include <string>
 
 #include "lib/error.h"
@@ -39,25 +41,34 @@ void swap_rows(double* m, double* tmp, int cols, int a, int b) {
     for (int j = 0; j < cols; ++j) rb[j] = tmp[j];
 }
 
+// rows x cols as a vector length; a product beyond what a vector can hold is
+// reported as the allocation failure it would be.
+std::size_t cells(int rows, int cols) {
+    const auto r = static_cast<std::size_t>(rows < 0 ? 0 : rows);
+    const auto c = static_cast<std::size_t>(cols < 0 ? 0 : cols);
+    if (c != 0 && r > std::vector<double>().max_size() / c) throw std::bad_alloc();
+    return r * c;
+}
+
 }  // namespace
 
 void KIV_Population_alloc(KIV_Population* pop, const KIV_MOP* mop, int mu, int lambda) {
+    const long long total = static_cast<long long>(mu) + lambda;
+    if (total > std::numeric_limits<int>::max()) throw std::bad_alloc();
     pop->mu = mu;
     pop->lambda = lambda;
-    // Parents and offspring beyond int could never be stored anyway.
-    if (__builtin_add_overflow(mu, lambda, &pop->size)) kiv::fatal("Error, not enough memory.");
-    const auto size = static_cast<std::size_t>(pop->size);
-    pop->obj.assign(size * static_cast<std::size_t>(mop->nobj), 0.0);
-    pop->otmp.assign(static_cast<std::size_t>(mop->nobj), 0.0);
+    pop->size = static_cast<int>(total);
+    pop->obj.assign(cells(pop->size, mop->nobj), 0.0);
+    pop->otmp.assign(cells(1, mop->nobj), 0.0);
     if (mop->ncon > 0) {
-        pop->g.assign(size * static_cast<std::size_t>(mop->ncon), 0.0);
-        pop->gtmp.assign(static_cast<std::size_t>(mop->ncon), 0.0);
+        pop->g.assign(cells(pop->size, mop->ncon), 0.0);
+        pop->gtmp.assign(cells(1, mop->ncon), 0.0);
     } else {
         pop->g.clear();
         pop->gtmp.clear();
     }
-    pop->vtmp.assign(static_cast<std::size_t>(mop->nvar), 0.0);
-    pop->var.assign(size * static_cast<std::size_t>(mop->nvar), 0.0);
+    pop->vtmp.assign(cells(1, mop->nvar), 0.0);
+    pop->var.assign(cells(pop->size, mop->nvar), 0.0);
 }
 
 void KIV_Population_init(KIV_Population* pop, KIV_Rand* rand, KIV_MOP* mop) {
@@ -87,7 +98,15 @@ int KIV_Population_init_from_file(KIV_Population* pop, KIV_MOP* mop, const char*
     std::printf("mu %d, var %d, obj %d\n", pop->mu, mop->nvar, mop->nobj);
     std::printf("Reading population from file %s.\n", path);
     int n = pop->mu;
+    // A population made for no variables has no matrix yet: the reader makes
+    // one and stores the file from row 0; it is then widened to every row.
+    const bool fresh = pop->var.empty();
     KIV_File_read(&pop->var, &n, &mop->nvar, path, start);
+    if (fresh) {
+        start = 0;
+        pop->var.resize(cells(pop->size, mop->nvar), 0.0);
+        pop->vtmp.assign(cells(1, mop->nvar), 0.0);
+    }
     std::printf("mu %d, size %d, var %d, obj %d\n", pop->mu, n, mop->nvar, mop->nobj);
     for (int i = start; i < start + n; ++i)
         mop->f(mop, pop->obj.data() + static_cast<std::size_t>(i) * mop->nobj,

@@ -60,7 +60,7 @@ int body(int argc, char** argv) {
     const char* path = argv[argc - 1];
 
     const double total = lattice_size(m, h1) + (h2 > 0 ? lattice_size(m, h2) : 0.0);
-    if (total > kMaxVectors) kiv::fatalf("Error, too many weight vectors (%.0f).\n", total);
+    if (total > kMaxVectors) kiv::fatalf("Error, too many weight vectors (more than %.0f).\n", kMaxVectors);
 
     std::vector<double> W;
     W.reserve(static_cast<std::size_t>(total) * m);

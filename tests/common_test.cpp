@@ -262,4 +262,33 @@ TEST(Population, InitFromFileFillsRowsFromStart) {
     EXPECT_EQ(mop.feval, 2);
 }
 
+TEST(Population, InitFromFileSetsTheWidthOfAPopulationWithoutVariables) {
+    kiv_test::TempDir dir;
+    dir.write("p.txt", "# 2 2\n0.5 0\n0.1 1\n");
+    KIV_MOP mop;
+    myMOP_alloc(&mop);
+    mop.nvar = 0;
+    KIV_Population pop;
+    KIV_Population_alloc(&pop, &mop, 3, 3);
+    testing::internal::CaptureStdout();
+    const int n = KIV_Population_init_from_file(&pop, &mop, dir.file("p.txt").c_str(), 1);
+    testing::internal::GetCapturedStdout();
+    EXPECT_EQ(n, 2);
+    EXPECT_EQ(mop.nvar, 2);
+    // The reader had no matrix to place rows in and stored them from row 0.
+    ASSERT_EQ(pop.var.size(), 12u);
+    EXPECT_EQ(pop.var[0], 0.5);
+    EXPECT_EQ(pop.var[2], 0.1);
+    EXPECT_EQ(pop.obj[0], 0.25);
+    EXPECT_EQ(pop.obj[2], 0.1 * 0.1);
+    EXPECT_EQ(pop.vtmp.size(), 2u);
+}
+
+TEST(Population, AllocBeyondAnIntRowCountIsAnAllocationFailure) {
+    KIV_MOP mop;
+    myMOP_alloc(&mop);
+    KIV_Population pop;
+    EXPECT_THROW(KIV_Population_alloc(&pop, &mop, 2000000000, 2000000000), std::bad_alloc);
+}
+
 }  // namespace

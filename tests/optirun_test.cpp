@@ -4,11 +4,13 @@
 #include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <set>
 #include <sstream>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "lib/indicator.h"
 #include "tests/support/support.h"
 
 namespace {
@@ -268,6 +270,8 @@ TEST(Optirun, BadValuesAndFiles) {
         {"odd psize", with(all_keys(), "psize", "21"), "TARKU2", "Error, population size must be even.\n"},
         {"psize 0", with(all_keys(), "psize", "0"), "TARKU2", "Error, population size must be at least 2.\n"},
         {"max_hist 0", with(all_keys(), "max_hist", "0"), "TARKU2", "Error, max_hist must be at least 1.\n"},
+        {"more rows than an int counts", with(all_keys(), "psize", "2000000000"), "TARKU2",
+         "Error, not enough memory.\n"},
         {"weights of 3 objectives", with(all_keys(), "wfile", "w3.txt"), "TARKU2",
          "Error, dimension mismatch w3.txt (2 vs 3).\n"},
         {"missing weight file", with(all_keys(), "wfile", "none.txt"), "TARKU2", "Error to open file none.txt\n"},
@@ -336,6 +340,132 @@ TEST(Optirun, LongNamesAreKeptWhole) {
     ASSERT_EQ(ex.run("TARKU2", "DEFAULT", "1").status, 0);
     EXPECT_TRUE(ex.exists(deep + "/TARKU2_WING_DESIGN_02D_R01.pof"));
     EXPECT_TRUE(ex.exists(deep + "/TARKU2_WING_DESIGN_02D.sum"));
+}
+
+TEST(Optirun, BenchmarkKeysComeBeforeOutput) {
+    const std::vector<std::pair<std::string, std::string>> order = {
+        {"nvar", "Error, nvar is not defined in the configuration file."},
+        {"nobj", "Error, nobj is not defined in the configuration file."},
+        {"npos", "Error, npos is not defined in the configuration file."},
+        {"output", "Error, output is not defined in the configuration file."},
+    };
+    const Keys all = all_keys("w3.txt");
+    for (const auto& [key, message] : order) {
+        Experiment ex;
+        Keys keys;
+        for (const auto& kv : all) {
+            if (kv.first == key) break;
+            keys.push_back(kv);
+        }
+        ex.params(keys);
+        const auto r = ex.run("TARKU2", "DTLZ2", "1");
+        EXPECT_EQ(r.status, 1) << key;
+        EXPECT_EQ(r.out, "log tmp TARKU2_DTLZ2_0.log\n" + message + "\n") << key;
+    }
+}
+
+TEST(Optirun, ProblemNamesAreUpperCasedForTheFinalNames) {
+    Experiment ex;
+    ex.params(with(with(all_keys("w3.txt"), "nobj", "3"), "feval", "500"));
+    auto r = ex.run("TARKU2", "dtlz2", "1");
+    ASSERT_EQ(r.status, 0) << r.out;
+    EXPECT_EQ(r.out.substr(0, 30), "log tmp TARKU2_dtlz2_0.log\nRan");
+    EXPECT_TRUE(ex.exists("res/TARKU2_DTLZ2_03D_R01.pof"));
+    EXPECT_TRUE(ex.exists("res/TARKU2_DTLZ2_03D.sum"));
+
+    // «Default» is not the built-in problem: the registry refuses it.
+    r = ex.run("TARKU2", "Default", "1");
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.out, "log tmp TARKU2_Default_0.log\nError, unknown function DEFAULT.\n");
+    r = ex.run("TARKU2", "foo", "1");
+    EXPECT_EQ(r.out, "log tmp TARKU2_foo_0.log\nError, unknown function FOO.\n");
+}
+
+TEST(Optirun, PlotsThroughGnuplotInTheWorkingDirectory) {
+    struct Case {
+        const char* problem;
+        const char* nobj;
+        const char* wfile;
+        const char* mode;
+        std::string title;  // of the last plot, the forced one at the end of the run
+        bool every_fifth;
+    };
+    const Case cases[] = {
+        {"DEFAULT", "2", "w2.txt", "1", "WING_DESIGN_2D - Generation #50", true},
+        {"DTLZ2", "3", "w3.txt", "1", "DTLZ2_3D - Generation #50", true},
+        {"DEFAULT", "2", "w2.txt", "2", "WING_DESIGN_2D - Generation #50", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.problem) + " plot " + c.mode);
+        Experiment ex;
+        ex.params(with(with(all_keys(c.wfile), "nobj", c.nobj), "plot", c.mode));
+        const auto r = ex.run("TARKU2", c.problem, "1");
+        ASSERT_EQ(r.status, 0) << r.out;
+        // Only the mu parents are plotted.
+        int rows = 0, cols = 0;
+        matrix(ex.read("plot.out"), &rows, &cols);
+        EXPECT_EQ(rows, 20);
+        EXPECT_EQ(cols, std::stoi(c.nobj));
+        EXPECT_EQ(lines(ex.read("plot.out")).size(), 21u);
+        // gnuplot reads plot.out while later generations rewrite it, and both
+        // processes share gnuplot.out, so only the last, forced plot is sure to
+        // be drawn; with mode 2 it is the only one ever asked for.
+        const std::string drawn = ex.read("gnuplot.out");
+        EXPECT_NE(drawn.find(c.title), std::string::npos) << drawn;
+        if (!c.every_fifth) {
+            std::set<std::string> generations;
+            for (std::size_t p = drawn.find("Generation #"); p != std::string::npos;
+                 p = drawn.find("Generation #", p + 1))
+                generations.insert(drawn.substr(p + 12, drawn.find(' ', p + 12) - p - 12));
+            EXPECT_EQ(generations, std::set<std::string>{"50"});
+        }
+    }
+}
+
+// The shipped example must really optimize: DTLZ2's front is the positive
+// octant of the unit sphere.
+TEST(Optirun, ShippedExampleConvergesAndSpreadsOnDtlz2) {
+    Experiment ex;
+    fs::copy(kiv_test::source_path("examples"), ex.dir.path() / "examples", fs::copy_options::recursive);
+    const std::vector<std::string> args = {"TARKU2", "examples/tarku2_dtlz2.txt", "DTLZ2", "2"};
+    ASSERT_EQ(ex.run(args).status, 0);
+
+    std::vector<double> R;
+    const int H = 60;
+    for (int i = 0; i <= H; ++i)
+        for (int j = 0; j <= H - i; ++j) {
+            const double v[3] = {double(i), double(j), double(H - i - j)};
+            const double n = std::sqrt(v[0] * v[0] + v[1] * v[1] + v[2] * v[2]);
+            for (double x : v) R.push_back(x / n);
+        }
+    std::vector<std::string> first;
+    for (const char* run : {"01", "02"}) {
+        SCOPED_TRACE(run);
+        const std::string pof = ex.read(std::string("res/TARKU2_DTLZ2_03D_R") + run + ".pof");
+        first.push_back(pof);
+        int rows = 0, cols = 0;
+        const auto A = matrix(pof, &rows, &cols);
+        ASSERT_EQ(rows, 92);
+        ASSERT_EQ(cols, 3);
+        for (int i = 0; i < rows; ++i)
+            EXPECT_LT(std::sqrt(A[3 * i] * A[3 * i] + A[3 * i + 1] * A[3 * i + 1] + A[3 * i + 2] * A[3 * i + 2]), 1.05);
+        const double igd = KIV_igd(A.data(), nullptr, rows, R.data(), static_cast<int>(R.size() / 3), 3, 1.0);
+        EXPECT_LT(igd, 0.1);
+    }
+    const auto sum = lines(ex.read("res/TARKU2_DTLZ2_03D.sum"));
+    ASSERT_EQ(sum.size(), 3u);
+    EXPECT_EQ(sum[1].substr(0, 21), "1 30084 0.000000e+00 ");
+
+    // The same seeds give byte-identical run files; other seeds other ones.
+    const std::string pos = ex.read("res/TARKU2_DTLZ2_03D_R02.pos");
+    ASSERT_EQ(ex.run(args).status, 0);
+    EXPECT_EQ(ex.read("res/TARKU2_DTLZ2_03D_R01.pof"), first[0]);
+    EXPECT_EQ(ex.read("res/TARKU2_DTLZ2_03D_R02.pof"), first[1]);
+    EXPECT_EQ(ex.read("res/TARKU2_DTLZ2_03D_R02.pos"), pos);
+    ex.dir.write("examples/seeds.txt", "1\n2\n");
+    ASSERT_EQ(ex.run(args).status, 0);
+    EXPECT_NE(ex.read("res/TARKU2_DTLZ2_03D_R01.pof"), first[0]);
+    EXPECT_NE(ex.read("res/TARKU2_DTLZ2_03D_R02.pof"), first[1]);
 }
 
 }  // namespace

@@ -15,6 +15,7 @@
 #include "framework/stop.h"
 #include "lib/debug.h"
 #include "lib/error.h"
+#include "lib/indicator.h"
 #include "lib/list.h"
 #include "lib/plot.h"
 #include "lib/random.h"
@@ -380,6 +381,61 @@ TEST(Tarku2Run, ParallelEntryListsWorstAndPairs) {
     for (int i = 0; i < fx.param.pairs->size; ++i) pairs.push_back(KIV_element(fx.param.pairs.get(), i));
     EXPECT_EQ(worst, (std::vector<int>{order[19], order[18], order[17]}));
     EXPECT_EQ(pairs, (std::vector<int>{order[0], order[19], order[1], order[18]}));
+}
+
+// The survivors of the ranking and their ranks are those of the full R2
+// ranking, whatever window the fast path settles on.
+TEST(Tarku2Rank, KeepsTheSurvivorsOfTheFullRanking) {
+    struct Case {
+        const char* what;
+        int wsize;  // weights taken from the shipped 91
+        bool nan;
+    };
+    const Case cases[] = {{"91 weights, many ties", 91, false},
+                          {"one weight: the window must widen to mu", 1, false},
+                          {"a norm that is not a number", 91, true}};
+    const std::string wfile = kiv_test::source_path("examples/weights/W03D_91.txt");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        KIV_MOP mop = sphere_problem(3, 12);
+        Fixture fx(default_keys(), &mop);
+        KIV_Population pop;
+        KIV_TARKU2 alg;
+        KIV_TARKU2_alloc(&alg, &fx.param, &pop, &mop);
+        alg.wsize = c.wsize;
+        KIV_Rand rand;
+        KIV_Rand_alloc(&rand, nullptr, 11);
+        const double levels[] = {0.0, 0.25, 0.5, 1.0, 2.0};
+        for (double& v : alg.normf) v = levels[KIV_Rand_int1(&rand, 0, 4)];
+        // Duplicate rows tie in utility and norm: only the row order tells them apart.
+        std::copy(alg.normf.begin(), alg.normf.begin() + 15, alg.normf.begin() + 60);
+        if (c.nan) alg.normf[7] = std::nan("");
+        const int n = 40, mu = 20;
+
+        std::vector<double> ref(n), fnorm(n);
+        std::vector<KIV_SortItem> store(n);
+        std::vector<KIV_SortItem*> items(n);
+        for (int i = 0; i < n; ++i) items[i] = &store[i];
+        KIV_r2_ranking(ref.data(), items.data(), fnorm.data(), nullptr, alg.normf.data(), n, alg.W.data(), alg.wsize,
+                       &alg.utl);
+        const int bound = KIV_TARKU2_rank(&alg, n, mu);
+        if (c.wsize == 1) {
+            EXPECT_GE(bound, mu);
+        }
+        if (c.nan) {
+            EXPECT_EQ(bound, n);
+        }
+
+        auto leading = [&](const std::vector<double>& rank) {
+            std::vector<int> order(n);
+            std::iota(order.begin(), order.end(), 0);
+            std::stable_sort(order.begin(), order.end(), [&](int x, int y) { return rank[x] < rank[y]; });
+            std::vector<std::pair<int, double>> out;
+            for (int p = 0; p < mu; ++p) out.emplace_back(order[p], rank[order[p]]);
+            return out;
+        };
+        EXPECT_EQ(leading(alg.rank), leading(ref));
+    }
 }
 
 TEST(Tarku2Run, GenerationAllocatesNothing) {
