@@ -201,14 +201,20 @@ void KIV_Benchmark_alloc(KIV_MOP* mop, KIV_Param* param, const char* name) {
         nvar = row->defvar;
     }
 
+    // The derived counts are formed in 64 bits: a huge nobj must be refused, not wrap.
+    constexpr long long kMaxCount = std::numeric_limits<int>::max();
     if (starts_with(uname, "DTLZ")) {
-        nvar = row->defvar + nobj - 1;
+        const long long count = static_cast<long long>(row->defvar) + nobj - 1;
+        if (count > kMaxCount) refuse(mop, "Error, invalid reference to the number of variables or objectives.");
+        nvar = static_cast<int>(count);
         KIV_Debug_printf(dbg, "Benchmark: warning, fixed number of variables (%d) in %s test problem.", nvar,
                          uname.c_str());
     }
 
     if (starts_with(uname, "WFG") && npos == 0) {
-        npos = nobj == 2 ? 4 : 2 * nobj - 2;
+        const long long count = nobj == 2 ? 4 : 2LL * nobj - 2;
+        if (count > kMaxCount) refuse(mop, "Error, invalid reference to the number of variables or objectives.");
+        npos = static_cast<int>(count);
         KIV_Debug_printf(dbg,
                          "Benchmark: warning, number of position parameters in %s is not specified, using the default "
                          "value %d.",

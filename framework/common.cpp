@@ -102,6 +102,9 @@ int KIV_Population_init_from_file(KIV_Population* pop, KIV_MOP* mop, const char*
     // one and stores the file from row 0; it is then widened to every row.
     const bool fresh = pop->var.empty();
     KIV_File_read(&pop->var, &n, &mop->nvar, path, start);
+    // Without parent rows the reader saw a capacity of 0, which it takes as no
+    // limit: no row of the file has a place in the population.
+    if (pop->mu <= 0) kiv::fatalf("Error, not enough space %s %d vs %d.\n", path, start + n, pop->mu);
     if (fresh) {
         start = 0;
         pop->var.resize(cells(pop->size, mop->nvar), 0.0);

@@ -15,12 +15,15 @@ timeval now() {
 
 std::int64_t counter(const KIV_Stop* stop) { return stop->feval != nullptr ? *stop->feval : 0; }
 
-// The epoch of a counter value: the counter read as a 32-bit int, divided unsigned.
-int epoch_of(const KIV_Stop* stop) {
+// The counter read as a 32-bit int, divided unsigned by the epoch length.
+std::uint64_t epoch_quotient(const KIV_Stop* stop) {
     if (stop->epoch_len == 0) return 0;
     const auto c = static_cast<std::uint64_t>(static_cast<std::int64_t>(static_cast<int>(counter(stop))));
-    return static_cast<int>(c / stop->epoch_len);
+    return c / stop->epoch_len;
 }
+
+// The epoch that the stop test compares: the quotient as an int.
+int epoch_of(const KIV_Stop* stop) { return static_cast<int>(epoch_quotient(stop)); }
 
 }  // namespace
 
@@ -72,7 +75,7 @@ void KIV_Stop_update_epoch(KIV_Stop* stop) {
         KIV_Debug_printf(stop->dbg, "Error while updating epoch in stopping condition");
         return;
     }
-    stop->epoch = static_cast<std::uint64_t>(epoch_of(stop));
+    stop->epoch = epoch_quotient(stop);
 }
 
 void KIV_Stop_now(KIV_Stop* stop) {

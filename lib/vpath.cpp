@@ -51,7 +51,9 @@ void for_each_sample(const KIV_VPath* path, const double* f, double xval, Visit 
     }
 }
 
-double cell_term(const KIV_VPath* path, int g, int c) {
+// Adds the cell term of sample (g, c) to `score` piece by piece: each piece
+// goes into the running score in turn, as the scores are defined.
+void add_cell_term(const KIV_VPath* path, int g, int c, double& score) {
     const int x = path->x;
     const int y = path->y;
     const int* grid = path->grid.data();
@@ -85,7 +87,6 @@ double cell_term(const KIV_VPath* path, int g, int c) {
             }
         }
     }
-    double score = 0.0;
     score += G * H;
     if (O > 0 && E > 0) score += O * E * (g + 1);
     else score -= (O + E) * (g + 1);
@@ -93,7 +94,6 @@ double cell_term(const KIV_VPath* path, int g, int c) {
         if (path->nobj <= 2 || c % 2 != 0) score += (static_cast<double>(S) / N) * H;
         else score -= N * H;
     }
-    return score;
 }
 
 // Step 2 of scoring: true when the row is decided without its cells
@@ -190,7 +190,7 @@ double KIV_VPath_contribution(KIV_VPath* path, const double* data, const int* ma
         score[i] = 0.0;
         if (decided(f, nobj, xval, i, list, &score[i])) continue;
         double sum = 0.0;
-        for_each_sample(path, f, xval, [&](int g, int c) { sum += cell_term(path, g, c); });
+        for_each_sample(path, f, xval, [&](int g, int c) { add_cell_term(path, g, c, sum); });
         score[i] = sum;
         if (sum > max) max = sum;
         if (sum < min) min = sum - 1;

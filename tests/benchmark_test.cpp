@@ -318,6 +318,10 @@ TEST(Registry, RefusalsInTheirOrder) {
         {"ZDT1", keys(1, 0, 0), "Error, ZDT1 needs at least 2 variables (nvar = 1).\n"},
         {"ZDT6", keys(1, 0, 0), "Error, ZDT6 needs at least 2 variables (nvar = 1).\n"},
         {"SDD", keys(3, 5, 0), "Error, SDD needs at least as many variables as objectives (nvar = 3, nobj = 5).\n"},
+        // Derived counts beyond an int: k + nobj - 1 variables, 2 nobj - 2 position parameters.
+        {"DTLZ2", keys(0, 2147483647, 0), "Error, invalid reference to the number of variables or objectives.\n"},
+        {"WFG1", keys(0, 1500000000, 0, "nvar_wfg"),
+         "Error, invalid reference to the number of variables or objectives.\n"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.name) + ": " + c.message);

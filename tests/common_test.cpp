@@ -284,6 +284,30 @@ TEST(Population, InitFromFileSetsTheWidthOfAPopulationWithoutVariables) {
     EXPECT_EQ(pop.vtmp.size(), 2u);
 }
 
+// A population without parent rows has no room for any row of the file (the
+// reader takes a capacity of 0 as no limit, which would write past the rows).
+TEST(Population, InitFromFileIntoAnEmptyPopulationIsASpaceError) {
+    kiv_test::TempDir dir;
+    dir.write("p.txt", "# 2 2\n0.5 0\n0.1 1\n");
+    const std::string path = dir.file("p.txt");
+    for (int nvar : {2, 0}) {
+        KIV_MOP mop;
+        myMOP_alloc(&mop);
+        mop.nvar = nvar;
+        KIV_Population pop;
+        KIV_Population_alloc(&pop, &mop, 0, 0);
+        testing::internal::CaptureStdout();
+        try {
+            KIV_Population_init_from_file(&pop, &mop, path.c_str(), 0);
+            ADD_FAILURE() << "no error with nvar " << nvar;
+        } catch (const kiv::FatalError& e) {
+            EXPECT_EQ(e.what(), "Error, not enough space " + path + " 2 vs 0.\n");
+        }
+        testing::internal::GetCapturedStdout();
+        EXPECT_EQ(mop.feval, 0);
+    }
+}
+
 TEST(Population, AllocBeyondAnIntRowCountIsAnAllocationFailure) {
     KIV_MOP mop;
     myMOP_alloc(&mop);

@@ -164,6 +164,12 @@ TEST_F(StopTest, EpochsAnswerOncePerEpochWithoutInterrupt) {
 
     KIV_Stop_update_epoch(&stop_);
     EXPECT_EQ(stop_.epoch, 2u);
+    // The update keeps the whole unsigned quotient of the counter read as an
+    // int: 2^31 evaluations read as -2^31, i.e. 2^64 - 2^31, divided by 3.
+    KIV_Stop_set_epoch(&stop_, 3);
+    mop_.feval = 2147483648LL;
+    KIV_Stop_update_epoch(&stop_);
+    EXPECT_EQ(stop_.epoch, 6148914690520689322ULL);
     KIV_Stop bare;
     KIV_Stop_alloc(&bare, nullptr, &dbg_);
     fresh();

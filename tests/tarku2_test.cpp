@@ -16,6 +16,7 @@
 #include "lib/debug.h"
 #include "lib/error.h"
 #include "lib/indicator.h"
+#include "lib/io.h"
 #include "lib/list.h"
 #include "lib/plot.h"
 #include "lib/random.h"
@@ -435,6 +436,89 @@ TEST(Tarku2Rank, KeepsTheSurvivorsOfTheFullRanking) {
             return out;
         };
         EXPECT_EQ(leading(alg.rank), leading(ref));
+    }
+}
+
+// The same claim over random sets that reach every corner of the asf and of
+// the library ranking: zero weights (replaced), negative and signed-zero
+// weights, infinite, negative and signed-zero objectives, duplicate rows, and
+// a population large enough for the library to sort through pointers.
+TEST(Tarku2Rank, MatchesTheFullRankingOnRandomSets) {
+    struct Case {
+        const char* what;
+        int nobj, psize, wsize;
+        int weights;  // 0 quarter steps (many zeros), 1 uniform with zeros, 2 also negative and -0
+        int values;   // 0 three levels, 1 uniform with inf and -0, 2 uniform with negative levels
+    };
+    const Case cases[] = {
+        {"ties everywhere", 3, 20, 10, 0, 0},
+        {"one objective", 1, 16, 3, 1, 0},
+        {"infinite and signed-zero objectives", 4, 30, 12, 1, 1},
+        {"negative weights and objectives", 5, 24, 20, 2, 2},
+        {"few weights, wide window", 2, 40, 2, 0, 1},
+        {"more rows than the library sorts on the stack", 3, 1100, 15, 1, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        for (int trial = 0; trial < (c.psize > 100 ? 2 : 25); ++trial) {
+            KIV_Rand rand;
+            KIV_Rand_alloc(&rand, nullptr, 100 + trial);
+            auto uniform = [&](double hi) { return KIV_Rand_real1(&rand, 0.0, hi); };
+            auto pick = [&](int k) { return KIV_Rand_int1(&rand, 0, k - 1); };
+
+            KIV_MOP mop = sphere_problem(c.nobj, 12);
+            kiv_test::TempDir wdir;
+            Keys keys = default_keys();
+            keys[0].second = std::to_string(c.psize);
+            keys[5].second = wdir.file("w.txt");
+            std::vector<double> W(static_cast<std::size_t>(c.wsize) * c.nobj);
+            for (double& w : W) {
+                const int k = pick(8);
+                if (c.weights == 0) w = pick(5) / 4.0;
+                else if (k == 0) w = 0.0;
+                else if (k == 1 && c.weights == 2) w = -0.5;
+                else if (k == 2 && c.weights == 2) w = -0.0;
+                else w = uniform(1.0);
+            }
+            KIV_File_write(W.data(), nullptr, c.wsize, c.nobj, keys[5].second.c_str(), "%.17g ");
+            Fixture fx(keys, &mop);
+
+            KIV_Population pop;
+            KIV_TARKU2 alg;
+            KIV_TARKU2_alloc(&alg, &fx.param, &pop, &mop);
+            ASSERT_EQ(alg.wsize, c.wsize);
+            const int n = pop.size, mu = pop.mu;
+            for (double& v : alg.normf) {
+                const int k = pick(16);
+                if (c.values == 0) v = pick(3) * 0.5;
+                else if (c.values == 1 && k == 0) v = INFINITY;
+                else if (c.values == 1 && k == 1) v = -0.0;
+                else if (c.values == 2 && k < 3) v = -pick(3);
+                else v = uniform(2.0);
+            }
+            for (int d = 0; d < n / 4; ++d) {
+                const int from = pick(n), to = pick(n);
+                std::copy_n(alg.normf.begin() + from * c.nobj, c.nobj, alg.normf.begin() + to * c.nobj);
+            }
+
+            std::vector<double> ref(n), fnorm(n);
+            std::vector<KIV_SortItem> store(n);
+            std::vector<KIV_SortItem*> items(n);
+            for (int i = 0; i < n; ++i) items[i] = &store[i];
+            KIV_r2_ranking(ref.data(), items.data(), fnorm.data(), nullptr, alg.normf.data(), n, alg.W.data(),
+                           alg.wsize, &alg.utl);
+            KIV_TARKU2_rank(&alg, n, mu);
+
+            auto leading = [&](const std::vector<double>& rank) {
+                std::vector<int> order(n);
+                std::iota(order.begin(), order.end(), 0);
+                std::stable_sort(order.begin(), order.end(), [&](int x, int y) { return rank[x] < rank[y]; });
+                std::vector<std::pair<int, double>> out;
+                for (int p = 0; p < mu; ++p) out.emplace_back(order[p], rank[order[p]]);
+                return out;
+            };
+            ASSERT_EQ(leading(alg.rank), leading(ref)) << "trial " << trial;
+        }
     }
 }
 

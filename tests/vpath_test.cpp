@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <initializer_list>
 #include <string>
 #include <vector>
 
@@ -61,6 +62,25 @@ TEST_F(TwoObjectives, ScoresFollowTheCellTermsAndAreNormalized) {
     EXPECT_DOUBLE_EQ(path.contribution[0], 1.0);
     EXPECT_DOUBLE_EQ(path.contribution[1], 1.0 / 23.0);
     EXPECT_DOUBLE_EQ(last, 1.0 / 23.0);
+}
+
+// The pieces of every cell term go straight into the row's running score, in
+// turn; summing each cell's pieces apart first rounds differently (here B's
+// normalized score moves by four units in the last place).
+TEST_F(TwoObjectives, CellTermPiecesAreAddedToTheScoreInTurn) {
+    const std::vector<double> data = {0.5, 0.5, 0.0, 0.75};
+    KIV_VPath_run(&path, data.data(), nullptr, 2, 1.0);
+    KIV_VPath_contribution(&path, data.data(), nullptr, 2, nullptr, 1.0);
+    auto running = [](std::initializer_list<double> pieces) {
+        double score = 0.0;
+        for (double piece : pieces) score += piece;
+        return score;
+    };
+    const double a = running({2, 6, 3, 4, 18, 8.0 / 3, 4, 18, 8.0 / 3, 2, 6, 3});
+    const double b = running({1, -4, 1.5, 4, 18, 8.0 / 3, 4, 18, 8.0 / 3, 3, -6, 4.5});
+    const double min = b - 1;
+    EXPECT_EQ(path.contribution[0], (a - min) / (a - min));
+    EXPECT_EQ(path.contribution[1], (b - min) / (a - min));
 }
 
 // C = (1.5, 0.2) is above the ceiling and D = (0.2, 1) reaches it, both scored
