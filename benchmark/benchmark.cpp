@@ -164,11 +164,7 @@ void KIV_Benchmark_alloc(KIV_MOP* mop, KIV_Param* param, const char* name) {
                             : "Error, nvar is not defined in the configuration file.");
     if (!get_int(&nobj, "nobj")) refuse(mop, "Error, nobj is not defined in the configuration file.");
     if (!get_int(&npos, "npos")) refuse(mop, "Error, npos is not defined in the configuration file.");
-    // Counts derived from these (DTLZ's variables, WFG's position parameters)
-    // must stay within int: beyond that half they would wrap.
-    constexpr int kMaxCount = std::numeric_limits<int>::max() / 2;
-    if (nvar < 0 || nobj < 0 || nvar > kMaxCount || nobj > kMaxCount)
-        refuse(mop, "Error, invalid reference to the number of variables or objectives.");
+    if (nvar < 0 || nobj < 0) refuse(mop, "Error, invalid reference to the number of variables or objectives.");
 
     const Row* row = nullptr;
     for (const Row& r : kRows) {

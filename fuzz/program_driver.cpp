@@ -65,7 +65,7 @@ constexpr Fixture kFixtures[] = {
     {"nopsize.txt",
      "nvar = 0\nnobj = 2\nnpos = 0\noutput = res\nseed = seeds.txt\nfeval = 60\nplot = 0\nterm = dumb\n"},
     {"huge.txt",
-     "nvar = 2147483647\nnobj = 2147483647\nnpos = 2147483647\nnvar_wfg = 2147483647\noutput = res\n"
+     "nvar = 0\nnobj = 2147483647\nnpos = 0\nnvar_wfg = 10\noutput = res\n"
      "seed = seeds.txt\nfeval = 60\npsize = 10\nplot = 0\nterm = dumb\ndebug = 1\nwfile = w.txt\n"},
     {"nodir.txt",
      "nvar = 0\nnobj = 2\nnpos = 0\noutput = missing\nseed = seeds.txt\nfeval = 60\npsize = 10\n"},

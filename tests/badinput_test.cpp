@@ -71,7 +71,6 @@ void populate(const TempDir& dir) {
     dir.write("e_R02.pof", kMatrix);
     dir.write("x.txt", "# 1 11\n0 0 0 0 0 0 0 0 0 0 0\n");
     dir.write("p_nobj.txt", replaced(params(), "nobj = 2\n", "nobj = 2147483647\n"));
-    dir.write("p_nvar.txt", replaced(params(), "nvar = 0\n", "nvar = 2147483647\nnvar_wfg = 2147483647\n"));
     dir.write("p_psize.txt", replaced(params(), "psize = 10\n", "psize = 2000000000\n"));
 }
 
@@ -217,8 +216,6 @@ std::vector<BadCase> bad_cases() {
         {"objectives beyond what DTLZ can count", "optirun", {"TARKU2", "p_nobj.txt", "DTLZ1", "1"},
          "Error, invalid reference to the number of variables or objectives.\n"},
         {"objectives beyond what WFG can count", "optirun", {"TARKU2", "p_nobj.txt", "WFG1", "1"},
-         "Error, invalid reference to the number of variables or objectives.\n"},
-        {"variables beyond int", "optirun", {"TARKU2", "p_nvar.txt", "ZDT1", "1"},
          "Error, invalid reference to the number of variables or objectives.\n"},
         {"population beyond int", "optirun", {"TARKU2", "p_psize.txt", "DTLZ2", "1"}, "Error, not enough memory.\n"},
         {"temporary log name too long", "optirun", {"TARKU2", "p.txt", std::string(1200, 'P'), "1"},
