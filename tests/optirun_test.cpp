@@ -215,6 +215,23 @@ TEST(Optirun, ZeroEvaluationLimitStopsAfterTheInitialPopulation) {
 
 // With every later key missing too, each key reports its own message: the
 // first missing key wins, in the order the keys are read.
+// For each key of `order`, a parameter file holding only the keys that come
+// before it in `all` must end with that key's message, and nothing else.
+void expect_first_missing_key(const Keys& all, const std::string& problem, const Keys& order) {
+    for (const auto& [key, message] : order) {
+        Experiment ex;
+        Keys keys;
+        for (const auto& kv : all) {
+            if (kv.first == key) break;
+            keys.push_back(kv);
+        }
+        ex.params(keys);
+        const auto r = ex.run("TARKU2", problem, "1");
+        EXPECT_EQ(r.status, 1) << key;
+        EXPECT_EQ(r.out, "log tmp TARKU2_" + problem + "_0.log\n" + message + "\n") << key;
+    }
+}
+
 TEST(Optirun, MissingKeysInReadingOrder) {
     const std::vector<std::pair<std::string, std::string>> order = {
         {"output", "Error, output is not defined in the configuration file."},
@@ -233,19 +250,7 @@ TEST(Optirun, MissingKeysInReadingOrder) {
         {"epsilon", "Error, epsilon is not defined in the configuration file."},
         {"alpha", "Error, alpha is not defined in the configuration file."},
     };
-    const Keys all = all_keys();
-    for (const auto& [key, message] : order) {
-        Experiment ex;
-        Keys keys;
-        for (const auto& kv : all) {
-            if (kv.first == key) break;
-            keys.push_back(kv);
-        }
-        ex.params(keys);
-        const auto r = ex.run("TARKU2", "DEFAULT", "1");
-        EXPECT_EQ(r.status, 1) << key;
-        EXPECT_EQ(r.out, "log tmp TARKU2_DEFAULT_0.log\n" + message + "\n") << key;
-    }
+    expect_first_missing_key(all_keys(), "DEFAULT", order);
 }
 
 TEST(Optirun, FitnessAloneIsAStoppingCondition) {
@@ -349,19 +354,7 @@ TEST(Optirun, BenchmarkKeysComeBeforeOutput) {
         {"npos", "Error, npos is not defined in the configuration file."},
         {"output", "Error, output is not defined in the configuration file."},
     };
-    const Keys all = all_keys("w3.txt");
-    for (const auto& [key, message] : order) {
-        Experiment ex;
-        Keys keys;
-        for (const auto& kv : all) {
-            if (kv.first == key) break;
-            keys.push_back(kv);
-        }
-        ex.params(keys);
-        const auto r = ex.run("TARKU2", "DTLZ2", "1");
-        EXPECT_EQ(r.status, 1) << key;
-        EXPECT_EQ(r.out, "log tmp TARKU2_DTLZ2_0.log\n" + message + "\n") << key;
-    }
+    expect_first_missing_key(all_keys("w3.txt"), "DTLZ2", order);
 }
 
 TEST(Optirun, ProblemNamesAreUpperCasedForTheFinalNames) {
