@@ -31,58 +31,41 @@ bool lessKey(const KIV_SortItem* a, const KIV_SortItem* b) { return KIV_compare_
 
 int distinctFor(int n) { return n / 4 > 0 ? n / 4 : 1; }
 
-void BM_KIV_quicksort(benchmark::State& state) {
+// Times one sort of n item pointers, restored from the same unsorted copy
+// before every iteration.
+template <typename Sort>
+void time_sort(benchmark::State& state, int distinct, Sort sort) {
     const int n = static_cast<int>(state.range(0));
-    auto items = makeItems(n, 1 << 30);
+    auto items = makeItems(n, distinct);
     const auto base = pointers(items);
     std::vector<KIV_SortItem*> work(base.size());
     for (auto _ : state) {
         work = base;
-        KIV_quicksort(work.data(), n, 0, 0, sizeof(KIV_SortItem*), cmpAsc4);
+        sort(work, n);
         benchmark::DoNotOptimize(work.data());
     }
     state.SetItemsProcessed(state.iterations() * n);
+}
+
+void BM_KIV_quicksort(benchmark::State& state) {
+    time_sort(state, 1 << 30, [](std::vector<KIV_SortItem*>& w, int n) {
+        KIV_quicksort(w.data(), n, 0, 0, sizeof(KIV_SortItem*), cmpAsc4);
+    });
 }
 
 void BM_std_sort(benchmark::State& state) {
-    const int n = static_cast<int>(state.range(0));
-    auto items = makeItems(n, 1 << 30);
-    const auto base = pointers(items);
-    std::vector<KIV_SortItem*> work(base.size());
-    for (auto _ : state) {
-        work = base;
-        std::sort(work.begin(), work.end(), lessKey);
-        benchmark::DoNotOptimize(work.data());
-    }
-    state.SetItemsProcessed(state.iterations() * n);
+    time_sort(state, 1 << 30, [](std::vector<KIV_SortItem*>& w, int) { std::sort(w.begin(), w.end(), lessKey); });
 }
 
 void BM_KIV_stable_sort(benchmark::State& state) {
-    const int n = static_cast<int>(state.range(0));
-    auto items = makeItems(n, distinctFor(n));
-    const auto base = pointers(items);
-    std::vector<KIV_SortItem*> work(base.size());
-    for (auto _ : state) {
-        work = base;
-        KIV_stable_sort(work.data(), n, KIV_compare_asc);
-        benchmark::DoNotOptimize(work.data());
-    }
-    state.SetItemsProcessed(state.iterations() * n);
+    time_sort(state, distinctFor(static_cast<int>(state.range(0))),
+              [](std::vector<KIV_SortItem*>& w, int n) { KIV_stable_sort(w.data(), n, KIV_compare_asc); });
 }
 
 void BM_std_stable_sort(benchmark::State& state) {
-    const int n = static_cast<int>(state.range(0));
-    auto items = makeItems(n, distinctFor(n));
-    const auto base = pointers(items);
-    std::vector<KIV_SortItem*> work(base.size());
-    for (auto _ : state) {
-        work = base;
-        std::stable_sort(work.begin(), work.end(), lessKey);
-        benchmark::DoNotOptimize(work.data());
-    }
-    state.SetItemsProcessed(state.iterations() * n);
+    time_sort(state, distinctFor(static_cast<int>(state.range(0))),
+              [](std::vector<KIV_SortItem*>& w, int) { std::stable_sort(w.begin(), w.end(), lessKey); });
 }
-
 }  // namespace
 
 BENCHMARK(BM_KIV_quicksort)->Arg(200)->Arg(600)->Arg(10000);

@@ -24,6 +24,16 @@
 
 namespace {
 
+// The mu of the first n rows that survival keeps (stable order by rank), with their ranks.
+std::vector<std::pair<int, double>> survivors(const std::vector<double>& rank, int n, int mu) {
+    std::vector<int> order(n);
+    std::iota(order.begin(), order.end(), 0);
+    std::stable_sort(order.begin(), order.end(), [&](int x, int y) { return rank[x] < rank[y]; });
+    std::vector<std::pair<int, double>> out;
+    for (int p = 0; p < mu; ++p) out.emplace_back(order[p], rank[order[p]]);
+    return out;
+}
+
 // The unit-sphere front of DTLZ2, written here so that the algorithm is
 // tested on its own.
 void sphere(KIV_MOP* mop, double* f, const double* x) {
@@ -427,15 +437,7 @@ TEST(Tarku2Rank, KeepsTheSurvivorsOfTheFullRanking) {
             EXPECT_EQ(bound, n);
         }
 
-        auto leading = [&](const std::vector<double>& rank) {
-            std::vector<int> order(n);
-            std::iota(order.begin(), order.end(), 0);
-            std::stable_sort(order.begin(), order.end(), [&](int x, int y) { return rank[x] < rank[y]; });
-            std::vector<std::pair<int, double>> out;
-            for (int p = 0; p < mu; ++p) out.emplace_back(order[p], rank[order[p]]);
-            return out;
-        };
-        EXPECT_EQ(leading(alg.rank), leading(ref));
+        EXPECT_EQ(survivors(alg.rank, n, mu), survivors(ref, n, mu));
     }
 }
 
@@ -509,15 +511,7 @@ TEST(Tarku2Rank, MatchesTheFullRankingOnRandomSets) {
                            alg.wsize, &alg.utl);
             KIV_TARKU2_rank(&alg, n, mu);
 
-            auto leading = [&](const std::vector<double>& rank) {
-                std::vector<int> order(n);
-                std::iota(order.begin(), order.end(), 0);
-                std::stable_sort(order.begin(), order.end(), [&](int x, int y) { return rank[x] < rank[y]; });
-                std::vector<std::pair<int, double>> out;
-                for (int p = 0; p < mu; ++p) out.emplace_back(order[p], rank[order[p]]);
-                return out;
-            };
-            ASSERT_EQ(leading(alg.rank), leading(ref)) << "trial " << trial;
+            ASSERT_EQ(survivors(alg.rank, n, mu), survivors(ref, n, mu)) << "trial " << trial;
         }
     }
 }
