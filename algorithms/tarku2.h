@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "lib/list.h"
-#include "lib/sort.h"
-#include "lib/utility.h"
+#include <kiv/lib/list.h>
+#include <kiv/lib/sort.h>
+#include <kiv/lib/utility.h>
 
 struct KIV_Param;
 struct KIV_Population;

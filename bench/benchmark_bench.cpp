@@ -6,11 +6,11 @@
 #include <string>
 #include <vector>
 
-#include "benchmark/benchmark.h"
-#include "framework/param.h"
-#include "lib/debug.h"
-#include "lib/parser.h"
-#include "lib/random.h"
+#include <kiv/benchmark/benchmark.h>
+#include <kiv/framework/param.h>
+#include <kiv/lib/debug.h>
+#include <kiv/lib/parser.h>
+#include <kiv/lib/random.h>
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include <random>
 #include <vector>
 
-#include "lib/dominance.h"
+#include <kiv/lib/dominance.h>
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include <random>
 #include <vector>
 
-#include "lib/hv.h"
+#include <kiv/lib/hv.h>
 
 namespace {
 

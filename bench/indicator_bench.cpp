@@ -8,8 +8,8 @@
 #include <random>
 #include <vector>
 
-#include "lib/indicator.h"
-#include "lib/vector.h"
+#include <kiv/lib/indicator.h>
+#include <kiv/lib/vector.h>
 
 namespace {
 

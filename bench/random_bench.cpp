@@ -5,8 +5,8 @@
 #include <random>
 #include <vector>
 
-#include "lib/debug.h"
-#include "lib/random.h"
+#include <kiv/lib/debug.h>
+#include <kiv/lib/random.h>
 
 namespace {
 

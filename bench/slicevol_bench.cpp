@@ -7,8 +7,8 @@
 #include <random>
 #include <vector>
 
-#include "lib/hv.h"
-#include "lib/slicevol.h"
+#include <kiv/lib/hv.h>
+#include <kiv/lib/slicevol.h>
 
 namespace {
 

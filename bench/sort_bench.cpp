@@ -6,7 +6,7 @@
 #include <random>
 #include <vector>
 
-#include "lib/sort.h"
+#include <kiv/lib/sort.h>
 
 namespace {
 

@@ -13,15 +13,15 @@
 #include <string>
 #include <vector>
 
-#include "algorithms/tarku2.h"
-#include "benchmark/benchmark.h"
-#include "framework/common.h"
-#include "framework/param.h"
-#include "framework/stop.h"
-#include "lib/debug.h"
-#include "lib/io.h"
-#include "lib/plot.h"
-#include "lib/random.h"
+#include <kiv/algorithms/tarku2.h>
+#include <kiv/benchmark/benchmark.h>
+#include <kiv/framework/common.h>
+#include <kiv/framework/param.h>
+#include <kiv/framework/stop.h>
+#include <kiv/lib/debug.h>
+#include <kiv/lib/io.h>
+#include <kiv/lib/plot.h>
+#include <kiv/lib/random.h>
 
 namespace {
 

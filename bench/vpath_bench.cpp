@@ -9,7 +9,7 @@
 #include <cstdio>
 #include <vector>
 
-#include "lib/vpath.h"
+#include <kiv/lib/vpath.h>
 
 namespace {
 

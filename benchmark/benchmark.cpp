@@ -1,6 +1,6 @@
 // The benchmark registry and the problem families: ZDT, DTLZ, WFG (with its
 // toolkit), UF and the classic two- and three-objective problems.
-#include "benchmark/benchmark.h"
+#include <kiv/benchmark/benchmark.h>
 
 #include <algorithm>
 #include <cctype>
@@ -11,12 +11,12 @@
 #include <new>
 #include <string>
 
-#include "benchmark/knapsack.h"
-#include "framework/param.h"
-#include "lib/debug.h"
-#include "lib/error.h"
-#include "lib/parser.h"
-#include "lib/random.h"
+#include <kiv/benchmark/knapsack.h>
+#include <kiv/framework/param.h>
+#include <kiv/lib/debug.h>
+#include <kiv/lib/error.h>
+#include <kiv/lib/parser.h>
+#include <kiv/lib/random.h>
 
 namespace {
 

@@ -2,7 +2,7 @@
 // problem record.
 #pragma once
 
-#include "framework/common.h"
+#include <kiv/framework/common.h>
 
 struct KIV_Param;
 

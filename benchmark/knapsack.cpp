@@ -1,12 +1,12 @@
 // Multi-objective 0/1 knapsack instance and its greedy-repair evaluation.
-#include "benchmark/knapsack.h"
+#include <kiv/benchmark/knapsack.h>
 
 #include <algorithm>
 #include <cstdio>
 #include <new>
 
-#include "lib/io.h"
-#include "lib/random.h"
+#include <kiv/lib/io.h>
+#include <kiv/lib/random.h>
 
 namespace knapsack_data {
 int _length = 0;

@@ -1,14 +1,14 @@
-#include "framework/common.h"
+#include <kiv/framework/common.h>
 
 #include <cstdio>
 #include <limits>
 #include <new>
 #include <string>
 
-#include "lib/error.h"
-#include "lib/io.h"
-#include "lib/list.h"
-#include "lib/random.h"
+#include <kiv/lib/error.h>
+#include <kiv/lib/io.h>
+#include <kiv/lib/list.h>
+#include <kiv/lib/random.h>
 
 namespace {
 

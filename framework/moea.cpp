@@ -1,9 +1,9 @@
-#include "framework/moea.h"
+#include <kiv/framework/moea.h>
 
 #include <cctype>
 #include <string>
 
-#include "lib/error.h"
+#include <kiv/lib/error.h>
 
 namespace {
 

@@ -1,7 +1,7 @@
 // Choice of the algorithm by name: four operations and the algorithm's record.
 #pragma once
 
-#include "algorithms/tarku2.h"
+#include <kiv/algorithms/tarku2.h>
 
 struct KIV_Param;
 struct KIV_Population;

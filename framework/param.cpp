@@ -1,4 +1,4 @@
-#include "framework/param.h"
+#include <kiv/framework/param.h>
 
 #include <cctype>
 #include <cstdint>
@@ -6,8 +6,8 @@
 #include <cstring>
 #include <string>
 
-#include "benchmark/benchmark.h"
-#include "framework/common.h"
+#include <kiv/benchmark/benchmark.h>
+#include <kiv/framework/common.h>
 
 namespace {
 

@@ -5,13 +5,13 @@
 #include <memory>
 #include <string>
 
-#include "framework/stop.h"
-#include "lib/debug.h"
-#include "lib/error.h"
-#include "lib/list.h"
-#include "lib/parser.h"
-#include "lib/plot.h"
-#include "lib/random.h"
+#include <kiv/framework/stop.h>
+#include <kiv/lib/debug.h>
+#include <kiv/lib/error.h>
+#include <kiv/lib/list.h>
+#include <kiv/lib/parser.h>
+#include <kiv/lib/plot.h>
+#include <kiv/lib/random.h>
 
 struct KIV_MOP;
 struct KIV_Population;

@@ -1,9 +1,9 @@
-#include "framework/stop.h"
+#include <kiv/framework/stop.h>
 
 #include <cstdint>
 
-#include "framework/common.h"
-#include "lib/debug.h"
+#include <kiv/framework/common.h>
+#include <kiv/lib/debug.h>
 
 namespace {
 

@@ -5,9 +5,9 @@
 #include <string>
 
 #include "fuzz/fuzz_support.h"
-#include "lib/debug.h"
-#include "lib/error.h"
-#include "lib/parser.h"
+#include <kiv/lib/debug.h>
+#include <kiv/lib/error.h>
+#include <kiv/lib/parser.h>
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const std::string path = kiv_fuzz::scratch_file("params", data, size);

@@ -1,4 +1,4 @@
-#include "lib/avl.h"
+#include <kiv/lib/avl.h>
 
 #include <cstdio>
 #include <cstdlib>

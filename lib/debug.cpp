@@ -1,4 +1,4 @@
-#include "lib/debug.h"
+#include <kiv/lib/debug.h>
 
 #include <cstdarg>
 #include <cstdio>

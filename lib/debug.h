@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "lib/error.h"
+#include <kiv/lib/error.h>
 
 struct KIV_Debug {
     int level = 0;          // recorded for the caller; the log does not consult it

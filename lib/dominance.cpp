@@ -1,9 +1,9 @@
-#include "lib/dominance.h"
+#include <kiv/lib/dominance.h>
 
 #include <cstddef>
 #include <new>
 
-#include "lib/error.h"
+#include <kiv/lib/error.h>
 
 namespace {
 

@@ -4,8 +4,8 @@
 
 #include <vector>
 
-#include "lib/list.h"
-#include "lib/sort.h"
+#include <kiv/lib/list.h>
+#include <kiv/lib/sort.h>
 
 // 1: a dominates b, -1: b dominates a, 0 otherwise.
 using KIV_Relation = int (*)(const double* a, const double* b, int n);

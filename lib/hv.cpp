@@ -1,4 +1,4 @@
-#include "lib/hv.h"
+#include <kiv/lib/hv.h>
 
 #include <cmath>
 #include <cstdio>
@@ -6,8 +6,8 @@
 #include <memory>
 #include <vector>
 
-#include "lib/avl.h"
-#include "lib/error.h"
+#include <kiv/lib/avl.h>
+#include <kiv/lib/error.h>
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "lib/indicator.h"
+#include <kiv/lib/indicator.h>
 
 #include <algorithm>
 #include <array>
@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <limits>
 
-#include "lib/vector.h"
+#include <kiv/lib/vector.h>
 
 namespace {
 

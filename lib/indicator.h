@@ -1,8 +1,8 @@
 // Distance-based quality indicators, R2 and the R2 ranking.
 #pragma once
 
-#include "lib/sort.h"
-#include "lib/utility.h"
+#include <kiv/lib/sort.h>
+#include <kiv/lib/utility.h>
 
 double KIV_gd(const double* A, const int* mask, int nA, const double* R, int nR, int dim, double p);
 void KIV_gdc(double* out, const double* A, const int* mask, int nA, const double* R, int nR, int dim);

@@ -1,4 +1,4 @@
-#include "lib/io.h"
+#include <kiv/lib/io.h>
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -13,7 +13,7 @@
 #include <new>
 #include <string>
 
-#include "lib/error.h"
+#include <kiv/lib/error.h>
 
 namespace {
 

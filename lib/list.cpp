@@ -1,11 +1,11 @@
-#include "lib/list.h"
+#include <kiv/lib/list.h>
 
 #include <cstdio>
 #include <memory>
 #include <new>
 #include <utility>
 
-#include "lib/error.h"
+#include <kiv/lib/error.h>
 
 namespace {
 

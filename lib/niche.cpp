@@ -1,13 +1,13 @@
-#include "lib/niche.h"
+#include <kiv/lib/niche.h>
 
 #include <cmath>
 #include <cstddef>
 #include <cstdio>
 #include <new>
 
-#include "lib/error.h"
-#include "lib/numeric.h"
-#include "lib/vector.h"
+#include <kiv/lib/error.h>
+#include <kiv/lib/numeric.h>
+#include <kiv/lib/vector.h>
 
 namespace {
 

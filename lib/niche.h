@@ -6,8 +6,8 @@
 
 #include <vector>
 
-#include "lib/list.h"
-#include "lib/sort.h"
+#include <kiv/lib/list.h>
+#include <kiv/lib/sort.h>
 
 struct KIV_KNN {
     std::vector<KIV_List> nbr;          // nbr[i]: the other points, nearest first

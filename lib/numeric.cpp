@@ -1,9 +1,9 @@
-#include "lib/numeric.h"
+#include <kiv/lib/numeric.h>
 
 #include <cmath>
 #include <limits>
 
-#include "lib/matrix.h"
+#include <kiv/lib/matrix.h>
 
 namespace {
 

@@ -1,12 +1,12 @@
-#include "lib/parser.h"
+#include <kiv/lib/parser.h>
 
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <new>
 
-#include "lib/debug.h"
-#include "lib/error.h"
+#include <kiv/lib/debug.h>
+#include <kiv/lib/error.h>
 
 namespace {
 

@@ -1,12 +1,12 @@
-#include "lib/plot.h"
+#include <kiv/lib/plot.h>
 
 #include <sys/wait.h>
 
 #include <csignal>
 #include <cstring>
 
-#include "lib/error.h"
-#include "lib/io.h"
+#include <kiv/lib/error.h>
+#include <kiv/lib/io.h>
 
 namespace {
 

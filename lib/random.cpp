@@ -1,10 +1,10 @@
-#include "lib/random.h"
+#include <kiv/lib/random.h>
 
 #include <cstdio>
 #include <cstdlib>
 #include <utility>
 
-#include "lib/debug.h"
+#include <kiv/lib/debug.h>
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <string>
 
-#include "lib/error.h"
+#include <kiv/lib/error.h>
 
 struct KIV_Debug;
 

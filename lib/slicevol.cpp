@@ -1,4 +1,4 @@
-#include "lib/slicevol.h"
+#include <kiv/lib/slicevol.h>
 
 #include <algorithm>
 #include <cmath>
@@ -6,9 +6,9 @@
 #include <cstdio>
 #include <utility>
 
-#include "lib/error.h"
-#include "lib/numeric.h"
-#include "lib/sort.h"
+#include <kiv/lib/error.h>
+#include <kiv/lib/numeric.h>
+#include <kiv/lib/sort.h>
 
 // Everything below works in the transformed space: each coordinate is the
 // distance to the reference point, so larger is better and the reference

@@ -1,4 +1,4 @@
-#include "lib/sort.h"
+#include <kiv/lib/sort.h>
 
 #include <algorithm>
 #include <array>

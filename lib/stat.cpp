@@ -1,4 +1,4 @@
-#include "lib/stat.h"
+#include <kiv/lib/stat.h>
 
 #include <cmath>
 

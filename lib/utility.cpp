@@ -1,9 +1,9 @@
-#include "lib/utility.h"
+#include <kiv/lib/utility.h>
 
 #include <cmath>
 #include <new>
 
-#include "lib/error.h"
+#include <kiv/lib/error.h>
 
 namespace {
 

@@ -1,10 +1,10 @@
-#include "lib/variation.h"
+#include <kiv/lib/variation.h>
 
 #include <cmath>
 
-#include "framework/common.h"
-#include "lib/dominance.h"
-#include "lib/random.h"
+#include <kiv/framework/common.h>
+#include <kiv/lib/dominance.h>
+#include <kiv/lib/random.h>
 
 namespace {
 

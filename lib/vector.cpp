@@ -1,4 +1,4 @@
-#include "lib/vector.h"
+#include <kiv/lib/vector.h>
 
 #include <cmath>
 

@@ -1,4 +1,4 @@
-#include "lib/vpath.h"
+#include <kiv/lib/vpath.h>
 
 #include <algorithm>
 #include <climits>
@@ -7,10 +7,10 @@
 #include <cstdio>
 #include <cstring>
 
-#include "lib/error.h"
-#include "lib/list.h"
-#include "lib/numeric.h"
-#include "lib/vector.h"
+#include <kiv/lib/error.h>
+#include <kiv/lib/list.h>
+#include <kiv/lib/numeric.h>
+#include <kiv/lib/vector.h>
 
 namespace {
 

@@ -7,11 +7,11 @@
 #include <cstdlib>
 #include <vector>
 
-#include "lib/error.h"
-#include "lib/io.h"
-#include "lib/numeric.h"
-#include "lib/vector.h"
-#include "lib/vpath.h"
+#include <kiv/lib/error.h>
+#include <kiv/lib/io.h>
+#include <kiv/lib/numeric.h>
+#include <kiv/lib/vector.h>
+#include <kiv/lib/vpath.h>
 
 namespace contrib {
 

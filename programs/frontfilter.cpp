@@ -3,9 +3,9 @@
 #include <string>
 #include <vector>
 
-#include "lib/dominance.h"
-#include "lib/error.h"
-#include "lib/io.h"
+#include <kiv/lib/dominance.h>
+#include <kiv/lib/error.h>
+#include <kiv/lib/io.h>
 
 namespace {
 

@@ -4,8 +4,8 @@
 #include <cmath>
 #include <numeric>
 
-#include "lib/plot.h"
-#include "lib/random.h"
+#include <kiv/lib/plot.h>
+#include <kiv/lib/random.h>
 #include "programs/contrib_common.h"
 
 namespace {

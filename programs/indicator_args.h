@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "lib/error.h"
+#include <kiv/lib/error.h>
 
 namespace indicator_args {
 

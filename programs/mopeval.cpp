@@ -5,12 +5,12 @@
 #include <memory>
 #include <vector>
 
-#include "benchmark/benchmark.h"
-#include "framework/common.h"
-#include "framework/param.h"
-#include "lib/error.h"
-#include "lib/io.h"
-#include "lib/parser.h"
+#include <kiv/benchmark/benchmark.h>
+#include <kiv/framework/common.h>
+#include <kiv/framework/param.h>
+#include <kiv/lib/error.h>
+#include <kiv/lib/io.h>
+#include <kiv/lib/parser.h>
 
 namespace {
 

@@ -4,12 +4,12 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "framework/common.h"
-#include "framework/moea.h"
-#include "framework/param.h"
-#include "framework/stop.h"
-#include "lib/error.h"
-#include "lib/random.h"
+#include <kiv/framework/common.h>
+#include <kiv/framework/moea.h>
+#include <kiv/framework/param.h>
+#include <kiv/framework/stop.h>
+#include <kiv/lib/error.h>
+#include <kiv/lib/random.h>
 
 namespace {
 

@@ -8,10 +8,10 @@
 #include <string>
 #include <vector>
 
-#include "lib/error.h"
-#include "lib/hv.h"
-#include "lib/indicator.h"
-#include "lib/io.h"
+#include <kiv/lib/error.h>
+#include <kiv/lib/hv.h>
+#include <kiv/lib/indicator.h>
+#include <kiv/lib/io.h>
 #include "programs/indicator_args.h"
 
 namespace {

@@ -4,10 +4,10 @@
 #include <cstdlib>
 #include <vector>
 
-#include "lib/dominance.h"
-#include "lib/error.h"
-#include "lib/io.h"
-#include "lib/random.h"
+#include <kiv/lib/dominance.h>
+#include <kiv/lib/error.h>
+#include <kiv/lib/io.h>
+#include <kiv/lib/random.h>
 
 namespace {
 

@@ -2,8 +2,8 @@
 // first seed of "./input/seed.dat".
 #include <cstdio>
 
-#include "lib/error.h"
-#include "lib/random.h"
+#include <kiv/lib/error.h>
+#include <kiv/lib/random.h>
 
 namespace {
 

@@ -5,10 +5,10 @@
 #include <string>
 #include <vector>
 
-#include "lib/dominance.h"
-#include "lib/error.h"
-#include "lib/hv.h"
-#include "lib/io.h"
+#include <kiv/lib/dominance.h>
+#include <kiv/lib/error.h>
+#include <kiv/lib/hv.h>
+#include <kiv/lib/io.h>
 #include "programs/indicator_args.h"
 
 namespace {

@@ -8,8 +8,8 @@
 #include <string_view>
 #include <vector>
 
-#include "lib/error.h"
-#include "lib/io.h"
+#include <kiv/lib/error.h>
+#include <kiv/lib/io.h>
 
 namespace {
 

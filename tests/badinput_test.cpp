@@ -9,7 +9,7 @@
 #include <utility>
 #include <vector>
 
-#include "lib/error.h"
+#include <kiv/lib/error.h>
 #include "tests/support/support.h"
 
 namespace {

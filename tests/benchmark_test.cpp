@@ -1,4 +1,4 @@
-#include "benchmark/benchmark.h"
+#include <kiv/benchmark/benchmark.h>
 
 #include <gtest/gtest.h>
 
@@ -11,10 +11,10 @@
 #include <utility>
 #include <vector>
 
-#include "framework/param.h"
-#include "lib/debug.h"
-#include "lib/error.h"
-#include "lib/parser.h"
+#include <kiv/framework/param.h>
+#include <kiv/lib/debug.h>
+#include <kiv/lib/error.h>
+#include <kiv/lib/parser.h>
 #include "tests/support/support.h"
 
 namespace {

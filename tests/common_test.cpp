@@ -1,13 +1,13 @@
-#include "framework/common.h"
+#include <kiv/framework/common.h>
 
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
-#include "lib/error.h"
-#include "lib/list.h"
-#include "lib/random.h"
+#include <kiv/lib/error.h>
+#include <kiv/lib/list.h>
+#include <kiv/lib/random.h>
 #include "tests/support/support.h"
 
 namespace {

@@ -1,4 +1,4 @@
-#include "lib/dominance.h"
+#include <kiv/lib/dominance.h>
 
 #include <gtest/gtest.h>
 
@@ -8,7 +8,7 @@
 #include <random>
 #include <vector>
 
-#include "lib/error.h"
+#include <kiv/lib/error.h>
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "lib/error.h"
+#include <kiv/lib/error.h>
 
 #include <gtest/gtest.h>
 

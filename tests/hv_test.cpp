@@ -1,4 +1,4 @@
-#include "lib/hv.h"
+#include <kiv/lib/hv.h>
 
 #include <gtest/gtest.h>
 
@@ -8,8 +8,8 @@
 #include <random>
 #include <vector>
 
-#include "lib/avl.h"
-#include "lib/error.h"
+#include <kiv/lib/avl.h>
+#include <kiv/lib/error.h>
 #include "tests/support/support.h"
 
 namespace {

@@ -1,4 +1,4 @@
-#include "lib/indicator.h"
+#include <kiv/lib/indicator.h>
 
 #include <gtest/gtest.h>
 
@@ -9,7 +9,7 @@
 #include <random>
 #include <vector>
 
-#include "lib/vector.h"
+#include <kiv/lib/vector.h>
 #include "tests/support/support.h"
 
 namespace {

@@ -1,4 +1,4 @@
-#include "lib/io.h"
+#include <kiv/lib/io.h>
 
 #include <gtest/gtest.h>
 
@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "lib/error.h"
+#include <kiv/lib/error.h>
 #include "tests/support/support.h"
 
 namespace {

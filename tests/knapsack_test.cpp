@@ -1,4 +1,4 @@
-#include "benchmark/knapsack.h"
+#include <kiv/benchmark/knapsack.h>
 
 #include <gtest/gtest.h>
 
@@ -8,11 +8,11 @@
 #include <string>
 #include <vector>
 
-#include "benchmark/benchmark.h"
-#include "framework/param.h"
-#include "lib/error.h"
-#include "lib/parser.h"
-#include "lib/random.h"
+#include <kiv/benchmark/benchmark.h>
+#include <kiv/framework/param.h>
+#include <kiv/lib/error.h>
+#include <kiv/lib/parser.h>
+#include <kiv/lib/random.h>
 #include "tests/support/support.h"
 
 namespace {

@@ -1,11 +1,11 @@
-#include "lib/list.h"
+#include <kiv/lib/list.h>
 
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
-#include "lib/error.h"
+#include <kiv/lib/error.h>
 #include "tests/support/support.h"
 
 namespace {

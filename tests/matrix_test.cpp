@@ -1,4 +1,4 @@
-#include "lib/matrix.h"
+#include <kiv/lib/matrix.h>
 
 #include <gtest/gtest.h>
 

@@ -1,15 +1,15 @@
-#include "framework/moea.h"
+#include <kiv/framework/moea.h>
 
 #include <gtest/gtest.h>
 
 #include <string>
 
-#include "framework/common.h"
-#include "framework/param.h"
-#include "framework/stop.h"
-#include "lib/error.h"
-#include "lib/plot.h"
-#include "lib/random.h"
+#include <kiv/framework/common.h>
+#include <kiv/framework/param.h>
+#include <kiv/framework/stop.h>
+#include <kiv/lib/error.h>
+#include <kiv/lib/plot.h>
+#include <kiv/lib/random.h>
 #include "tests/support/support.h"
 
 namespace {

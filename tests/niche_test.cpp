@@ -1,4 +1,4 @@
-#include "lib/niche.h"
+#include <kiv/lib/niche.h>
 
 #include <gtest/gtest.h>
 
@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "lib/error.h"
-#include "lib/numeric.h"
+#include <kiv/lib/error.h>
+#include <kiv/lib/numeric.h>
 
 namespace {
 

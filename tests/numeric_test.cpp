@@ -1,4 +1,4 @@
-#include "lib/numeric.h"
+#include <kiv/lib/numeric.h>
 
 #include <gtest/gtest.h>
 

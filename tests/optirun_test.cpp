@@ -10,7 +10,7 @@
 #include <utility>
 #include <vector>
 
-#include "lib/indicator.h"
+#include <kiv/lib/indicator.h>
 #include "tests/support/support.h"
 
 namespace {

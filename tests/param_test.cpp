@@ -1,12 +1,12 @@
-#include "framework/param.h"
+#include <kiv/framework/param.h>
 
 #include <gtest/gtest.h>
 
 #include <string>
 
-#include "framework/common.h"
-#include "lib/debug.h"
-#include "lib/error.h"
+#include <kiv/framework/common.h>
+#include <kiv/lib/debug.h>
+#include <kiv/lib/error.h>
 #include "tests/support/support.h"
 
 namespace {

@@ -1,4 +1,4 @@
-#include "lib/parser.h"
+#include <kiv/lib/parser.h>
 
 #include <gtest/gtest.h>
 
@@ -6,7 +6,7 @@
 #include <utility>
 #include <vector>
 
-#include "lib/debug.h"
+#include <kiv/lib/debug.h>
 #include "tests/support/support.h"
 
 namespace {

@@ -1,4 +1,4 @@
-#include "lib/plot.h"
+#include <kiv/lib/plot.h>
 
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -10,7 +10,7 @@
 #include <thread>
 #include <vector>
 
-#include "lib/error.h"
+#include <kiv/lib/error.h>
 #include "tests/support/support.h"
 
 namespace {

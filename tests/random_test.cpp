@@ -1,4 +1,4 @@
-#include "lib/random.h"
+#include <kiv/lib/random.h>
 
 #include <gtest/gtest.h>
 
@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "lib/debug.h"
+#include <kiv/lib/debug.h>
 #include "tests/support/support.h"
 
 namespace {

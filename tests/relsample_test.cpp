@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "lib/dominance.h"
-#include "lib/random.h"
+#include <kiv/lib/dominance.h>
+#include <kiv/lib/random.h>
 #include "tests/support/support.h"
 
 namespace {

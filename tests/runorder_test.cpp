@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "lib/random.h"
+#include <kiv/lib/random.h>
 #include "tests/support/support.h"
 
 namespace {

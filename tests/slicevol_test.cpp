@@ -1,4 +1,4 @@
-#include "lib/slicevol.h"
+#include <kiv/lib/slicevol.h>
 
 #include <gtest/gtest.h>
 
@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "lib/error.h"
-#include "lib/hv.h"
-#include "lib/numeric.h"
+#include <kiv/lib/error.h>
+#include <kiv/lib/hv.h>
+#include <kiv/lib/numeric.h>
 #include "tests/support/support.h"
 
 namespace {

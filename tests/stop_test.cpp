@@ -1,4 +1,4 @@
-#include "framework/stop.h"
+#include <kiv/framework/stop.h>
 
 #include <gtest/gtest.h>
 
@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "framework/common.h"
-#include "lib/debug.h"
+#include <kiv/framework/common.h>
+#include <kiv/lib/debug.h>
 #include "tests/support/support.h"
 
 namespace {

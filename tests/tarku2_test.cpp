@@ -1,4 +1,4 @@
-#include "algorithms/tarku2.h"
+#include <kiv/algorithms/tarku2.h>
 
 #include <gtest/gtest.h>
 
@@ -10,16 +10,16 @@
 #include <string>
 #include <vector>
 
-#include "framework/common.h"
-#include "framework/param.h"
-#include "framework/stop.h"
-#include "lib/debug.h"
-#include "lib/error.h"
-#include "lib/indicator.h"
-#include "lib/io.h"
-#include "lib/list.h"
-#include "lib/plot.h"
-#include "lib/random.h"
+#include <kiv/framework/common.h>
+#include <kiv/framework/param.h>
+#include <kiv/framework/stop.h>
+#include <kiv/lib/debug.h>
+#include <kiv/lib/error.h>
+#include <kiv/lib/indicator.h>
+#include <kiv/lib/io.h>
+#include <kiv/lib/list.h>
+#include <kiv/lib/plot.h>
+#include <kiv/lib/random.h>
 #include "tests/support/support.h"
 
 namespace {

@@ -1,4 +1,4 @@
-#include "lib/utility.h"
+#include <kiv/lib/utility.h>
 
 #include <gtest/gtest.h>
 
@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "lib/error.h"
+#include <kiv/lib/error.h>
 #include "tests/support/support.h"
 
 namespace {

@@ -1,4 +1,4 @@
-#include "lib/variation.h"
+#include <kiv/lib/variation.h>
 
 #include <gtest/gtest.h>
 
@@ -7,8 +7,8 @@
 #include <numeric>
 #include <vector>
 
-#include "framework/common.h"
-#include "lib/random.h"
+#include <kiv/framework/common.h>
+#include <kiv/lib/random.h>
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "lib/vpath.h"
+#include <kiv/lib/vpath.h>
 
 #include <gtest/gtest.h>
 
@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "lib/error.h"
-#include "lib/list.h"
+#include <kiv/lib/error.h>
+#include <kiv/lib/list.h>
 #include "tests/support/support.h"
 
 namespace {
