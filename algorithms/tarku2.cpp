@@ -392,28 +392,5 @@ void KIV_TARKU2_prun(KIV_TARKU2* alg, KIV_Param* param, KIV_Population* pop, KIV
 }
 
 void KIV_TARKU2_free(KIV_TARKU2* alg) {
-    alg->wfile.clear();
-    KIV_freeList(&alg->survivors);
-    KIV_freeList(&alg->vacancies);
-    alg->normf = {};
-    alg->rank = {};
-    alg->fnorm = {};
-    alg->items = {};
-    alg->item_store = {};
-    alg->nitems = 0;
-    alg->W = {};
-    alg->wsize = 0;
-    alg->zmin = {};
-    alg->zref = {};
-    alg->zideal = {};
-    alg->fmin = {};
-    alg->fmax = {};
-    alg->hist = {};
-    alg->hold = {};
-    KIV_Utility_free(&alg->utl);
-    alg->keep = {};
-    alg->wdiv = {};
-    alg->util = {};
-    alg->normt = {};
-    alg->top = {};
+    *alg = KIV_TARKU2{};
 }
