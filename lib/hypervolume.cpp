@@ -222,49 +222,47 @@ double hv3d(KIV_Hypervolume& w, const Row* rows, int n, const double* ref) {
 }
 
 // ---------------------------------------------------------------------------
-// Exclusive volume of one point p in three objectives against the points of
-// the set: a sweep in objective 2 over p's box, the staircase of the others'
+// Exclusive volume of one point p in three objectives against other points:
+// a sweep in objective 2 over p's box, with the staircase of the others'
 // boxes clipped to p's base. Slot 0 holds the points clipped to p's left edge
 // (only the lowest counts); the other slots are the points' places in
-// increasing objective 0, then objective 1. Returns -1 when some point at or
-// below p's height covers p's base (p adds nothing now or later).
+// increasing objective 0, then objective 1. The staircase inside one box
+// stays short, so it is a sorted array: one search and one move per point.
 struct Staircase {
-    SlotSet set;
+    int* slot;
     double* sx;
     double* sy;
-    double px, py, rx, ry;
+    int count;
+    double rx, ry;
 
-    // Covers the clipped point (a, b) at `slot`; returns the area newly covered.
-    double cover(int slot, double a, double b) const {
+    // Covers the clipped point (a, b) at `at`; returns the area newly covered.
+    double cover(int at, double a, double b) {
+        const int pos = static_cast<int>(std::lower_bound(slot, slot + count, at) - slot);
         double ty = ry;
-        int first;
-        if (slot == 0) {
-            if (set.contains(0)) {
-                if (sy[0] <= b) return 0;
-                first = 0;
-            } else {
-                first = set.succ(0);
-            }
-        } else {
-            const int t = set.pred(slot);
-            if (t >= 0) {
-                if (sy[t] <= b) return 0;
-                ty = sy[t];
-            }
-            first = set.succ(slot);
+        if (at == 0) {
+            if (count > 0 && slot[0] == 0 && sy[0] <= b) return 0;
+        } else if (pos > 0) {
+            if (sy[pos - 1] <= b) return 0;
+            ty = sy[pos - 1];
         }
         double removed = 0;
-        int cur = first;
-        while (cur >= 0 && sy[cur] >= b) {
-            const int nx = set.succ(cur);
-            removed += ((nx >= 0 ? sx[nx] : rx) - sx[cur]) * (ty - sy[cur]);
-            set.erase(cur);
-            cur = nx;
+        int end = pos;
+        while (end < count && sy[end] >= b) {
+            removed += ((end + 1 < count ? sx[end + 1] : rx) - sx[end]) * (ty - sy[end]);
+            ++end;
         }
-        const double right = cur >= 0 ? sx[cur] : rx;
-        set.insert(slot);
-        sx[slot] = a;
-        sy[slot] = b;
+        const double right = end < count ? sx[end] : rx;
+        const int shift = 1 - (end - pos);
+        if (shift != 0 && end < count) {
+            const std::size_t tail = static_cast<std::size_t>(count - end);
+            std::memmove(slot + end + shift, slot + end, tail * sizeof(int));
+            std::memmove(sx + end + shift, sx + end, tail * sizeof(double));
+            std::memmove(sy + end + shift, sy + end, tail * sizeof(double));
+        }
+        count += shift;
+        slot[pos] = at;
+        sx[pos] = a;
+        sy[pos] = b;
         return (right - a) * (ty - b) - removed;
     }
 };
@@ -296,8 +294,7 @@ struct ZList {
 double exclusive3(KIV_Hypervolume& w, const ZList& list, const Row* rows, int p, const double* ref, int zc,
                   bool drop) {
     const double* x = rows[p];
-    Staircase st{slot_set(w), w.sx.data(), w.sy.data(), x[0], x[1], ref[0], ref[1]};
-    st.set.clear();
+    Staircase st{w.stair.data(), w.sx.data(), w.sy.data(), 0, ref[0], ref[1]};
     const int* slot = w.slot.data();
     const double pz = zc >= 0 ? x[zc] : 0;
     double e = (ref[0] - x[0]) * (ref[1] - x[1]);
@@ -504,6 +501,7 @@ void KIV_Hypervolume_alloc(KIV_Hypervolume* w, int maxpoints, int nobj) {
     w->worder.assign(n, 0);
     w->slot.assign(n, 0);
     w->zpos.assign(n + 1, 0);
+    w->stair.assign(n + 1, 0);
     w->sx.assign(n + 1, 0.0);
     w->sy.assign(n + 1, 0.0);
     // Slots 0..n of the ordered set, in levels of 64-bit words.

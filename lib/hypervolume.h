@@ -32,7 +32,8 @@ struct KIV_Hypervolume {
     };
     std::vector<Key> keys;
     std::vector<int> zorder, worder, slot, zpos;  // zorder, zpos: n+1 (list links)
-    std::vector<double> sx, sy;       // staircase coordinates by slot
+    std::vector<int> stair;     // staircase slots (four-objective sweep)
+    std::vector<double> sx, sy;       // staircase coordinates
     std::vector<std::uint64_t> bits;  // levels of the ordered set of slots
     int nlevels = 0;
     int level_offset[8] = {};

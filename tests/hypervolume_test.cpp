@@ -5,12 +5,15 @@
 #include <bit>
 #include <cmath>
 #include <cstdio>
+#include <filesystem>
+#include <sstream>
 #include <limits>
 #include <random>
 #include <string>
 #include <vector>
 
 #include <kiv/lib/hv.h>
+#include <kiv/lib/error.h>
 #include <kiv/lib/numeric.h>
 #include "tests/support/support.h"
 
@@ -216,6 +219,65 @@ TEST(Hypervolume, NaNReferenceAndEmptySets) {
     const int none[2] = {0, 0};
     EXPECT_EQ(KIV_Hypervolume_run(&w, p.data(), none, 2, ref), 0);
     KIV_Hypervolume_free(&w);
+}
+
+// qualind HV and volcalc print and store, for series in 2 to 10 objectives
+// (a run with ties, duplicates, dominated rows and rows on the reference
+// point, a run on a coarse grid, a continuous run), exactly what the
+// dimension sweep's values print as.
+TEST(Hypervolume, ProgramsPrintWhatTheDimensionSweepPrints) {
+    std::mt19937_64 rng(2026);
+    std::uniform_real_distribution<double> u(0, 1);
+    for (int d = 2; d <= 10; ++d) {
+        SCOPED_TRACE(testing::Message() << "d=" << d);
+        kiv_test::TempDir dir;
+        std::filesystem::create_directories(dir.path() / "res");
+        const int n = d <= 5 ? 40 : 10;
+        const std::vector<double> ref(d, 1.0);
+        std::string qualind_out;
+        std::string volcalc_lines;
+        std::string stored = "# 3 1\n";
+        for (int r = 1; r <= 3; ++r) {
+            Points p(static_cast<std::size_t>(n) * d);
+            for (int i = 0; i < n; ++i)
+                for (int k = 0; k < d; ++k) {
+                    double& x = p[static_cast<std::size_t>(i) * d + k];
+                    if (r == 1)  // a few levels, a copy of row 0, a row on the reference point
+                        x = i == 1 ? p[k] : (i == 2 && k == 0) ? 1.0 : static_cast<double>(rng() % 3) / 3.0;
+                    else
+                        x = r == 2 ? static_cast<double>(rng() % 5) / 5.0 : u(rng);
+                }
+            std::ostringstream file;
+            file << "# " << n << " " << d << "\n";
+            for (int i = 0; i < n; ++i) {
+                for (int k = 0; k < d; ++k) file << kiv::format("%.17g ", p[static_cast<std::size_t>(i) * d + k]);
+                file << "\n";
+            }
+            const std::string name = kiv::format("res/P_R%.2d.pof", r);
+            dir.write(name, file.str());
+            const double v = KIV_hv2(p.data(), n, ref.data(), d);
+            qualind_out += kiv::format("%d %s %f\n", r, name.c_str(), v);
+            volcalc_lines += kiv::format("%d %f\n", r - 1, v);
+            stored += kiv::format("%e \n", v);
+        }
+        std::vector<std::string> args = {"HV", "res/P", "3"};
+        for (int k = 0; k < d; ++k) args.push_back("1");
+        const auto q = kiv_test::run_program("qualind", args, dir.path());
+        EXPECT_EQ(q.status, 0);
+        EXPECT_EQ(q.out, qualind_out + "Data stored in res/P.hv\n");
+        EXPECT_EQ(dir.read("res/P.hv"), stored);
+
+        args.erase(args.begin());
+        const auto vc = kiv_test::run_program("volcalc", args, dir.path());
+        EXPECT_EQ(vc.status, 0);
+        std::istringstream lines(vc.out);
+        std::string line;
+        std::string values;
+        while (std::getline(lines, line))
+            if (!line.empty() && line[0] >= '0' && line[0] <= '9') values += line + "\n";
+        EXPECT_EQ(values, volcalc_lines);
+        EXPECT_EQ(dir.read("res/P.hv"), stored);
+    }
 }
 
 }  // namespace
