@@ -7,7 +7,7 @@
 
 #include <kiv/lib/dominance.h>
 #include <kiv/lib/error.h>
-#include <kiv/lib/hv.h>
+#include <kiv/lib/hypervolume.h>
 #include <kiv/lib/io.h>
 #include "programs/indicator_args.h"
 
@@ -39,11 +39,13 @@ int body(int argc, char** argv) {
 
     std::vector<double> values;
     KIV_NDSort nd;
+    KIV_Hypervolume hv;
     for (int i = 1;; ++i) {
         KIV_NDSort_alloc(&nd, rows);
         KIV_NDSort_run(&nd, data.data(), nullptr, rows, cols);
         std::printf("nfront %d\n", nd.nfront);
-        const double v = KIV_hv2(data.data(), rows, ref.data(), cols);
+        if (rows > hv.maxpoints || cols != hv.nobj) KIV_Hypervolume_alloc(&hv, rows, cols);
+        const double v = KIV_Hypervolume_run(&hv, data.data(), nullptr, rows, ref.data());
         values.push_back(v);
         std::printf("%d %f\n", i - 1, v);
         if (i + 1 > runs) break;
