@@ -5,6 +5,8 @@
 
 #include <cerrno>
 #include <cmath>
+#include <cstddef>
+#include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -39,6 +41,18 @@ inline double parse_reference_value(const char* text) {
     if (end == text || *end != '\0' || !std::isfinite(v))
         kiv::fatalf("Error, invalid reference point value %s (a finite number is expected).", text);
     return v;
+}
+
+// A run whose every point misses the reference point in some objective has
+// the hypervolume 0, which reads like a result: say so on standard error.
+inline void warn_if_none_beats(const std::string& file, const double* data, int rows, int cols, const double* ref) {
+    for (int i = 0; i < rows; ++i) {
+        const double* row = data + static_cast<std::size_t>(i) * static_cast<std::size_t>(cols);
+        int k = 0;
+        while (k < cols && row[k] < ref[k]) ++k;
+        if (k == cols) return;
+    }
+    std::fprintf(stderr, "Warning, no point of %s is better than the reference point.\n", file.c_str());
 }
 
 // Name of run `run` (from 1) of the series `prefix`.

@@ -63,6 +63,7 @@ std::vector<double> hypervolume(int argc, char** argv, const Series& series) {
     for (int k = 0; k < cols; ++k) ref[k] = indicator_args::parse_reference_value(argv[4 + k]);
     for (int i = 1; i <= series.runs; ++i) {
         const double v = KIV_hv2(data.data(), rows, ref.data(), cols);
+        indicator_args::warn_if_none_beats(name, data.data(), rows, cols, ref.data());
         values.push_back(v);
         std::printf("%d %s %f\n", i, name.c_str(), v);
         if (i < series.runs) {

@@ -44,6 +44,7 @@ int body(int argc, char** argv) {
         KIV_NDSort_run(&nd, data.data(), nullptr, rows, cols);
         std::printf("nfront %d\n", nd.nfront);
         const double v = KIV_hv2(data.data(), rows, ref.data(), cols);
+        indicator_args::warn_if_none_beats(name, data.data(), rows, cols, ref.data());
         values.push_back(v);
         std::printf("%d %f\n", i - 1, v);
         if (i + 1 > runs) break;
