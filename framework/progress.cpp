@@ -74,6 +74,9 @@ void KIV_Progress_alloc(KIV_Progress* p, int runs, std::FILE* out) {
 }
 
 void KIV_Progress_run(KIV_Progress* p, int run) {
+    // What the run prints on standard output (the same terminal, often)
+    // starts on a clean line; the next redraw puts the line back below it.
+    KIV_Progress_clear(p);
     p->run = run;
     if (run == 1) p->start = now();
 }

@@ -26,7 +26,7 @@ struct KIV_Progress {
 
 // Turns the display on when `out` is a terminal (standard error in optirun).
 void KIV_Progress_alloc(KIV_Progress* p, int runs, std::FILE* out);
-// Run `run` (from 1) starts now.
+// Run `run` (from 1) starts now; the line is cleared until the next redraw.
 void KIV_Progress_run(KIV_Progress* p, int run);
 // The stop tracker's state at its latest test (its `end` is the current time);
 // redraws at most every tenth of a second.

@@ -75,8 +75,9 @@ struct Output {
     std::string terminal;  // what reached the pseudo-terminal (standard error)
 };
 
-// Runs optirun in `cwd` with standard error on a pseudo-terminal.
-Output run_on_terminal(const fs::path& cwd, const std::vector<std::string>& args) {
+// Runs optirun in `cwd` with standard error on a pseudo-terminal, and with
+// `both` standard output too.
+Output run_on_terminal(const fs::path& cwd, const std::vector<std::string>& args, bool both = false) {
     Output result;
     const int master = posix_openpt(O_RDWR | O_NOCTTY);
     if (master < 0 || grantpt(master) != 0 || unlockpt(master) != 0) {
@@ -94,7 +95,7 @@ Output run_on_terminal(const fs::path& cwd, const std::vector<std::string>& args
         const int out = open(out_file.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
         if (tty < 0 || in < 0 || out < 0 || chdir(cwd.c_str()) != 0) _exit(126);
         dup2(in, 0);
-        dup2(out, 1);
+        dup2(both ? tty : out, 1);
         dup2(tty, 2);
         std::vector<char*> argv{const_cast<char*>(exe.c_str())};
         for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
@@ -163,6 +164,21 @@ TEST(Progress, ShownOnATerminalOnlyAndLeavesTheResultsAlone) {
         EXPECT_EQ(tty_dir.read(file), plain_dir.read(file)) << file;
     EXPECT_EQ(tty.terminal.rfind("\rrun 1/3 | 10/2000 evaluations | elapsed 0:00:0", 0), 0u) << tty.terminal;
     expect_cleared(tty.terminal);
+}
+
+// On one terminal, what a run prints on standard output begins on a clean
+// line, not behind the progress line of the run before.
+TEST(Progress, StandardOutputOnTheSameTerminalStartsOnACleanLine) {
+    kiv_test::TempDir dir;
+    experiment(dir, "feval = 2000\n");
+    const Output tty = run_on_terminal(dir.path(), {"TARKU2", "p.txt", "DTLZ2", "3"}, true);
+    ASSERT_EQ(tty.status, 0) << tty.terminal;
+    EXPECT_EQ(count(tty.terminal, "Random inicialization of population."), 3) << tty.terminal;
+    for (auto p = tty.terminal.find("Random inicialization"); p != std::string::npos;
+         p = tty.terminal.find("Random inicialization", p + 1)) {
+        ASSERT_GT(p, 0u);
+        EXPECT_TRUE(tty.terminal[p - 1] == '\r' || tty.terminal[p - 1] == '\n') << tty.terminal;
+    }
 }
 
 TEST(Progress, ATimeBudgetRedrawsInPlaceAtMostTenTimesASecond) {
