@@ -14,6 +14,7 @@
 #include <thread>
 #include <vector>
 
+#include <kiv/lib/lock.h>
 #include "tests/support/support.h"
 
 namespace {
@@ -129,6 +130,51 @@ TEST(Concurrency, SimultaneousStartsInOneDirectoryKeepTheirOwnLogs) {
         const std::string name = entry.path().filename().string();
         EXPECT_NE(name.rfind("TARKU2_DTLZ2_0", 0), 0u) << "temporary log left: " << name;
     }
+}
+
+// The temporary log keeps its plain name unless a running process holds it;
+// a stale one (left by a killed experiment) is simply taken over.
+TEST(Concurrency, TemporaryLogTakesAVariantOnlyWhileThePlainNameIsHeld) {
+    TempDir dir;
+    common_files(dir);
+    fs::create_directory(dir.path() / "res");
+    dir.write("p.txt", params("res", 10));
+    dir.write("TARKU2_DEFAULT_0.log", "left by a killed experiment\n");
+    const std::vector<std::string> args{"TARKU2", "p.txt", "DEFAULT", "1"};
+    const auto stale = kiv_test::run_program("optirun", args, dir.path());
+    EXPECT_EQ(stale.status, 0) << stale.out;
+    EXPECT_EQ(stale.out.rfind("log tmp TARKU2_DEFAULT_0.log\n", 0), 0u) << stale.out;
+    EXPECT_FALSE(dir.exists("TARKU2_DEFAULT_0.log"));
+    EXPECT_EQ(count(dir.read("res/TARKU2_WING_DESIGN_02D.log"), "killed"), 0);
+
+    // Another process holds the name (and the first variant) meanwhile.
+    dir.write("TARKU2_DEFAULT_0.log", "being written\n");
+    int ready[2];
+    ASSERT_EQ(pipe(ready), 0);
+    const pid_t holder = fork();
+    if (holder == 0) {
+        close(ready[0]);
+        KIV_Lock a, b;
+        const bool ok = KIV_Lock_claim(&a, dir.file("TARKU2_DEFAULT_0.log").c_str()) == KIV_LOCK_TAKEN &&
+                        KIV_Lock_claim(&b, dir.file("TARKU2_DEFAULT_0.1.log").c_str()) == KIV_LOCK_TAKEN;
+        const char c = ok ? 'y' : 'n';
+        if (write(ready[1], &c, 1) != 1) _exit(1);
+        for (;;) pause();
+    }
+    close(ready[1]);
+    char c = 0;
+    ASSERT_EQ(read(ready[0], &c, 1), 1);
+    close(ready[0]);
+    EXPECT_EQ(c, 'y');
+    const auto held = kiv_test::run_program("optirun", args, dir.path());
+    kill(holder, SIGKILL);
+    finish(holder);
+    EXPECT_EQ(held.status, 0) << held.out;
+    EXPECT_EQ(held.out.rfind("log tmp TARKU2_DEFAULT_0.2.log\n", 0), 0u) << held.out;
+    EXPECT_EQ(dir.read("TARKU2_DEFAULT_0.log"), "being written\n");
+    EXPECT_FALSE(dir.exists("TARKU2_DEFAULT_0.2.log"));
+    const std::string log = dir.read("res/TARKU2_WING_DESIGN_02D.log");
+    EXPECT_EQ(count(log, "=> Start of the debug\n"), 1) << log;
 }
 
 // A second experiment of the same output names is refused, untouched files
