@@ -31,7 +31,7 @@ import kiv  # noqa: E402
 HV_SIZES = [(3, 1000), (3, 10000), (3, 100000), (4, 1000), (5, 500), (6, 300), (8, 200), (10, 100)]
 PROBLEMS = [("WFG4", 3, 24, 4), ("DTLZ2", 3, 0, 0), ("ZDT1", 2, 30, 0)]
 ROWS = 100_000
-ROUNDS = 3
+ROUNDS = 6
 
 TIMER = r"""
 #include <algorithm>
@@ -134,7 +134,7 @@ def cpp_times(exe, args, reps):
 
 
 def reps_for(seconds):
-    return max(3, min(50, int(0.3 / max(seconds, 1e-6))))
+    return max(2, min(50, int(0.15 / max(seconds, 1e-6))))
 
 
 def side_by_side(exe, args, pyfunc):

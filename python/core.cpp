@@ -9,6 +9,7 @@
 #include <pybind11/pybind11.h>
 #include <pybind11/stl.h>
 
+#include <atomic>
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
@@ -482,7 +483,7 @@ py::array_t<double> read_matrix(const std::string& path) {
     return matrix(std::move(v), rows, cols);
 }
 
-bool g_verbose = false;
+std::atomic<bool> g_verbose{false};
 void sink(const char* text) {
     if (g_notes.size() < 4096) g_notes += text;
     if (!g_verbose) return;

@@ -1,6 +1,5 @@
 """The Python module installed two ways, each used from outside the source and
-build trees: `cmake --install` of the python component (into a staging
-directory through DESTDIR) and `pip install --no-build-isolation --no-index`
+build trees: `cmake --install --prefix` of the python component and `pip install --no-build-isolation --no-index`
 into a virtual environment with the system's site packages. ctest runs it as
 its own test, python_install (about ten seconds: a venv and pip).
 
@@ -47,13 +46,19 @@ def clean_env(**extra):
     return env
 
 
+# Into a fresh prefix: everything lands inside it (the default place is
+# relative to the prefix), and the interpreter imports it from there.
 def test_cmake_install(tmp_path):
-    stage = tmp_path / "stage"
-    done = subprocess.run(["cmake", "--install", BUILD, "--component", "python"], capture_output=True, text=True,
-                          env=clean_env(DESTDIR=str(stage)))
+    prefix = tmp_path / "prefix"
+    done = subprocess.run(["cmake", "--install", BUILD, "--component", "python", "--prefix", str(prefix)],
+                          capture_output=True, text=True, env=clean_env())
     assert done.returncode == 0, done.stdout + done.stderr
-    site = str(stage) + SITE
+    site = SITE if os.path.isabs(SITE) else os.path.join(str(prefix), SITE)
     assert os.access(os.path.join(site, "kiv", "bin", "optirun"), os.X_OK)
+    if not os.path.isabs(SITE):
+        installed = [line.split(": ", 1)[1] for line in done.stdout.splitlines()
+                     if line.startswith(("-- Installing: ", "-- Up-to-date: "))]
+        assert installed and all(path.startswith(str(prefix)) for path in installed), installed
     use_installed(sys.executable, site, tmp_path, env=clean_env(PYTHONPATH=site))
 
 
