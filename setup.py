@@ -47,5 +47,7 @@ setup(
     package_dir={"kiv": "python/kiv"},
     ext_modules=[Extension("kiv._core", sources=[])],
     cmdclass={"build_ext": CMakeBuild},
+    # Not build/, the CMake build tree the README uses.
+    options={"build": {"build_base": "build-pip"}},
     zip_safe=False,
 )
