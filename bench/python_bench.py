@@ -5,13 +5,13 @@
 
 kiv.hypervolume is timed against KIV_Hypervolume_run on the same sphere sets
 (reference point 1.1) in a small C++ program this script compiles against the
-build's library, with its workspace made once as the C++ benchmark makes it;
-the Python call makes its own per call, so the ratio includes everything a
-Python user pays (argument checks, workspace, GIL release). DEAP's C
-hypervolume is timed at 5 objectives and 500 points. Problem.evaluate on
-100 000 rows is timed against the C++ loop over the rows. Every figure is the
-median of several repetitions, C++ and Python alternating in rounds, and the
-ratios are Python over C++ (DEAP over kiv for DEAP).
+build's library, with its workspace made once as the C++ benchmark makes it.
+The Python figure is the whole call as a user pays it (argument checks, the
+thread's kept workspace, GIL release). DEAP's C hypervolume is timed at 5
+objectives and 500 points, call by call in turn with kiv's. Problem.evaluate on
+100 000 rows is timed against the C++ loop over the rows. Every figure is a
+median of repetitions, C++ and Python alternating in rounds; the ratios are
+Python over C++ (DEAP over kiv for DEAP).
 """
 
 import os
@@ -172,11 +172,11 @@ def main():
     else:
         P = sphere(500, 5, 5500)
         ref = np.full(5, 1.1)
-        reps = 5
+        # Call by call in turn, so that both see the same machine.
         ours, theirs = [], []
-        for _ in range(ROUNDS):
-            ours += python_times(lambda: kiv.hypervolume(P, ref), reps)
-            theirs += python_times(lambda: deap_hv.hypervolume(P, ref), reps)
+        for _ in range(30):
+            ours += python_times(lambda: kiv.hypervolume(P, ref), 1)
+            theirs += python_times(lambda: deap_hv.hypervolume(P, ref), 1)
         o, t = statistics.median(ours), statistics.median(theirs)
         print("\nDEAP's C hypervolume at (5, 500): DEAP %.3f ms, kiv %.3f ms, DEAP / kiv %.1f" % (t * 1e3, o * 1e3, t / o))
 
