@@ -103,18 +103,18 @@ struct Context {
 // Angles of a positive unit vector v in the product form used by DTLZ
 // (f_M = sin a_0, f_{M-1} = cos a_0 sin a_1, ..., f_1 = cos a_0 ... cos a_{M-2}).
 void dtlz_angles(const double* v, int M, double* a) {
-    for (int i = 0; i < M - 1; ++i) {
-        double rest = 0.0;
-        for (int j = 0; j < M - 1 - i; ++j) rest += v[j] * v[j];
+    double rest = 0.0;  // v_0^2 + ... + v_{M-2-i}^2, grown from the innermost angle out
+    for (int i = M - 2; i >= 0; --i) {
+        rest += v[M - 2 - i] * v[M - 2 - i];
         a[i] = std::atan2(v[M - 1 - i], std::sqrt(rest));
     }
 }
 
 // WFG concave shape: h_M = cos(x_0 pi/2), h_{M-1} = sin(x_0 pi/2) cos(x_1 pi/2), ...
 void wfg_concave_args(const double* v, int M, double* t) {
-    for (int i = 0; i < M - 1; ++i) {
-        double rest = 0.0;
-        for (int j = 0; j < M - 1 - i; ++j) rest += v[j] * v[j];
+    double rest = 0.0;
+    for (int i = M - 2; i >= 0; --i) {
+        rest += v[M - 2 - i] * v[M - 2 - i];
         t[i] = std::atan2(std::sqrt(rest), v[M - 1 - i]) * 2.0 / kPi;
     }
 }
@@ -652,35 +652,82 @@ std::vector<char> nondominated(const std::vector<double>& F, int n, int M) {
 
 // Farthest-point selection of `count` rows of F (n x M): the row least in
 // each objective first, then always the row farthest from those chosen.
+// Each row keeps its nearest chosen row (its owner); a new choice s can only
+// come nearer to rows of an owner o with d(s, o) < 2 r_o, r_o the largest
+// distance among o's rows (triangle inequality), so only those are visited.
 std::vector<int> farthest_points(const std::vector<double>& F, int n, int M, int count) {
     std::vector<int> chosen;
     if (n == 0 || count <= 0) return chosen;
     count = std::min(count, n);
-    std::vector<double> dist(n, std::numeric_limits<double>::infinity());
     const auto row = [&](int i) { return F.data() + static_cast<std::size_t>(i) * M; };
+    const auto d2 = [&](int i, int j) {
+        const double* p = row(i);
+        const double* q = row(j);
+        double s = 0.0;
+        for (int k = 0; k < M; ++k) s += (p[k] - q[k]) * (p[k] - q[k]);
+        return s;
+    };
+    std::vector<double> dist(n, std::numeric_limits<double>::infinity());
+    std::vector<int> owner(n, -1);                 // position in `chosen`
+    std::vector<std::vector<int>> members;         // rows per owner (stale entries skipped)
+    std::vector<double> reach;                     // largest dist among an owner's rows
+    const auto refresh = [&](int o) {
+        std::vector<int>& list = members[o];
+        std::size_t w = 0;
+        double r = 0.0;
+        for (int i : list)
+            if (owner[i] == o && dist[i] > 0.0) {
+                list[w++] = i;
+                r = std::max(r, dist[i]);
+            }
+        list.resize(w);
+        reach[o] = r;
+    };
     const auto take = [&](int c) {
+        const int s = static_cast<int>(chosen.size());
         chosen.push_back(c);
-        dist[c] = -1.0;
-        const double* q = row(c);
-        for (int i = 0; i < n; ++i) {
-            if (dist[i] < 0.0) continue;
-            const double* p = row(i);
-            double s = 0.0;
-            for (int j = 0; j < M; ++j) s += (p[j] - q[j]) * (p[j] - q[j]);
-            if (s < dist[i]) dist[i] = s;
+        members.emplace_back();
+        reach.push_back(0.0);
+        if (s == 0) {
+            for (int i = 0; i < n; ++i) {
+                dist[i] = d2(i, c);
+                owner[i] = 0;
+                members[0].push_back(i);
+            }
+        } else {
+            for (int o = 0; o < s; ++o) {
+                if (reach[o] <= 0.0 || d2(chosen[o], c) >= 4.0 * reach[o]) continue;
+                bool moved = false;
+                for (int i : members[o]) {
+                    if (owner[i] != o) continue;
+                    const double v = d2(i, c);
+                    if (v < dist[i]) {
+                        dist[i] = v;
+                        owner[i] = s;
+                        members[s].push_back(i);
+                        moved = true;
+                    }
+                }
+                if (moved) refresh(o);
+            }
         }
+        dist[c] = 0.0;
+        refresh(s);
     };
     for (int m = 0; m < M && static_cast<int>(chosen.size()) < count; ++m) {
         int best = -1;
         for (int i = 0; i < n; ++i)
-            if (dist[i] >= 0.0 && (best < 0 || row(i)[m] < row(best)[m])) best = i;
+            if ((chosen.empty() || dist[i] > 0.0) && (best < 0 || row(i)[m] < row(best)[m])) best = i;
         if (best >= 0) take(best);
     }
     while (static_cast<int>(chosen.size()) < count) {
+        int o = -1;
+        for (int j = 0; j < static_cast<int>(reach.size()); ++j)
+            if (o < 0 || reach[j] > reach[o]) o = j;
+        if (o < 0 || reach[o] <= 0.0) break;  // only duplicates are left
         int best = -1;
-        for (int i = 0; i < n; ++i)
-            if (dist[i] >= 0.0 && (best < 0 || dist[i] > dist[best])) best = i;
-        if (best < 0 || dist[best] <= 0.0) break;  // only duplicates are left
+        for (int i : members[o])
+            if (owner[i] == o && (best < 0 || dist[i] > dist[best] || (dist[i] == dist[best] && i < best))) best = i;
         take(best);
     }
     return chosen;
@@ -909,8 +956,12 @@ struct Builder {
         const int M = c.M;
         const int D = plan.sdim;
         long long cap = 400000;
-        if (plan.filter && M > 3) cap = 30000;  // the filter is quadratic there
-        const int C = static_cast<int>(std::clamp<long long>(24LL * N, 6000, std::max<long long>(cap, N)));
+        // The filter is quadratic beyond three objectives: about 4e9 operations at most.
+        if (plan.filter && M > 3) cap = static_cast<long long>(std::min(30000.0, std::sqrt(4e9 / M)));
+        const int C = static_cast<int>(std::clamp<long long>(24LL * N, std::min<long long>(6000, cap), std::max<long long>(cap, N)));
+        // The area element needs d + 1 evaluations and a d x d determinant per
+        // candidate: worth it on the low-dimensional fronts only.
+        const bool area = plan.area && D <= 12;
         std::vector<double> F;
         F.reserve(static_cast<std::size_t>(C) * M);
         std::vector<double> s(D), f(M);
@@ -938,7 +989,7 @@ struct Builder {
         // a_ref) cannot be made denser this way and keep every candidate, so
         // a few very large values do not starve the rest.
         double aref = 0.0;
-        if (plan.area) {
+        if (area) {
             std::vector<double> seen;
             for (int i = 0; i < 4000; ++i) {
                 draw(rng, C, s.data());
@@ -962,7 +1013,7 @@ struct Builder {
             // Every other candidate skips the rejection: uniform density by area
             // leaves few candidates near cusps and narrow corners, where the
             // raw map crowds them instead.
-            if (plan.area && !corner && (made & 1) == 0) {
+            if (area && !corner && (made & 1) == 0) {
                 const std::vector<double> f0 = f;
                 const double a = area_element(s.data(), f0.data());
                 if (rng.uniform() * aref > a) continue;

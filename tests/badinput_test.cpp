@@ -72,6 +72,7 @@ void populate(const TempDir& dir) {
     dir.write("x.txt", "# 1 11\n0 0 0 0 0 0 0 0 0 0 0\n");
     dir.write("p_nobj.txt", replaced(params(), "nobj = 2\n", "nobj = 2147483647\n"));
     dir.write("p_psize.txt", replaced(params(), "psize = 10\n", "psize = 2000000000\n"));
+    dir.write("p_npos.txt", replaced(params(), "npos = 0\n", "npos = 5\n"));
 }
 
 // A path of more than 1000 (and 2000) characters in nested directories, as
@@ -174,6 +175,22 @@ std::vector<BadCase> bad_cases() {
         {"decision file shorter than its header", "mopeval", {"p.txt", "default", "lie.txt", "f.txt"},
          "Error to read file lie.txt in row 2, col 0\n", {}, {}, {"f.txt"}},
         {"output in a missing directory", "mopeval", {"p.txt", "DTLZ2", "x.txt", "nodir/f.txt"},
+         "Error to open file nodir/f.txt\n"},
+        // refront: its counts, the fronts it cannot give, its parameter file and output.
+        {"usage", "refront", {"DTLZ2", "3", "10"}, "Syntax: "},
+        {"text for a count", "refront", {"DTLZ2", "three", "10", "f.txt"}, "Error, invalid nobj three.\n", {}, {},
+         {"f.txt"}},
+        {"no points", "refront", {"DTLZ2", "3", "0", "f.txt"},
+         "Error, npoints must be between 1 and 100000 (got 0).\n", {}, {}, {"f.txt"}},
+        {"front not known in closed form", "refront", {"DTLZ5", "4", "10", "f.txt"},
+         "Error, the Pareto front of DTLZ5 with 4 objectives is not known in closed form.\n", {}, {}, {"f.txt"}},
+        {"objectives of a fixed-count problem", "refront", {"ZDT1", "3", "10", "f.txt"},
+         "Error, ZDT1 has 2 objectives, not 3.\n", {}, {}, {"f.txt"}},
+        {"missing parameter file", "refront", {"WFG4", "3", "10", "f.txt", "none.txt"},
+         "Error al abrir archivo de configuracion: none.txt\n", {}, {}, {"f.txt"}},
+        {"position count the problem refuses", "refront", {"WFG4", "3", "10", "f.txt", "p_npos.txt"},
+         "Error, npos must be in {nobj-1, 2(nobj-1), 3(nobj-1),...} in wfg\n", {}, {}, {"f.txt"}},
+        {"output in a missing directory", "refront", {"DTLZ2", "3", "10", "nodir/f.txt"},
          "Error to open file nodir/f.txt\n"},
         // The seed file of relsample and runorder.
         {"missing seed file", "relsample", {"10", "2", "1"}, "KIV_Rand:error to open the file ./input/seed.dat\n", {},
