@@ -158,7 +158,7 @@ double mean(const double* x, int from, int to) {
 void wfg_point(const Context& c, int problem, const double* t, double* x) {
     const int n = c.n, M = c.M, k = c.k;
     const int g = k / (M - 1);  // group size
-    // Value of position i (before any position transformation) for group value v.
+    // Position groups are g consecutive variables (npos is a multiple of M - 1).
     const auto group_of = [&](int i) { return std::min(i / g, M - 2); };
     for (int i = k; i < n; ++i) x[i] = 0.35;
     // WFG6 and WFG9 reduce each group with r_nonsep (A = group size): the first
@@ -188,7 +188,7 @@ void wfg_point(const Context& c, int problem, const double* t, double* x) {
             for (int i = k - 1; i >= 0; --i)
                 x[i] = std::pow(t[group_of(i)], 1.0 / wfg_param_exponent(mean(x, i + 1, n)));
             break;
-        case 9:
+        default:  // WFG9 below: its position values depend on the distance part
             break;
     }
     if (problem == 8) {
