@@ -79,6 +79,8 @@ struct Plan {
     std::vector<std::vector<double>> finite;
     // Objectives in place of the problem's evaluation (OKA1 only).
     std::function<void(const double*, double*)> objectives;
+
+    int p_dim() const { return sampler == Sampler::Cube ? sdim : sdim - 1; }
 };
 
 struct Context {
@@ -955,13 +957,19 @@ struct Builder {
     void surface(std::vector<double>* out, int N) {
         const int M = c.M;
         const int D = plan.sdim;
+        const int d = plan.p_dim();
         long long cap = 400000;
         // The filter is quadratic beyond three objectives: about 4e9 operations at most.
         if (plan.filter && M > 3) cap = static_cast<long long>(std::min(30000.0, std::sqrt(4e9 / M)));
-        const int C = static_cast<int>(std::clamp<long long>(24LL * N, std::min<long long>(6000, cap), std::max<long long>(cap, N)));
+        // Up to six dimensions 24 candidates per point keep the candidates'
+        // spacing well below the points'; beyond, no affordable number does,
+        // and the selection's cost (candidates x points x objectives) counts.
+        const long long ratio = d <= 6 ? 24 : std::max(4, 144 / d);
+        const long long least = d <= 6 ? std::min<long long>(6000, cap) : 4LL * N;
+        const int C = static_cast<int>(std::clamp<long long>(ratio * N, std::min(least, cap), std::max<long long>(cap, N)));
         // The area element needs d + 1 evaluations and a d x d determinant per
         // candidate: worth it on the low-dimensional fronts only.
-        const bool area = plan.area && D <= 12;
+        const bool area = plan.area && d <= 8;
         std::vector<double> F;
         F.reserve(static_cast<std::size_t>(C) * M);
         std::vector<double> s(D), f(M);
@@ -991,7 +999,7 @@ struct Builder {
         double aref = 0.0;
         if (area) {
             std::vector<double> seen;
-            for (int i = 0; i < 4000; ++i) {
+            for (int i = 0; i < std::min(4000, C); ++i) {
                 draw(rng, C, s.data());
                 if (!plan.surface(s.data(), x.data())) continue;
                 eval(f.data());
