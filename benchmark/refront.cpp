@@ -47,7 +47,7 @@ struct Rng {
         z = (z ^ (z >> 27)) * 0x94D049BB133111EBULL;
         return z ^ (z >> 31);
     }
-    double uniform() { return static_cast<double>(next() >> 11) * 0x1.0p-53; }  // [0, 1)
+    double uniform() { return static_cast<double>(next() >> 11) * 0x1.0p-53; }       // [0, 1)
     double open() { return (static_cast<double>(next() >> 11) + 0.5) * 0x1.0p-53; }  // (0, 1)
     double normal() { return std::sqrt(-2.0 * std::log(open())) * std::cos(2.0 * kPi * uniform()); }
 };
@@ -63,8 +63,8 @@ enum class Sampler {
 };
 
 struct Plan {
-    int d = 0;               // 0: finite set; 1: curve; 2 and more: surface
-    bool filter = false;     // remove dominated candidates (disconnected or folded fronts)
+    int d = 0;            // 0: finite set; 1: curve; 2 and more: surface
+    bool filter = false;  // remove dominated candidates (disconnected or folded fronts)
     // d == 1: u in [0,1] -> decision vector.
     std::function<void(double, double*)> curve;
     // d >= 2: sample -> decision vector (false: no Pareto-set point for it).
@@ -520,9 +520,10 @@ Plan plan_for(const Context& c) {
         // 0 in their convex hull. The weights map very unevenly onto it (H_3 is
         // nearly singular), so x is drawn uniformly over the set's bounding box
         // and kept when it passes the gradient test.
-        static constexpr double H[3][3] = {{1.0 / 2.0, 0.0, 1.0 / 13.0},
-                                           {1.0 / 36.0 + 1.0 / 8.0, 1.0 / 36.0 - 1.0 / 8.0, 1.0 / 36.0 + 1.0 / 8.0},
-                                           {1.0 / 175.0 + 1.0 / 17.0, 2.0 / 175.0 - 2.0 / 17.0, 4.0 / 175.0 + 4.0 / 17.0}};
+        static constexpr double H[3][3] = {
+            {1.0 / 2.0, 0.0, 1.0 / 13.0},
+            {1.0 / 36.0 + 1.0 / 8.0, 1.0 / 36.0 - 1.0 / 8.0, 1.0 / 36.0 + 1.0 / 8.0},
+            {1.0 / 175.0 + 1.0 / 17.0, 2.0 / 175.0 - 2.0 / 17.0, 4.0 / 175.0 + 4.0 / 17.0}};
         static constexpr double Cn[3][2] = {{2.0, -1.0}, {2.5, 0.5}, {0.5, 0.25}};
         const auto minimizer = [](const double* w, double* x) {
             double a = 0, b = 0, d = 0, r0 = 0, r1 = 0;  // [a b; b d] x = r
@@ -583,7 +584,8 @@ Plan plan_for(const Context& c) {
         p.finite.push_back({0.000001, 0.000001});  // every objective grows with both variables
         return p;
     }
-    if (name.rfind("KNAPSACK", 0) == 0) kiv::fatal("Error, the Pareto front of the knapsack instance is not known in closed form.");
+    if (name.rfind("KNAPSACK", 0) == 0)
+        kiv::fatal("Error, the Pareto front of the knapsack instance is not known in closed form.");
     unknown_front(name);  // KUR, POL, QUA, VIE3, SDD, STZ3
 }
 
@@ -670,9 +672,9 @@ std::vector<int> farthest_points(const std::vector<double>& F, int n, int M, int
         return s;
     };
     std::vector<double> dist(n, std::numeric_limits<double>::infinity());
-    std::vector<int> owner(n, -1);                 // position in `chosen`
-    std::vector<std::vector<int>> members;         // rows per owner (stale entries skipped)
-    std::vector<double> reach;                     // largest dist among an owner's rows
+    std::vector<int> owner(n, -1);          // position in `chosen`
+    std::vector<std::vector<int>> members;  // rows per owner (stale entries skipped)
+    std::vector<double> reach;              // largest dist among an owner's rows
     const auto refresh = [&](int o) {
         std::vector<int>& list = members[o];
         std::size_t w = 0;
@@ -818,7 +820,7 @@ struct Builder {
                 double widest = -1.0;
                 for (Piece& pc : pieces) {
                     const double L = pc.s.back();
-                    const double w = L <= 0.0 ? -1.0
+                    const double w = L <= 0.0         ? -1.0
                                      : pc.points == 1 ? std::numeric_limits<double>::infinity()
                                                       : L / (pc.points - 1);
                     if (w > widest) widest = w, wide = &pc;
@@ -854,7 +856,8 @@ struct Builder {
                         plan.curve(mid, x.data());
                         eval(f.data());
                         double d = 0.0;
-                        for (int m = 0; m < M; ++m) d += (f[m] - row(pc.from + seg)[m]) * (f[m] - row(pc.from + seg)[m]);
+                        for (int m = 0; m < M; ++m)
+                            d += (f[m] - row(pc.from + seg)[m]) * (f[m] - row(pc.from + seg)[m]);
                         (std::sqrt(d) < want ? lo : hi) = mid;
                     }
                     u = 0.5 * (lo + hi);
@@ -966,7 +969,8 @@ struct Builder {
         // and the selection's cost (candidates x points x objectives) counts.
         const long long ratio = d <= 6 ? 24 : std::max(4, 144 / d);
         const long long least = d <= 6 ? std::min<long long>(6000, cap) : 4LL * N;
-        const int C = static_cast<int>(std::clamp<long long>(ratio * N, std::min(least, cap), std::max<long long>(cap, N)));
+        const int C =
+            static_cast<int>(std::clamp<long long>(ratio * N, std::min(least, cap), std::max<long long>(cap, N)));
         // The area element needs d + 1 evaluations and a d x d determinant per
         // candidate: worth it on the low-dimensional fronts only.
         const bool area = plan.area && d <= 8;
@@ -1040,12 +1044,15 @@ struct Builder {
             const std::vector<char> keep = nondominated(F, made, M);
             std::vector<double> G;
             for (int i = 0; i < made; ++i)
-                if (keep[i]) G.insert(G.end(), F.begin() + static_cast<std::size_t>(i) * M, F.begin() + static_cast<std::size_t>(i + 1) * M);
+                if (keep[i])
+                    G.insert(G.end(), F.begin() + static_cast<std::size_t>(i) * M,
+                             F.begin() + static_cast<std::size_t>(i + 1) * M);
             F.swap(G);
             made = static_cast<int>(F.size() / M);
         }
         for (int i : farthest_points(F, made, M, N))
-            out->insert(out->end(), F.begin() + static_cast<std::size_t>(i) * M, F.begin() + static_cast<std::size_t>(i + 1) * M);
+            out->insert(out->end(), F.begin() + static_cast<std::size_t>(i) * M,
+                        F.begin() + static_cast<std::size_t>(i + 1) * M);
     }
 
     // Finite fronts: all optimal points, or an even choice of npoints of them.
@@ -1067,7 +1074,9 @@ struct Builder {
             // The points come in order along the front: every (count-1)/(N-1)-th.
             for (int j = 0; j < N; ++j) pick.push_back(static_cast<int>(std::llround(j * (count - 1.0) / (N - 1))));
         }
-        for (int i : pick) out->insert(out->end(), F.begin() + static_cast<std::size_t>(i) * M, F.begin() + static_cast<std::size_t>(i + 1) * M);
+        for (int i : pick)
+            out->insert(out->end(), F.begin() + static_cast<std::size_t>(i) * M,
+                        F.begin() + static_cast<std::size_t>(i + 1) * M);
     }
 };
 
@@ -1083,8 +1092,8 @@ struct Session {
 
 }  // namespace
 
-int KIV_Refront_make_counted(std::vector<double>* out, const char* problem, int nobj, int npoints,
-                             KIV_Parser* parser, int* finite) {
+int KIV_Refront_make_counted(std::vector<double>* out, const char* problem, int nobj, int npoints, KIV_Parser* parser,
+                             int* finite) {
     if (finite != nullptr) *finite = 0;
     if (problem == nullptr) kiv::fatal("Error, no problem name.");
     if (npoints < 1 || npoints > KIV_REFRONT_MAX_POINTS)
@@ -1126,7 +1135,9 @@ int KIV_Refront_make_counted(std::vector<double>* out, const char* problem, int 
     const std::vector<char> keep = nondominated(pts, rows, M);
     out->clear();
     for (int i = 0; i < rows; ++i)
-        if (keep[i]) out->insert(out->end(), pts.begin() + static_cast<std::size_t>(i) * M, pts.begin() + static_cast<std::size_t>(i + 1) * M);
+        if (keep[i])
+            out->insert(out->end(), pts.begin() + static_cast<std::size_t>(i) * M,
+                        pts.begin() + static_cast<std::size_t>(i + 1) * M);
     return static_cast<int>(out->size() / M);
 }
 

@@ -28,8 +28,7 @@ int parse_count(const char* text, const char* what) {
 }
 
 int body(int argc, char** argv) {
-    if (argc != 5 && argc != 6)
-        kiv::fatalf("Syntax: %s problem nobj npoints output_file [parameter_file]\n", argv[0]);
+    if (argc != 5 && argc != 6) kiv::fatalf("Syntax: %s problem nobj npoints output_file [parameter_file]\n", argv[0]);
     const char* problem = argv[1];
     const int nobj = parse_count(argv[2], "nobj");
     const int npoints = parse_count(argv[3], "npoints");
@@ -47,7 +46,8 @@ int body(int argc, char** argv) {
     const int cols = rows > 0 ? static_cast<int>(front.size() / rows) : 0;
     KIV_File_write(front.data(), nullptr, rows, cols, output, "%.17g ");
     if (finite > 0)
-        std::printf("%s: the Pareto front has %d points; %d written to %s\n", problem, finite, rows, output);
+        std::printf("%s: the Pareto front has %d point%s; %d written to %s\n", problem, finite, finite == 1 ? "" : "s",
+                    rows, output);
     else
         std::printf("%s: %d points of the Pareto front written to %s\n", problem, rows, output);
     return 0;

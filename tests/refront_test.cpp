@@ -151,8 +151,7 @@ TEST(Refront, PointsLieOnTheFront) {
         {"WFG9", 5, wfg_sphere},
         {"ZDT1", 2, zdt1},
         {"ZDT2", 2, zdt2},
-        {"ZDT3", 2,
-         [](const Point& f) { return f[1] - (1.0 - std::sqrt(f[0]) - f[0] * std::sin(10.0 * kPi * f[0])); }},
+        {"ZDT3", 2, [](const Point& f) { return f[1] - (1.0 - std::sqrt(f[0]) - f[0] * std::sin(10.0 * kPi * f[0])); }},
         {"ZDT4", 2, zdt1},
         {"ZDT6", 2, [](const Point& f) { return f[0] < 0.2807 ? 1.0 : f[1] - (1.0 - f[0] * f[0]); }},
         {"UF1", 2, zdt1},
@@ -205,14 +204,14 @@ struct Spread {
 // narrower than r with points whose nearest neighbour lies across a gap: 3.
 TEST(Refront, NonDominatedAndEvenlySpread) {
     const std::vector<Spread> cases = {
-        {"ZDT1", 2, 1.05},  {"ZDT3", 2, 1.25},  {"ZDT6", 2, 1.05},  {"UF1", 2, 1.05},   {"UF2", 2, 1.05},
-        {"UF4", 2, 1.05},   {"UF7", 2, 1.05},   {"DTLZ2", 2, 1.05}, {"DTLZ7", 2, 1.25}, {"WFG1", 2, 1.05},
-        {"WFG2", 2, 1.25},  {"WFG3", 2, 1.05},  {"WFG9", 2, 1.05},  {"SCH2", 2, 1.25},  {"DEB2", 2, 1.25},
-        {"LIS", 2, 1.05},   {"STZ2", 2, 1.05},  {"DTLZ5", 3, 1.05}, {"DTLZ1", 3, 2.5},  {"DTLZ2", 3, 2.5},
-        {"DTLZ1", 5, 2.5},  {"DTLZ4", 5, 2.5},  {"DTLZ7", 3, 3.0},  {"DTLZ7", 5, 3.0},  {"WFG1", 3, 2.5},
-        {"WFG1", 5, 2.5},   {"WFG2", 3, 3.0},   {"WFG2", 5, 3.0},   {"WFG4", 3, 2.5},   {"WFG4", 5, 2.5},
-        {"WFG5", 3, 2.5},   {"WFG6", 3, 2.5},   {"WFG7", 3, 2.5},   {"WFG8", 3, 2.5},   {"WFG9", 3, 2.5},
-        {"UF8", 3, 2.5},    {"UF9", 3, 3.0},    {"UF10", 3, 2.5},   {"VIE1", 3, 2.5},   {"VIE2", 3, 2.5},
+        {"ZDT1", 2, 1.05}, {"ZDT3", 2, 1.25}, {"ZDT6", 2, 1.05},  {"UF1", 2, 1.05},   {"UF2", 2, 1.05},
+        {"UF4", 2, 1.05},  {"UF7", 2, 1.05},  {"DTLZ2", 2, 1.05}, {"DTLZ7", 2, 1.25}, {"WFG1", 2, 1.05},
+        {"WFG2", 2, 1.25}, {"WFG3", 2, 1.05}, {"WFG9", 2, 1.05},  {"SCH2", 2, 1.25},  {"DEB2", 2, 1.25},
+        {"LIS", 2, 1.05},  {"STZ2", 2, 1.05}, {"DTLZ5", 3, 1.05}, {"DTLZ1", 3, 2.5},  {"DTLZ2", 3, 2.5},
+        {"DTLZ1", 5, 2.5}, {"DTLZ4", 5, 2.5}, {"DTLZ7", 3, 3.0},  {"DTLZ7", 5, 3.0},  {"WFG1", 3, 2.5},
+        {"WFG1", 5, 2.5},  {"WFG2", 3, 3.0},  {"WFG2", 5, 3.0},   {"WFG4", 3, 2.5},   {"WFG4", 5, 2.5},
+        {"WFG5", 3, 2.5},  {"WFG6", 3, 2.5},  {"WFG7", 3, 2.5},   {"WFG8", 3, 2.5},   {"WFG9", 3, 2.5},
+        {"UF8", 3, 2.5},   {"UF9", 3, 3.0},   {"UF10", 3, 2.5},   {"VIE1", 3, 2.5},   {"VIE2", 3, 2.5},
     };
     for (const Spread& c : cases) {
         SCOPED_TRACE(std::string(c.problem) + " with " + std::to_string(c.nobj) + " objectives");
@@ -339,8 +338,10 @@ TEST(Refront, KeysAndRefusals) {
         const char* message;
     };
     for (const Refusal& r : {
-             Refusal{"DTLZ5", 4, 10, "Error, the Pareto front of DTLZ5 with 4 objectives is not known in closed form.\n"},
-             Refusal{"DTLZ6", 6, 10, "Error, the Pareto front of DTLZ6 with 6 objectives is not known in closed form.\n"},
+             Refusal{"DTLZ5", 4, 10,
+                     "Error, the Pareto front of DTLZ5 with 4 objectives is not known in closed form.\n"},
+             Refusal{"DTLZ6", 6, 10,
+                     "Error, the Pareto front of DTLZ6 with 6 objectives is not known in closed form.\n"},
              Refusal{"WFG3", 3, 10, "Error, the Pareto front of WFG3 with 3 objectives is not known in closed form.\n"},
              Refusal{"KUR", 2, 10, "Error, the Pareto front of KUR is not known in closed form.\n"},
              Refusal{"SDD", 3, 10, "Error, the Pareto front of SDD is not known in closed form.\n"},
