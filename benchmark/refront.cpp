@@ -17,6 +17,7 @@
 #include <kiv/benchmark/refront.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <cstdint>
 #include <functional>
@@ -584,8 +585,6 @@ Plan plan_for(const Context& c) {
         p.finite.push_back({0.000001, 0.000001});  // every objective grows with both variables
         return p;
     }
-    if (name.rfind("KNAPSACK", 0) == 0)
-        kiv::fatal("Error, the Pareto front of the knapsack instance is not known in closed form.");
     unknown_front(name);  // KUR, POL, QUA, VIE3, SDD, STZ3
 }
 
@@ -1099,6 +1098,13 @@ int KIV_Refront_make_counted(std::vector<double>* out, const char* problem, int 
     if (npoints < 1 || npoints > KIV_REFRONT_MAX_POINTS)
         kiv::fatalf("Error, npoints must be between 1 and %d (got %d).\n", KIV_REFRONT_MAX_POINTS, npoints);
     if (nobj < 0) kiv::fatalf("Error, invalid nobj %d.\n", nobj);
+
+    // The knapsack row would draw a random instance into the registry's
+    // global state before being refused: refused first.
+    std::string upper(problem);
+    for (char& ch : upper) ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
+    if (upper.rfind("KNAPSACK", 0) == 0)
+        kiv::fatal("Error, the Pareto front of the knapsack instance is not known in closed form.");
 
     Session s;
     // The registry's keys: the caller's nvar, nvar_wfg and npos (0 when
