@@ -9,6 +9,9 @@
 #include <kiv/framework/common.h>
 #include <kiv/lib/text.h>
 
+const char* const KIV_Param_keys[] = {"output", "seed", "feval", "time", "fitness", "psize",
+                                      "plot",   "term", "debug", nullptr};
+
 void _KIV_Param_to_upper(char* text) { KIV_to_upper(text); }
 
 void KIV_Param_alloc_from_file(KIV_Param* param, KIV_MOP* mop, char* algorithm, const char* parameter_file,

@@ -2,7 +2,7 @@
 // of independently seeded runs.
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
+#include <string>
 
 #include <kiv/framework/common.h>
 #include <kiv/framework/moea.h>
@@ -10,8 +10,13 @@
 #include <kiv/framework/stop.h>
 #include <kiv/lib/error.h>
 #include <kiv/lib/random.h>
+#include "programs/experiment_checks.h"
 
 namespace {
+
+// The temporary log of an experiment that failed before its output directory
+// was known: removed once the error message has been printed.
+std::string stranded_log;
 
 int body(int argc, char** argv) {
     if (argc != 5) {
@@ -28,7 +33,17 @@ int body(int argc, char** argv) {
 
     const char* problem = argv[3];
     if (KIV_MOP_is_builtin(problem)) myMOP_alloc(&mop);
-    KIV_Param_alloc_from_file(&param, &mop, argv[1], argv[2], problem);
+    try {
+        KIV_Param_alloc_from_file(&param, &mop, argv[1], argv[2], problem);
+    } catch (const kiv::FatalError&) {
+        // Before the output names exist, or before the log has moved to its
+        // output name, the log is still the temporary one in the working directory.
+        if (param.dbg != nullptr && !param.dbg->path.empty() &&
+            (param.sumname.empty() || param.dbg->path != param.logname))
+            stranded_log = param.dbg->path;
+        throw;
+    }
+    experiment_checks::check(&param, argv[2], problem);
     KIV_MOEA_alloc(&moea, &param, &pop, &mop, argv[1]);
 
     for (int r = 1; r <= runs; ++r) {
@@ -48,4 +63,8 @@ int body(int argc, char** argv) {
 
 }  // namespace
 
-int main(int argc, char** argv) { return kiv::run_main(body, argc, argv); }
+int main(int argc, char** argv) {
+    const int status = kiv::run_main(body, argc, argv);
+    if (!stranded_log.empty()) std::remove(stranded_log.c_str());
+    return status;
+}
