@@ -37,8 +37,10 @@ int body(int argc, char** argv) {
         KIV_Param_alloc_from_file(&param, &mop, argv[1], argv[2], problem);
     } catch (const kiv::FatalError&) {
         // Before the output names exist, or before the log has moved to its
-        // output name, the log is still the temporary one in the working directory.
-        if (param.dbg != nullptr && !param.dbg->path.empty() &&
+        // output name, the open log is still the temporary one this
+        // experiment created in the working directory (a log that could not
+        // be created is not ours to remove).
+        if (param.dbg != nullptr && param.dbg->fp != nullptr && !param.dbg->path.empty() &&
             (param.sumname.empty() || param.dbg->path != param.logname))
             stranded_log = param.dbg->path;
         throw;

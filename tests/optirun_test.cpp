@@ -331,6 +331,17 @@ TEST(Optirun, FailureBeforeTheOutputDirectoryRemovesTheTemporaryLog) {
         EXPECT_EQ(entries(ex), before) << c.what;
         EXPECT_TRUE(fs::is_empty(ex.dir.path() / "res")) << c.what;
     }
+    // A temporary log that could not be created is not removed: the name is
+    // another's (here an empty directory).
+    {
+        Experiment ex;
+        ex.params(all_keys());
+        fs::create_directory(ex.dir.path() / "TARKU2_DEFAULT_0.log");
+        const auto r = ex.run("TARKU2", "DEFAULT", "1");
+        EXPECT_EQ(r.status, 1);
+        EXPECT_EQ(r.out, "log tmp TARKU2_DEFAULT_0.log\nError to create the file TARKU2_DEFAULT_0.log\n");
+        EXPECT_TRUE(fs::is_directory(ex.dir.path() / "TARKU2_DEFAULT_0.log"));
+    }
     // Once the log has moved, a failure keeps it with the other output files.
     Experiment ex;
     ex.params(with(all_keys(), "pc", "high"));
