@@ -35,7 +35,7 @@ int body(int argc, char** argv) {
     if (KIV_MOP_is_builtin(problem)) myMOP_alloc(&mop);
     try {
         KIV_Param_alloc_from_file(&param, &mop, argv[1], argv[2], problem);
-    } catch (const kiv::FatalError&) {
+    } catch (...) {  // an error message or an exhausted heap: both end the experiment here
         // Before the output names exist, or before the log has moved to its
         // output name, the open log is still the temporary one this
         // experiment created in the working directory (a log that could not
@@ -68,5 +68,6 @@ int body(int argc, char** argv) {
 int main(int argc, char** argv) {
     const int status = kiv::run_main(body, argc, argv);
     if (!stranded_log.empty()) std::remove(stranded_log.c_str());
+    stranded_log.clear();  // main may run again in one process (the fuzz driver)
     return status;
 }
