@@ -1,3 +1,7 @@
+// Exact hypervolume by dimension sweep: C. M. Fonseca, L. Paquete and
+// M. López-Ibáñez, "An improved dimension-sweep algorithm for the hypervolume
+// indicator", IEEE CEC 2006, pp. 1157-1163 (the 3-D base case sweeps a
+// balanced tree; higher dimensions recurse on the last objective).
 #include <kiv/lib/hv.h>
 
 #include <cmath>

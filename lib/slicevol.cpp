@@ -1,3 +1,7 @@
+// The WFG hypervolume algorithm: L. While, L. Bradstreet and L. Barone, "A fast
+// way of calculating exact hypervolumes", IEEE Transactions on Evolutionary
+// Computation 16(1), 2012, pp. 86-95 (exclusive volumes by slicing, with the
+// limited sets of the points that follow).
 #include <kiv/lib/slicevol.h>
 
 #include <algorithm>

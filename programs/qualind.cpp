@@ -8,7 +8,7 @@
 #include <vector>
 
 #include <kiv/lib/error.h>
-#include <kiv/lib/hv.h>
+#include <kiv/lib/hypervolume.h>
 #include <kiv/lib/indicator.h>
 #include <kiv/lib/io.h>
 #include <kiv/lib/text.h>
@@ -61,8 +61,11 @@ std::vector<double> hypervolume(int argc, char** argv, const Series& series) {
         kiv::fatal("Error, not enough memory in hv function");
     }
     for (int k = 0; k < cols; ++k) ref[k] = indicator_args::parse_reference_value(argv[4 + k]);
+    KIV_Hypervolume hv;
     for (int i = 1; i <= series.runs; ++i) {
-        const double v = KIV_hv2(data.data(), rows, ref.data(), cols);
+        if (rows > hv.maxpoints || cols != hv.nobj) KIV_Hypervolume_alloc(&hv, rows, cols);
+        const double v = KIV_Hypervolume_run(&hv, data.data(), nullptr, rows, ref.data());
+        indicator_args::warn_if_none_beats(name, data.data(), rows, cols, ref.data());
         values.push_back(v);
         std::printf("%d %s %f\n", i, name.c_str(), v);
         if (i < series.runs) {
