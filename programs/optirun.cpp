@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <utility>
 
 #include <kiv/framework/common.h>
 #include <kiv/framework/moea.h>
@@ -17,8 +18,14 @@
 namespace {
 
 // The temporary log of an experiment that failed before its output directory
-// was known: removed once the error message has been printed.
-std::string stranded_log;
+// was known, removed once the error message has been printed. Its stream
+// stays open until then: the stream holds the log's lock, so no experiment
+// starting meanwhile can have taken the name that is removed.
+struct StrandedLog {
+    std::string path;
+    kiv::FilePtr stream;
+};
+StrandedLog stranded_log;
 
 int body(int argc, char** argv) {
     if (argc != 5) {
@@ -43,8 +50,10 @@ int body(int argc, char** argv) {
         // experiment created in the working directory (a log that could not
         // be created is not ours to remove).
         if (param.dbg != nullptr && param.dbg->fp != nullptr && !param.dbg->path.empty() &&
-            (param.sumname.empty() || param.dbg->path != param.logname))
-            stranded_log = param.dbg->path;
+            (param.sumname.empty() || param.dbg->path != param.logname)) {
+            stranded_log.path = param.dbg->path;
+            stranded_log.stream = std::move(param.dbg->fp);
+        }
         throw;
     }
     experiment_checks::check(&param, argv[2], problem);
@@ -76,7 +85,9 @@ int body(int argc, char** argv) {
 
 int main(int argc, char** argv) {
     const int status = kiv::run_main(body, argc, argv);
-    if (!stranded_log.empty()) std::remove(stranded_log.c_str());
-    stranded_log.clear();  // main may run again in one process (the fuzz driver)
+    if (!stranded_log.path.empty()) std::remove(stranded_log.path.c_str());
+    // main may run again in one process (the fuzz driver)
+    stranded_log.stream.reset();
+    stranded_log.path.clear();
     return status;
 }
