@@ -168,7 +168,7 @@ int KIV_Parser_warn_unknown(const KIV_Parser* parser, const char* const* const* 
         for (int j = 0; j < i && !seen; ++j) seen = parser->name[static_cast<std::size_t>(j)] == key;
         if (seen || known(key)) continue;
         const std::string text = kiv::format("Warning, unknown key %s in %s.", key.c_str(), file == nullptr ? "" : file);
-        std::fprintf(stderr, "%s\n", text.c_str());
+        kiv::warnf("%s\n", text.c_str());
         if (parser->dbg != nullptr) {
             const int enabled = parser->dbg->enabled;
             parser->dbg->enabled = 1;
