@@ -2,8 +2,6 @@
 // Writes points of the true Pareto front of a benchmark problem, spread
 // evenly over it, as a matrix file; the problem is configured with optirun's
 // keys (nvar, nvar_wfg, npos) from the optional parameter file.
-#include <cerrno>
-#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
@@ -15,16 +13,14 @@
 #include <kiv/lib/error.h>
 #include <kiv/lib/io.h>
 #include <kiv/lib/parser.h>
+#include <kiv/lib/text.h>
 
 namespace {
 
 int parse_count(const char* text, const char* what) {
-    errno = 0;
-    char* end = nullptr;
-    const long v = std::strtol(text, &end, 10);
-    if (end == text || *end != '\0' || errno == ERANGE || v < INT_MIN || v > INT_MAX)
-        kiv::fatalf("Error, invalid %s %s.\n", what, text);
-    return static_cast<int>(v);
+    int v = 0;
+    if (!KIV_parse_int(text, &v)) kiv::fatalf("Error, invalid %s %s.\n", what, text);
+    return v;
 }
 
 int body(int argc, char** argv) {
