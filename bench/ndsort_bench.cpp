@@ -10,6 +10,7 @@
 // 65 536 rows. Run with --benchmark_repetitions and read the medians.
 #include <benchmark/benchmark.h>
 
+#include <cmath>
 #include <random>
 #include <vector>
 
@@ -26,6 +27,35 @@ std::vector<double> uniform(int n, int m) {
     std::vector<double> F(static_cast<std::size_t>(n) * m);
     for (auto& v : F) v = unit(gen);
     return F;
+}
+
+// Points on the positive part of the unit sphere: one front.
+std::vector<double> sphere(int n, int m) {
+    std::mt19937_64 gen(7000003u * n + m);
+    std::normal_distribution<double> normal(0, 1);
+    std::vector<double> F(static_cast<std::size_t>(n) * m);
+    for (int i = 0; i < n; ++i) {
+        double s = 0;
+        for (int k = 0; k < m; ++k) s += (F[i * m + k] = std::fabs(normal(gen))) * F[i * m + k];
+        for (int k = 0; k < m; ++k) F[i * m + k] /= std::sqrt(s);
+    }
+    return F;
+}
+
+void BM_Sphere_fast(benchmark::State& state) {
+    const int n = static_cast<int>(state.range(0));
+    const int m = static_cast<int>(state.range(1));
+    const auto F = sphere(n, m);
+    KIV_FastNDSort s;
+    KIV_FastNDSort_alloc(&s, n, m);
+    std::vector<int> rank(n);
+    int fronts = 0;
+    for (auto _ : state) {
+        fronts = KIV_FastNDSort_run(&s, rank.data(), F.data(), nullptr, n, m);
+        benchmark::DoNotOptimize(fronts);
+    }
+    state.counters["fronts"] = fronts;
+    KIV_FastNDSort_free(&s);
 }
 
 void BM_NDSort_old(benchmark::State& state) {
@@ -120,5 +150,6 @@ BENCHMARK(BM_NDSort_old)->Apply(sizes)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_NDSort_fast)->Apply(sizes)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_NDSort_old)->Apply(large)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_NDSort_fast)->Apply(large)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Sphere_fast)->Apply(sizes)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Filter_old)->Arg(65536)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Filter_fast)->Arg(65536)->Arg(262144)->Unit(benchmark::kMillisecond);
