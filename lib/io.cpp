@@ -396,14 +396,37 @@ int KIV_File_write(const double* data, const int* filter, int rows, int cols, co
         for (int i = 0; i < rows; ++i) selected += filter[i] != 0 ? 1 : 0;
     }
     if (std::fprintf(out, "# %d %d\n", selected, cols) <= 0) kiv::fatalf("Error to write file %s\n", file);
+    // The formats the programs write with are made by to_chars: the same
+    // characters as printf (both give the exact decimal rounding, ties to
+    // even), several times faster. Any other format goes through fprintf.
+    const bool sci = std::strcmp(format, "%e ") == 0;
+    const bool g17 = std::strcmp(format, "%.17g ") == 0;
+    char buf[1 << 14];
+    std::size_t used = 0;
+    auto flush_buf = [&] {
+        if (used > 0 && std::fwrite(buf, 1, used, out) != used) kiv::fatalf("Error to write file %s\n", file);
+        used = 0;
+    };
     for (int i = 0; i < rows; ++i) {
         if (filter != nullptr && filter[i] == 0) continue;
         const double* row = data + static_cast<std::size_t>(i) * static_cast<std::size_t>(cols);
+        if (sci || g17) {
+            for (int j = 0; j < cols; ++j) {
+                if (used + 64 > sizeof buf) flush_buf();
+                const auto r = sci ? std::to_chars(buf + used, buf + sizeof buf, row[j], std::chars_format::scientific, 6)
+                                   : std::to_chars(buf + used, buf + sizeof buf, row[j], std::chars_format::general, 17);
+                used = static_cast<std::size_t>(r.ptr - buf);
+                buf[used++] = ' ';
+            }
+            buf[used++] = '\n';
+            continue;
+        }
         for (int j = 0; j < cols; ++j) {
             if (std::fprintf(out, format, row[j]) <= 0) kiv::fatalf("Error to write file %s\n", file);
         }
         if (std::fputc('\n', out) == EOF) kiv::fatalf("Error to write file %s\n", file);
     }
+    flush_buf();
     // Buffered output fails at the flush at the latest (a full disk, say).
     if (std::fflush(out) != 0 && !to_stdout) kiv::fatalf("Error to write file %s\n", file);
     if (!to_stdout && std::fclose(fp.release()) != 0) kiv::fatalf("Error to write file %s\n", file);
