@@ -72,6 +72,17 @@ void BM_NDSort_old(benchmark::State& state) {
     KIV_NDSort_free(&nd);
 }
 
+// Bytes the workspace holds (its vectors' capacities).
+template <typename T>
+double bytes(const std::vector<T>& v) {
+    return static_cast<double>(v.capacity() * sizeof(T));
+}
+double workspace_bytes(const KIV_FastNDSort& s) {
+    return bytes(s.pts) + bytes(s.order) + bytes(s.uniq) + bytes(s.prank) + bytes(s.idx) + bytes(s.tmp) +
+           bytes(s.vals) + bytes(s.node_obj) + bytes(s.node_split) + bytes(s.node_left) + bytes(s.node_right) +
+           bytes(s.bucket) + bytes(s.stack) + bytes(s.stair_key) + bytes(s.stair_rank);
+}
+
 void BM_NDSort_fast(benchmark::State& state) {
     const int n = static_cast<int>(state.range(0));
     const int m = static_cast<int>(state.range(1));
@@ -85,6 +96,7 @@ void BM_NDSort_fast(benchmark::State& state) {
         benchmark::DoNotOptimize(fronts);
     }
     state.counters["fronts"] = fronts;
+    state.counters["workspace_MB"] = workspace_bytes(s) / 1e6;
     KIV_FastNDSort_free(&s);
 }
 
