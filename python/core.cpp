@@ -296,35 +296,12 @@ double r2(const py::object& points, const py::object& weights, const py::object&
     });
 }
 
-// Schott's spacing (J. R. Schott, "Fault tolerant design using single and
-// multicriteria genetic algorithm optimization", MSc thesis, MIT, 1995): the
-// standard deviation (divisor n - 1) of every point's Manhattan distance to
-// its nearest other point; 0 for fewer than two points. The same definition
-// and summation order as qualind's SP, so the printed digits agree.
+// Schott's spacing, the library's (qualind's SP).
 double spacing(const py::object& points) {
     const Array A = points_arg(points);
     const int n = rows_of(A), m = cols_of(A);
-    const double* a0 = A.data();
     py::gil_scoped_release release;
-    if (n < 2) return 0;
-    double mean = 0, sq = 0;
-    for (int i = 0; i < n; ++i) {
-        const double* a = a0 + static_cast<std::size_t>(i) * m;
-        double d = std::numeric_limits<double>::max();
-        for (int j = 0; j < n; ++j) {
-            if (j == i) continue;
-            const double* b = a0 + static_cast<std::size_t>(j) * m;
-            double s = 0;
-            for (int k = 0; k < m; ++k) s += std::fabs(a[k] - b[k]);
-            if (s < d) d = s;
-        }
-        // Welford's update keeps the deviation accurate when the distances
-        // are large and close together.
-        const double delta = d - mean;
-        mean += delta / (i + 1);
-        sq += delta * (d - mean);
-    }
-    return std::sqrt(sq / (n - 1));
+    return KIV_spacing(A.data(), nullptr, n, m);
 }
 
 // A parameter block whose log drops every line (a default log is disabled),

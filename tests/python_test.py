@@ -63,17 +63,9 @@ def test_indicators_equal_qualind(tmp_path):
         assert [l.split()[-1] for l in lines] == ["%f" % ours(F) for F in runs], name
 
 
-def qualind_has(indicator, cwd):
-    done = subprocess.run([os.path.join(BIN, "qualind"), indicator, "x.pof", "1", "w.txt"], cwd=cwd,
-                          capture_output=True, text=True)
-    return "unknown indicator" not in done.stdout and "not implemented" not in done.stdout
-
-
-# SP and R2 as qualind prints them, where this qualind has them.
+# SP and R2 as qualind prints them, and its result files as read_result reads them.
 @pytest.mark.parametrize("indicator", ["SP", "R2"])
 def test_spacing_and_r2_equal_qualind(tmp_path, indicator):
-    if not qualind_has(indicator, tmp_path):
-        pytest.skip("this qualind has no %s" % indicator)
     runs = [sphere(40, 3, s) * 1.05 for s in range(2)]
     for r, F in enumerate(runs, 1):
         kiv.write_matrix(tmp_path / ("S_R%02d.pof" % r), F)
