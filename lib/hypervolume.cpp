@@ -23,6 +23,7 @@
 
 #include <kiv/lib/error.h>
 #include <kiv/lib/numeric.h>
+#include <kiv/lib/slicevol.h>
 
 namespace {
 
@@ -377,58 +378,76 @@ double hv4d(KIV_Hypervolume& w, const Row* rows, int n, const double* ref) {
 }
 
 // ---------------------------------------------------------------------------
-// Five and more objectives: slicing by the last objective. rows are sorted by
-// objective m-1, then m-2, ... (increasing); the limited front of row i is
-// the earlier rows made no better than row i, cleared of dominated rows.
-bool lex_less(const double* a, const double* b, int m) {
-    for (int k = m - 1; k >= 0; --k)
-        if (a[k] != b[k]) return a[k] < b[k];
-    return false;
-}
+// Five and more objectives, divide and conquer (QHV-II): the point with the
+// largest box in the region splits the rest of the region into nobj disjoint
+// boxes; region k takes the points better than the pivot in objective k,
+// raised to the pivot in the objectives before k. Children are built on an
+// arena stack; when it runs out, the whole set goes to the slicing module.
+struct Quick {
+    int d;
+    double* arena;
+    std::size_t arena_rows;  // capacity in rows of d doubles
+    std::size_t used = 0;    // rows in use
+    const double** ptrs;     // row pointers, same stack discipline
+    bool overflow = false;
+};
 
-double slices(KIV_Hypervolume& w, const Row* rows, int n, int m, int level, const double* ref) {
-    if (n == 0) return 0;
-    if (n == 1) return box(rows[0], ref, m);
-    if (m == 4) return hv4d(w, rows, n, ref);
-    const int d = w.nobj;
-    const std::size_t base = static_cast<std::size_t>(level) * static_cast<std::size_t>(w.maxpoints);
-    double* store = w.limited.data() + base * static_cast<std::size_t>(d);
-    const double** lim = w.limited_rows.data() + base;
-    const int mm = m - 1;
-    double vol = 0;
-    for (int i = 0; i < n; ++i) {
-        const double* p = rows[i];
-        int count = 0;
-        bool covered = false;
-        for (int j = 0; j < i && !covered; ++j) {
-            const double* q = rows[j];
-            double* row = store + static_cast<std::size_t>(count) * static_cast<std::size_t>(d);
-            bool same = true;
-            for (int k = 0; k < mm; ++k) {
-                const double v = q[k] > p[k] ? q[k] : p[k];
-                row[k] = v;
-                same = same && v == p[k];
-            }
-            covered = same;
-            lim[count++] = row;
+double quick(Quick& qk, const Row* set, int n, const double* hi) {
+    const int d = qk.d;
+    if (n == 1) return box(set[0], hi, d);
+    if (n == 2) {
+        const double* a = set[0];
+        const double* b = set[1];
+        double va = 1, vb = 1, vab = 1;
+        for (int k = 0; k < d; ++k) {
+            va *= hi[k] - a[k];
+            vb *= hi[k] - b[k];
+            vab *= hi[k] - std::max(a[k], b[k]);
         }
-        if (covered) continue;
-        std::sort(lim, lim + count, [mm](const double* a, const double* b) { return lex_less(a, b, mm); });
-        int kept = 0;
-        for (int j = 0; j < count; ++j) {
-            const double* c = lim[j];
-            bool dominated = false;
-            for (int t = 0; t < kept && !dominated; ++t) {
-                const double* o = lim[t];
-                int k = 0;
-                while (k < mm && o[k] <= c[k]) ++k;
-                dominated = k == mm;
-            }
-            if (!dominated) lim[kept++] = c;
-        }
-        const double ex = box(p, ref, mm) - slices(w, lim, kept, mm, level + 1, ref);
-        vol += (ref[m - 1] - p[m - 1]) * ex;
+        return va + vb - vab;
     }
+    int pivot = 0;
+    double best = -1;
+    for (int i = 0; i < n; ++i) {
+        const double v = box(set[i], hi, d);
+        if (v > best) {
+            best = v;
+            pivot = i;
+        }
+    }
+    const double* p = set[pivot];
+    double vol = best;
+    // hi of child k: hi with objective k lowered to the pivot's; hi storage on the arena too.
+    const std::size_t mark = qk.used;
+    if (qk.used + 1 + static_cast<std::size_t>(n) > qk.arena_rows) {
+        qk.overflow = true;
+        return -1;
+    }
+    double* child_hi = qk.arena + qk.used * static_cast<std::size_t>(d);
+    qk.used += 1;
+    std::copy(hi, hi + d, child_hi);
+    for (int k = 0; k < d; ++k) {
+        child_hi[k] = p[k];
+        if (k > 0) child_hi[k - 1] = hi[k - 1];
+        const std::size_t start = qk.used;
+        const double** rows = qk.ptrs + start;
+        int m = 0;
+        for (int i = 0; i < n; ++i) {
+            const double* q = set[i];
+            if (i == pivot || !(q[k] < p[k])) continue;
+            double* row = qk.arena + (start + static_cast<std::size_t>(m)) * static_cast<std::size_t>(d);
+            for (int j = 0; j < k; ++j) row[j] = q[j] > p[j] ? q[j] : p[j];
+            for (int j = k; j < d; ++j) row[j] = q[j];
+            rows[m++] = row;
+        }
+        if (m == 0) continue;
+        qk.used = start + static_cast<std::size_t>(m);
+        const double v = quick(qk, rows, m, child_hi);
+        if (qk.overflow) return -1;
+        vol += v;
+        qk.used = start;
+    }
+    qk.used = mark;
     return vol;
 }
 
@@ -447,11 +466,12 @@ double measure_rows(KIV_Hypervolume& w, const Row* rows, int n, const double* re
         case 4: return hv4d(w, rows, n, ref);
         default: break;
     }
-    // slices() reads its rows in increasing lexicographic order from the last objective.
-    const double** sorted = w.limited_rows.data() + static_cast<std::size_t>(d - 4) * static_cast<std::size_t>(w.maxpoints);
-    std::copy(rows, rows + n, sorted);
-    std::sort(sorted, sorted + n, [d](const double* a, const double* b) { return lex_less(a, b, d); });
-    return slices(w, sorted, n, d, 0, ref);
+    Quick qk{d, w.arena.data(), w.arena.size() / static_cast<std::size_t>(d), 0, w.arena_rows.data()};
+    const double v = quick(qk, rows, n, ref);
+    if (!qk.overflow) return v;
+    double* flat = w.flat.data();
+    for (int i = 0; i < n; ++i) std::copy(rows[i], rows[i] + d, flat + static_cast<std::ptrdiff_t>(i) * d);
+    return KIV_HV_run(&w.slicing, flat, nullptr, n, ref);
 }
 
 bool has_nan(const double* x, int d) {
@@ -519,13 +539,18 @@ void KIV_Hypervolume_alloc(KIV_Hypervolume* w, int maxpoints, int nobj) {
     }
     w->bits.assign(static_cast<std::size_t>(total), 0);
     if (nobj >= 5) {
-        const std::size_t levels = d - 4;
-        w->limited.assign(levels * n * d, 0.0);
-        w->limited_rows.assign((levels + 1) * n, nullptr);
+        const std::size_t arena = 16 * n + 64;
+        w->arena.assign(arena * d, 0.0);
+        w->arena_rows.assign(arena, nullptr);
+        w->flat.assign(n * d, 0.0);
+        KIV_HV_alloc(&w->slicing, maxpoints, nobj);
     }
 }
 
-void KIV_Hypervolume_free(KIV_Hypervolume* w) { *w = KIV_Hypervolume{}; }
+void KIV_Hypervolume_free(KIV_Hypervolume* w) {
+    KIV_HV_free(&w->slicing);
+    *w = KIV_Hypervolume{};
+}
 
 double KIV_Hypervolume_run(KIV_Hypervolume* w, const double* data, const int* mask, int n, const double* ref) {
     const int m = select_rows(*w, data, mask, n, ref);

@@ -209,6 +209,29 @@ TEST(Hypervolume, NoAllocationAfterAlloc) {
     }
 }
 
+// Five and more objectives: when the divide-and-conquer stack runs out, the
+// slicing module measures the set instead, with the same printed value.
+TEST(Hypervolume, SlicingTakesOverWhenTheStackRunsOut) {
+    std::mt19937_64 rng(11);
+    std::uniform_real_distribution<double> u(0, 1);
+    for (int d : {5, 8}) {
+        const int n = 30;
+        Points p(static_cast<std::size_t>(n) * d);
+        for (double& x : p) x = u(rng);
+        const std::vector<double> ref(d, 1.0);
+        KIV_Hypervolume w;
+        KIV_Hypervolume_alloc(&w, n, d);
+        const double full = KIV_Hypervolume_run(&w, p.data(), nullptr, n, ref.data());
+        w.arena.resize(static_cast<std::size_t>(3) * d);  // room for three rows only
+        kiv_test::AllocationCounter counter;
+        const double fallback = KIV_Hypervolume_run(&w, p.data(), nullptr, n, ref.data());
+        EXPECT_EQ(counter.count(), 0U);
+        EXPECT_EQ(printed(fallback), printed(full));
+        EXPECT_EQ(printed(fallback), printed(KIV_hv2(p.data(), n, ref.data(), d)));
+        KIV_Hypervolume_free(&w);
+    }
+}
+
 TEST(Hypervolume, NaNReferenceAndEmptySets) {
     const Points p = {0.5, 0.5, 0.25, 0.75};
     EXPECT_EQ(run(p, 2, {kNaN, 1}), 0);
