@@ -229,41 +229,50 @@ double hv3d(KIV_Hypervolume& w, const Row* rows, int n, const double* ref) {
 // (only the lowest counts); the other slots are the points' places in
 // increasing objective 0, then objective 1. The staircase inside one box
 // stays short, so it is a sorted array: one search and one move per point.
+using Step = KIV_Hypervolume::Step;
+
 struct Staircase {
-    int* slot;
-    double* sx;
-    double* sy;
+    Step* s;
     int count;
     double rx, ry;
 
     // Covers the clipped point (a, b) at `at`; returns the area newly covered.
     double cover(int at, double a, double b) {
-        const int pos = static_cast<int>(std::lower_bound(slot, slot + count, at) - slot);
+        // Branch-free search: the first step at or after `at`.
+        int pos = 0;
+        if (count > 0) {
+            const Step* b = s;
+            int len = count;
+            while (len > 1) {
+                const int half = len / 2;
+                b = b[half].slot < at ? b + half : b;
+                len -= half;
+            }
+            pos = static_cast<int>(b - s) + (b->slot < at ? 1 : 0);
+        }
         double ty = ry;
         if (at == 0) {
-            if (count > 0 && slot[0] == 0 && sy[0] <= b) return 0;
+            if (count > 0 && s[0].slot == 0 && s[0].y <= b) return 0;
         } else if (pos > 0) {
-            if (sy[pos - 1] <= b) return 0;
-            ty = sy[pos - 1];
+            if (s[pos - 1].y <= b) return 0;
+            ty = s[pos - 1].y;
         }
         double removed = 0;
         int end = pos;
-        while (end < count && sy[end] >= b) {
-            removed += ((end + 1 < count ? sx[end + 1] : rx) - sx[end]) * (ty - sy[end]);
+        while (end < count && s[end].y >= b) {
+            removed += ((end + 1 < count ? s[end + 1].x : rx) - s[end].x) * (ty - s[end].y);
             ++end;
         }
-        const double right = end < count ? sx[end] : rx;
-        const int shift = 1 - (end - pos);
-        if (shift != 0 && end < count) {
-            const std::size_t tail = static_cast<std::size_t>(count - end);
-            std::memmove(slot + end + shift, slot + end, tail * sizeof(int));
-            std::memmove(sx + end + shift, sx + end, tail * sizeof(double));
-            std::memmove(sy + end + shift, sy + end, tail * sizeof(double));
+        const double right = end < count ? s[end].x : rx;
+        if (end == pos) {
+            for (int k = count; k > pos; --k) s[k] = s[k - 1];
+            ++count;
+        } else if (end > pos + 1) {
+            const int gone = end - pos - 1;
+            for (int k = pos + 1; k + gone < count; ++k) s[k] = s[k + gone];
+            count -= gone;
         }
-        count += shift;
-        slot[pos] = at;
-        sx[pos] = a;
-        sy[pos] = b;
+        s[pos] = Step{a, b, at};
         return (right - a) * (ty - b) - removed;
     }
 };
@@ -287,18 +296,22 @@ struct ZList {
     }
 };
 
-// zc < 0: two objectives (all at one height, unit depth). drop: the
-// four-objective sweep; points inside p's box in all three objectives leave
-// the list, and p is linked in at its place when it counts. Returns -1 when
-// some point at or below p's height covers p's base (p adds nothing, now or
-// later), else p's exclusive volume against the listed points.
-double exclusive3(KIV_Hypervolume& w, const ZList& list, const Row* rows, int p, const double* ref, int zc,
-                  bool drop) {
-    const double* x = rows[p];
-    Staircase st{w.stair.data(), w.sx.data(), w.sy.data(), 0, ref[0], ref[1]};
-    const int* slot = w.slot.data();
-    const double pz = zc >= 0 ? x[zc] : 0;
-    double e = (ref[0] - x[0]) * (ref[1] - x[1]);
+// Coordinates of the three sweep objectives and the staircase slot of every
+// point, side by side for the sweeps' scans.
+using Pt = KIV_Hypervolume::Pt;
+
+// Three: objective 2 is the height (else two objectives: one height, unit
+// depth). Drop: the four-objective sweep; points inside p's box in all three
+// objectives leave the list, and p is linked in at its place when it counts.
+// Returns -1 when some point at or below p's height covers p's base (p adds
+// nothing, now or later), else p's exclusive volume against the listed points.
+template <bool Three, bool Drop>
+double exclusive3(KIV_Hypervolume& w, const ZList& list, int p, const double* ref) {
+    const Pt* pt = w.pt.data();
+    const Pt x = pt[p];
+    Staircase st{w.stair.data(), 0, ref[0], ref[1]};
+    const double pz = Three ? x.z : 0;
+    double e = (ref[0] - x.x) * (ref[1] - x.y);
     double zcur = pz;
     double vol = 0;
     int below = list.head;  // the last listed point at or below p's height
@@ -308,32 +321,34 @@ double exclusive3(KIV_Hypervolume& w, const ZList& list, const Row* rows, int p,
             q = after;
             continue;
         }
-        const double* y = rows[q];
-        const double qz = zc >= 0 ? y[zc] : 0;
+        const Pt y = pt[q];
+        const double qz = Three ? y.z : 0;
         if (qz > zcur) {
             vol += e * (qz - zcur);
             zcur = qz;
         }
-        if (y[0] <= x[0] && y[1] <= x[1]) {
-            if (qz <= pz) return -1;
-            if (drop) list.link_after(below, p);
-            return vol;
-        }
-        if (qz <= pz) below = q;
-        if (y[0] <= x[0])
-            e -= st.cover(0, x[0], y[1]);
-        else
-            e -= st.cover(slot[q], y[0], std::max(y[1], x[1]));
-        // Inside p's box: it still covers part of it now, but adds nothing
-        // once p is in the set.
-        if (drop && y[0] >= x[0] && y[1] >= x[1] && qz >= pz) {
-            list.unlink(q);
-            if (below == q) below = list.prev[q];
+        if (y.x <= x.x) {
+            if (y.y <= x.y) {
+                if (qz <= pz) return -1;
+                if (Drop) list.link_after(below, p);
+                return vol;
+            }
+            if (qz <= pz) below = q;
+            e -= st.cover(0, x.x, y.y);
+        } else {
+            if (qz <= pz) below = q;
+            e -= st.cover(y.slot, y.x, std::max(y.y, x.y));
+            // Inside p's box: it still covers part of it now, but adds
+            // nothing once p is in the set.
+            if (Drop && y.y >= x.y && qz >= pz) {
+                list.unlink(q);
+                if (below == q) below = list.prev[q];
+            }
         }
         q = after;
     }
-    if (drop) list.link_after(below, p);
-    return vol + e * ((zc >= 0 ? ref[zc] : 1) - zcur);
+    if (Drop) list.link_after(below, p);
+    return vol + e * ((Three ? ref[2] : 1) - zcur);
 }
 
 // Slots by increasing objective 0, then objective 1 (slot 0 is the left edge).
@@ -345,7 +360,11 @@ void order_slots(KIV_Hypervolume& w, const Row* rows, int n) {
         if (a.b != b.b) return a.b < b.b;
         return a.c < b.c;
     });
-    for (int r = 0; r < n; ++r) w.slot[keys[r].i] = r + 1;
+    Pt* pt = w.pt.data();
+    for (int r = 0; r < n; ++r) {
+        const int i = keys[r].i;
+        pt[i] = Pt{rows[i][0], rows[i][1], rows[i][2 % w.nobj], r + 1};
+    }
 }
 
 void order_by(KIV_Hypervolume& w, int* order, const Row* rows, int n, int k) {
@@ -369,7 +388,7 @@ double hv4d(KIV_Hypervolume& w, const Row* rows, int n, const double* ref) {
     double vol = 0;
     for (int j = 0; j < n; ++j) {
         const int p = worder[j];
-        const double c = exclusive3(w, list, rows, p, ref, 2, true);
+        const double c = exclusive3<true, true>(w, list, p, ref);
         if (c >= 0) v3 += c;
         const double h = (j + 1 < n ? rows[worder[j + 1]][3] : ref[3]) - rows[p][3];
         if (h > 0) vol += v3 * h;
@@ -520,8 +539,9 @@ void KIV_Hypervolume_alloc(KIV_Hypervolume* w, int maxpoints, int nobj) {
     w->zorder.assign(n + 1, 0);
     w->worder.assign(n, 0);
     w->slot.assign(n, 0);
+    w->pt.assign(n, KIV_Hypervolume::Pt{0, 0, 0, 0});
     w->zpos.assign(n + 1, 0);
-    w->stair.assign(n + 1, 0);
+    w->stair.assign(n + 2, KIV_Hypervolume::Step{0, 0, 0});
     w->sx.assign(n + 1, 0.0);
     w->sy.assign(n + 1, 0.0);
     // Slots 0..n of the ordered set, in levels of 64-bit words.
@@ -601,7 +621,7 @@ double KIV_Hypervolume_contribution(KIV_Hypervolume* w, double* contrib, const d
         list.next[m] = list.prev[m] = m;
         for (int j = 0; j < m; ++j) list.link_after(list.prev[m], order[j]);
         for (int i = 0; i < m; ++i) {
-            const double c = exclusive3(*w, list, rows, i, ref, zc, false);
+            const double c = zc >= 0 ? exclusive3<true, false>(*w, list, i, ref) : exclusive3<false, false>(*w, list, i, ref);
             contrib[w->origin[i]] = c > 0 ? c : 0.0;
         }
         return total;

@@ -36,8 +36,17 @@ struct KIV_Hypervolume {
         int c, i;
     };
     std::vector<Key> keys;
+    struct Pt {
+        double x, y, z;
+        int slot;
+    };
+    std::vector<Pt> pt;
+    struct Step {
+        double x, y;
+        int slot;
+    };
+    std::vector<Step> stair;          // staircase inside one point's box
     std::vector<int> zorder, worder, slot, zpos;  // zorder, zpos: n+1 (list links)
-    std::vector<int> stair;     // staircase slots (four-objective sweep)
     std::vector<double> sx, sy;       // staircase coordinates
     std::vector<std::uint64_t> bits;  // levels of the ordered set of slots
     int nlevels = 0;
