@@ -397,6 +397,188 @@ double hv4d(KIV_Hypervolume& w, const Row* rows, int n, const double* ref) {
 }
 
 // ---------------------------------------------------------------------------
+// Exclusive contributions in two and three objectives in O(n log n): a sweep
+// in objective 2 (one height for two objectives) over the staircase A of the
+// first two objectives. A staircase point t's exclusive base is the rectangle
+// from t to its right neighbour's objective 0 and its left neighbour's
+// objective 1, less the boxes of the points only t dominates (its
+// secondaries B, which lie in t's rectangle and so between t and its right
+// neighbour in the order of objective 0). C[t] is the area they cover; every
+// change of t's base first books its area times the height since the last.
+// Points dominated by two staircase points never matter again.
+struct Contributions3 {
+    SlotSet A, B;
+    const Pt* pt;
+    const int* byrank;  // point at each rank (objective 0, then 1, then sweep order)
+    double* C;
+    double* zlast;
+    unsigned char* full;  // a secondary equal to t covers t's whole base
+    double* out;
+    int n;
+    double rx, ry;
+
+    double X(int r) const { return pt[byrank[r]].x; }
+    double Y(int r) const { return pt[byrank[r]].y; }
+    double right_of(int r) const {
+        const int s = A.succ(r);
+        return s >= 0 ? X(s) : rx;
+    }
+    double top_of(int r) const {
+        const int u = A.pred(r);
+        return u >= 0 ? Y(u) : ry;
+    }
+    void book(int r, double z) {
+        const int t = byrank[r];
+        if (full[t] == 0) out[t] += ((right_of(r) - X(r)) * (top_of(r) - Y(r)) - C[t]) * (z - zlast[t]);
+        zlast[t] = z;
+    }
+};
+
+void contributions3(KIV_Hypervolume& w, const Row* rows, int n, const double* ref, bool three, double* out) {
+    int* order = w.worder.data();
+    if (three)
+        order_by(w, order, rows, n, 2);
+    else
+        for (int j = 0; j < n; ++j) order[j] = j;
+    int* zpos = w.zpos.data();
+    for (int j = 0; j < n; ++j) zpos[order[j]] = j;
+    Key* keys = w.keys.data();
+    for (int i = 0; i < n; ++i) keys[i] = Key{rows[i][0], rows[i][1], zpos[i], i};
+    std::sort(keys, keys + n, [](const Key& a, const Key& b) {
+        if (a.a != b.a) return a.a < b.a;
+        if (a.b != b.b) return a.b < b.b;
+        return a.c < b.c;
+    });
+    int* byrank = w.zorder.data();
+    int* rank = w.slot.data();
+    Pt* pt = w.pt.data();
+    for (int r = 0; r < n; ++r) {
+        const int i = keys[r].i;
+        byrank[r] = i;
+        rank[i] = r;
+        pt[i] = Pt{rows[i][0], rows[i][1], three ? rows[i][2] : 0.0, r};
+    }
+    Contributions3 c{slot_set(w), SlotSet{w.bits2.data(), w.level_offset, w.level_words, w.nlevels},
+                     pt, byrank, w.sx.data(), w.sy.data(), w.flags.data(), out, n, ref[0], ref[1]};
+    c.A.clear();
+    c.B.clear();
+    for (int i = 0; i < n; ++i) {
+        out[i] = 0;
+        c.C[i] = 0;
+        c.full[i] = 0;
+    }
+    int* removed = w.tmp.data();
+    for (int j = 0; j < n; ++j) {
+        const int q = order[j];
+        const int r = rank[q];
+        const double z = pt[q].z;
+        const double qx = pt[q].x;
+        const double qy = pt[q].y;
+        const int tr = c.A.pred(r);
+        const int sr = c.A.succ(r);
+        if (tr >= 0 && c.Y(tr) <= qy) {
+            // Dominated by t: irrelevant when its left neighbour dominates too,
+            // else a secondary of t.
+            const int ur = c.A.pred(tr);
+            if (ur >= 0 && c.Y(ur) <= qy) continue;
+            const int t = byrank[tr];
+            if (c.full[t] != 0) continue;
+            c.book(tr, z);
+            if (c.X(tr) == qx && c.Y(tr) == qy) {
+                c.full[t] = 1;
+                continue;
+            }
+            const int bound = sr >= 0 ? sr : n;
+            const double right = sr >= 0 ? c.X(sr) : c.rx;
+            const int pu = c.B.pred(r);
+            double ty = ur >= 0 ? c.Y(ur) : c.ry;
+            if (pu > tr) {
+                if (c.Y(pu) <= qy) continue;
+                ty = c.Y(pu);
+            }
+            double gone = 0;
+            int cur = c.B.succ(r);
+            while (cur >= 0 && cur < bound && c.Y(cur) >= qy) {
+                const int nx = c.B.succ(cur);
+                gone += ((nx >= 0 && nx < bound ? c.X(nx) : right) - c.X(cur)) * (ty - c.Y(cur));
+                c.B.erase(cur);
+                cur = nx;
+            }
+            const double edge = cur >= 0 && cur < bound ? c.X(cur) : right;
+            c.B.insert(r);
+            c.C[t] += (edge - qx) * (ty - qy) - gone;
+            continue;
+        }
+        // q joins the staircase; the points it dominates become its secondaries.
+        int nrem = 0;
+        if (tr >= 0) c.book(tr, z);
+        int br = sr;
+        while (br >= 0 && c.Y(br) >= qy) {
+            c.book(br, z);
+            removed[nrem++] = br;
+            br = c.A.succ(br);
+        }
+        if (br >= 0) c.book(br, z);
+        const double bx = br >= 0 ? c.X(br) : c.rx;
+        const double ay = tr >= 0 ? c.Y(tr) : c.ry;
+        if (tr >= 0) {
+            // The left neighbour's base now ends at q: its secondaries from q on go.
+            const int a = byrank[tr];
+            const int end = nrem > 0 ? removed[0] : (br >= 0 ? br : n);
+            const double oldright = nrem > 0 ? c.X(removed[0]) : bx;
+            const double top = c.top_of(tr);
+            const int kr = c.B.pred(r);
+            int cur = c.B.succ(r);
+            double cov = c.C[a];
+            if (kr > tr) {
+                const double xnext = cur >= 0 && cur < end ? c.X(cur) : oldright;
+                cov += ((qx - c.X(kr)) - (xnext - c.X(kr))) * (top - c.Y(kr));
+            }
+            while (cur >= 0 && cur < end) {
+                const int nx = c.B.succ(cur);
+                cov -= ((nx >= 0 && nx < end ? c.X(nx) : oldright) - c.X(cur)) * (top - c.Y(cur));
+                c.B.erase(cur);
+                cur = nx;
+            }
+            c.C[a] = kr > tr ? cov : 0.0;
+        }
+        double cq = 0;
+        for (int k = 0; k < nrem; ++k) {
+            const int d = removed[k];
+            const int next = k + 1 < nrem ? removed[k + 1] : (br >= 0 ? br : n);
+            for (int cur = c.B.succ(d); cur >= 0 && cur < next; cur = c.B.succ(cur)) c.B.erase(cur);
+            c.A.erase(d);
+            c.B.insert(d);
+            c.full[byrank[d]] = 0;
+            cq += ((k + 1 < nrem ? c.X(removed[k + 1]) : bx) - c.X(d)) * (ay - c.Y(d));
+        }
+        if (br >= 0) {
+            // The right neighbour's base now ends at q's objective 1: its
+            // secondaries at or above it go.
+            const int b = byrank[br];
+            const double oldtop = nrem > 0 ? c.Y(removed[nrem - 1]) : ay;
+            const int nb = c.A.succ(br);
+            const int end = nb >= 0 ? nb : n;
+            const double right = nb >= 0 ? c.X(nb) : c.rx;
+            double cov = c.C[b];
+            int cur = c.B.succ(br);
+            while (cur >= 0 && cur < end && c.Y(cur) >= qy) {
+                const int nx = c.B.succ(cur);
+                cov -= ((nx >= 0 && nx < end ? c.X(nx) : right) - c.X(cur)) * (oldtop - c.Y(cur));
+                c.B.erase(cur);
+                cur = nx;
+            }
+            c.C[b] = cur >= 0 && cur < end ? cov - (right - c.X(cur)) * (oldtop - qy) : 0.0;
+        }
+        c.A.insert(r);
+        c.C[q] = cq;
+        c.zlast[q] = z;
+    }
+    const double top = three ? ref[2] : 1.0;
+    for (int r = c.A.succ(-1); r >= 0; r = c.A.succ(r)) c.book(r, top);
+}
+
+// ---------------------------------------------------------------------------
 // Five and more objectives, divide and conquer (QHV-II): the point with the
 // largest box in the region splits the rest of the region into nobj disjoint
 // boxes; region k takes the points better than the pivot in objective k,
@@ -558,6 +740,10 @@ void KIV_Hypervolume_alloc(KIV_Hypervolume* w, int maxpoints, int nobj) {
         bits = static_cast<std::size_t>(words);
     }
     w->bits.assign(static_cast<std::size_t>(total), 0);
+    w->bits2.assign(static_cast<std::size_t>(total), 0);
+    w->flags.assign(n, 0);
+    w->tmp.assign(n, 0);
+    w->flat3.assign(n, 0.0);
     if (nobj >= 5) {
         const std::size_t arena = 16 * n + 64;
         w->arena.assign(arena * d, 0.0);
@@ -590,7 +776,6 @@ double KIV_Hypervolume_contribution(KIV_Hypervolume* w, double* contrib, const d
         return total;
     }
     if (d <= 3) {
-        // Each point's exclusive volume directly, against all others.
         if (d == 1) {
             int best = 0;
             int ties = 0;
@@ -610,20 +795,9 @@ double KIV_Hypervolume_contribution(KIV_Hypervolume* w, double* contrib, const d
             }
             return total;
         }
-        const int zc = d == 3 ? 2 : -1;
-        int* order = w->worder.data();
-        if (zc >= 0)
-            order_by(*w, order, rows, m, 2);
-        else
-            for (int j = 0; j < m; ++j) order[j] = j;
-        order_slots(*w, rows, m);
-        const ZList list{w->zorder.data(), w->zpos.data(), m};
-        list.next[m] = list.prev[m] = m;
-        for (int j = 0; j < m; ++j) list.link_after(list.prev[m], order[j]);
-        for (int i = 0; i < m; ++i) {
-            const double c = zc >= 0 ? exclusive3<true, false>(*w, list, i, ref) : exclusive3<false, false>(*w, list, i, ref);
-            contrib[w->origin[i]] = c > 0 ? c : 0.0;
-        }
+        double* by_point = w->flat3.data();
+        contributions3(*w, rows, m, ref, d == 3, by_point);
+        for (int i = 0; i < m; ++i) contrib[w->origin[i]] = by_point[i] > 0 ? by_point[i] : 0.0;
         return total;
     }
     // Four and more objectives: total minus the volume without the row, for

@@ -10,8 +10,9 @@
 // Rows not better than the reference point in every objective (or NaN there)
 // are left out; dominated rows and duplicates add nothing. All working memory
 // is made by KIV_Hypervolume_alloc, so a computation allocates nothing.
-// Contributions: d = 1 in O(n); d = 2, 3 in O(n^2) (each point's exclusive
-// volume by one sweep); d >= 4 one run without each row no other row covers.
+// Contributions: d = 1 in O(n); d = 2, 3 in O(n log n) by one sweep that
+// keeps each staircase point's exclusive base; d >= 4 one run without each
+// row that no other row covers.
 //
 // Workspace for maxpoints = n and nobj = d: O(n*d) doubles and ints for the
 // selected rows and the sweeps; for d >= 5 also the divide-and-conquer stack
@@ -48,7 +49,10 @@ struct KIV_Hypervolume {
     std::vector<Step> stair;          // staircase inside one point's box
     std::vector<int> zorder, worder, slot, zpos;  // zorder, zpos: n+1 (list links)
     std::vector<double> sx, sy;       // staircase coordinates
-    std::vector<std::uint64_t> bits;  // levels of the ordered set of slots
+    std::vector<std::uint64_t> bits, bits2;  // levels of two ordered sets of slots
+    std::vector<unsigned char> flags;
+    std::vector<int> tmp;
+    std::vector<double> flat3;        // contributions by selected row
     int nlevels = 0;
     int level_offset[8] = {};
     int level_words[8] = {};

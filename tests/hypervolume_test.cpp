@@ -164,6 +164,15 @@ TEST(Hypervolume, ContributionsAreTotalMinusVolumeWithout) {
                 mask[i] = 1;
                 EXPECT_NEAR(contrib[i], total - without, 1e-12) << "row " << i;
                 EXPECT_GE(contrib[i], 0.0);
+                // A row that another row is at least as good as adds exactly nothing.
+                for (int j = 0; j < n; ++j) {
+                    if (j == i || mask[j] == 0) continue;
+                    int k = 0;
+                    while (k < d && p[j * d + k] <= p[i * d + k]) ++k;
+                    if (k == d) {
+                        EXPECT_EQ(contrib[i], 0.0) << "row " << i << " covered by row " << j;
+                    }
+                }
             }
             KIV_Hypervolume_free(&w);
         }
