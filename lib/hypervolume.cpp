@@ -225,7 +225,7 @@ double hv3d(KIV_Hypervolume& w, const Row* rows, int n, const double* ref) {
 // ---------------------------------------------------------------------------
 // Exclusive volume of one point p in three objectives against other points:
 // a sweep in objective 2 over p's box, with the staircase of the others'
-// boxes clipped to p's base. Slot 0 holds the points clipped to p's left edge
+// boxes clipped to p's base (HV4D+'s step). Slot 0 holds the points clipped to p's left edge
 // (only the lowest counts); the other slots are the points' places in
 // increasing objective 0, then objective 1. The staircase inside one box
 // stays short, so it is a sorted array: one search and one move per point.
@@ -241,14 +241,14 @@ struct Staircase {
         // Branch-free search: the first step at or after `at`.
         int pos = 0;
         if (count > 0) {
-            const Step* b = s;
+            const Step* it = s;
             int len = count;
             while (len > 1) {
                 const int half = len / 2;
-                b = b[half].slot < at ? b + half : b;
+                it = it[half].slot < at ? it + half : it;
                 len -= half;
             }
-            pos = static_cast<int>(b - s) + (b->slot < at ? 1 : 0);
+            pos = static_cast<int>(it - s) + (it->slot < at ? 1 : 0);
         }
         double ty = ry;
         if (at == 0) {
@@ -300,55 +300,48 @@ struct ZList {
 // point, side by side for the sweeps' scans.
 using Pt = KIV_Hypervolume::Pt;
 
-// Three: objective 2 is the height (else two objectives: one height, unit
-// depth). Drop: the four-objective sweep; points inside p's box in all three
+// Point p's exclusive volume in objectives 0-2 against the listed points (the
+// four-objective sweep's set so far). Points inside p's box in all three
 // objectives leave the list, and p is linked in at its place when it counts.
 // Returns -1 when some point at or below p's height covers p's base (p adds
-// nothing, now or later), else p's exclusive volume against the listed points.
-template <bool Three, bool Drop>
+// nothing, now or later).
 double exclusive3(KIV_Hypervolume& w, const ZList& list, int p, const double* ref) {
     const Pt* pt = w.pt.data();
     const Pt x = pt[p];
     Staircase st{w.stair.data(), 0, ref[0], ref[1]};
-    const double pz = Three ? x.z : 0;
     double e = (ref[0] - x.x) * (ref[1] - x.y);
-    double zcur = pz;
+    double zcur = x.z;
     double vol = 0;
     int below = list.head;  // the last listed point at or below p's height
     for (int q = list.next[list.head]; q != list.head;) {
         const int after = list.next[q];
-        if (q == p) {
-            q = after;
-            continue;
-        }
         const Pt y = pt[q];
-        const double qz = Three ? y.z : 0;
-        if (qz > zcur) {
-            vol += e * (qz - zcur);
-            zcur = qz;
+        if (y.z > zcur) {
+            vol += e * (y.z - zcur);
+            zcur = y.z;
         }
         if (y.x <= x.x) {
             if (y.y <= x.y) {
-                if (qz <= pz) return -1;
-                if (Drop) list.link_after(below, p);
+                if (y.z <= x.z) return -1;
+                list.link_after(below, p);
                 return vol;
             }
-            if (qz <= pz) below = q;
+            if (y.z <= x.z) below = q;
             e -= st.cover(0, x.x, y.y);
         } else {
-            if (qz <= pz) below = q;
+            if (y.z <= x.z) below = q;
             e -= st.cover(y.slot, y.x, std::max(y.y, x.y));
             // Inside p's box: it still covers part of it now, but adds
             // nothing once p is in the set.
-            if (Drop && y.y >= x.y && qz >= pz) {
+            if (y.y >= x.y && y.z >= x.z) {
                 list.unlink(q);
                 if (below == q) below = list.prev[q];
             }
         }
         q = after;
     }
-    if (Drop) list.link_after(below, p);
-    return vol + e * ((Three ? ref[2] : 1) - zcur);
+    list.link_after(below, p);
+    return vol + e * (ref[2] - zcur);
 }
 
 // Slots by increasing objective 0, then objective 1 (slot 0 is the left edge).
@@ -363,7 +356,7 @@ void order_slots(KIV_Hypervolume& w, const Row* rows, int n) {
     Pt* pt = w.pt.data();
     for (int r = 0; r < n; ++r) {
         const int i = keys[r].i;
-        pt[i] = Pt{rows[i][0], rows[i][1], rows[i][2 % w.nobj], r + 1};
+        pt[i] = Pt{rows[i][0], rows[i][1], rows[i][2], r + 1};
     }
 }
 
@@ -388,7 +381,7 @@ double hv4d(KIV_Hypervolume& w, const Row* rows, int n, const double* ref) {
     double vol = 0;
     for (int j = 0; j < n; ++j) {
         const int p = worder[j];
-        const double c = exclusive3<true, true>(w, list, p, ref);
+        const double c = exclusive3(w, list, p, ref);
         if (c >= 0) v3 += c;
         const double h = (j + 1 < n ? rows[worder[j + 1]][3] : ref[3]) - rows[p][3];
         if (h > 0) vol += v3 * h;
