@@ -589,16 +589,58 @@ struct Quick {
 double quick(Quick& qk, const Row* set, int n, const double* hi) {
     const int d = qk.d;
     if (n == 1) return box(set[0], hi, d);
+    // Inclusion and exclusion up to four points: cheaper than splitting.
+    // Side lengths are the distances to hi; an intersection takes the least.
     if (n == 2) {
-        const double* a = set[0];
-        const double* b = set[1];
         double va = 1, vb = 1, vab = 1;
         for (int k = 0; k < d; ++k) {
-            va *= hi[k] - a[k];
-            vb *= hi[k] - b[k];
-            vab *= hi[k] - std::max(a[k], b[k]);
+            const double a = hi[k] - set[0][k], b = hi[k] - set[1][k];
+            va *= a;
+            vb *= b;
+            vab *= std::min(a, b);
         }
         return va + vb - vab;
+    }
+    if (n == 3) {
+        double va = 1, vb = 1, vc = 1, vab = 1, vac = 1, vbc = 1, vabc = 1;
+        for (int k = 0; k < d; ++k) {
+            const double a = hi[k] - set[0][k], b = hi[k] - set[1][k], c = hi[k] - set[2][k];
+            const double ab = std::min(a, b);
+            va *= a;
+            vb *= b;
+            vc *= c;
+            vab *= ab;
+            vac *= std::min(a, c);
+            vbc *= std::min(b, c);
+            vabc *= std::min(ab, c);
+        }
+        return va + vb + vc - vab - vac - vbc + vabc;
+    }
+    if (n == 4) {
+        double va = 1, vb = 1, vc = 1, ve = 1;
+        double vab = 1, vac = 1, vae = 1, vbc = 1, vbe = 1, vce = 1;
+        double vabc = 1, vabe = 1, vace = 1, vbce = 1, vabce = 1;
+        for (int k = 0; k < d; ++k) {
+            const double a = hi[k] - set[0][k], b = hi[k] - set[1][k], c = hi[k] - set[2][k],
+                         e = hi[k] - set[3][k];
+            const double ab = std::min(a, b), ac = std::min(a, c), bc = std::min(b, c), abc = std::min(ab, c);
+            va *= a;
+            vb *= b;
+            vc *= c;
+            ve *= e;
+            vab *= ab;
+            vac *= ac;
+            vae *= std::min(a, e);
+            vbc *= bc;
+            vbe *= std::min(b, e);
+            vce *= std::min(c, e);
+            vabc *= abc;
+            vabe *= std::min(ab, e);
+            vace *= std::min(ac, e);
+            vbce *= std::min(bc, e);
+            vabce *= std::min(abc, e);
+        }
+        return va + vb + vc + ve - vab - vac - vae - vbc - vbe - vce + vabc + vabe + vace + vbce - vabce;
     }
     int pivot = 0;
     double best = -1;
