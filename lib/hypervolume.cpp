@@ -8,8 +8,14 @@
 //     contributions in up to four dimensions. IEEE TEVC 22(3), 2018 (HV3D+ and
 //     HV4D+: the four-objective sweep that adds each point's exclusive
 //     three-objective volume in linear time).
+//   M. T. M. Emmerich, C. M. Fonseca. Computing hypervolume contributions in
+//     low dimensions: asymptotically optimal algorithm and complexity results.
+//     EMO 2011 (contributions in three objectives by one sweep).
+//   A. Jaszkiewicz. Improved quick hypervolume algorithm. Computers &
+//     Operations Research 90, 2018 (QHV-II: the pivot splits the rest of the
+//     region into nobj disjoint boxes).
 //   L. While, L. Bradstreet, L. Barone. A fast way of calculating exact
-//     hypervolumes. IEEE TEVC 16(1), 2012 (WFG: slicing with limited fronts).
+//     hypervolumes. IEEE TEVC 16(1), 2012 (WFG, lib/slicevol: the fallback).
 //
 // The two- and three-objective engines repeat the arithmetic of the dimension
 // sweep in lib/hv.cpp operation for operation (same order of points, same
