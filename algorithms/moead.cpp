@@ -82,6 +82,10 @@ void KIV_MOEAD_neighbours(int* B, const double* W, int N, int nobj, int T) {
 
 double KIV_MOEAD_value(const KIV_MOEAD* alg, int i, const double* f, int nobj) {
     const double* z = alg->z.data();
+    // An objective that is not a number makes the value the worst there is,
+    // so such a child replaces nothing and such a solution is replaced first.
+    for (int j = 0; j < nobj; ++j)
+        if (f[j] != f[j]) return HUGE_VAL;
     if (alg->scalar == KIV_MOEAD_TCHEBYCHEFF) {
         const double* w = alg->wt.data() + static_cast<std::size_t>(i) * nobj;
         double m = -KIV_MAXD;
@@ -273,11 +277,13 @@ int KIV_MOEAD_generation(KIV_MOEAD* alg, KIV_Param* param, KIV_Population* pop, 
             for (int v = 0; v < nvar; ++v) {
                 double t = x1[v];
                 if (KIV_Rand_flip(rand, alg->cr)) t = x1[v] + alg->f * (x2[v] - x3[v]);
-                // Outside the box: the nearest bound. (The paper draws a new value
-                // inside; that scatters the solutions whose optimum lies on a
-                // bound, as the position variables of DTLZ and WFG fronts' edges do.)
-                if (t < xmin[v]) t = xmin[v];
-                if (t > xmax[v]) t = xmax[v];
+                // Outside the box: a uniform value between x_i and the bound it
+                // crossed. (The paper draws anew over the whole range, which
+                // scatters the solutions whose optimum lies on a bound, such as
+                // the edges of the DTLZ fronts; the bound itself is a point some
+                // WFG transformations treat apart.)
+                if (t < xmin[v]) t = xmin[v] + KIV_Rand_prob1(rand) * (x1[v] - xmin[v]);
+                if (t > xmax[v]) t = xmax[v] - KIV_Rand_prob1(rand) * (xmax[v] - x1[v]);
                 y[v] = t;
             }
         }

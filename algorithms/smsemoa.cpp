@@ -96,6 +96,11 @@ int last_front(KIV_SMSEMOA* alg, const double* F, int n, int nobj) {
 }  // namespace
 
 int KIV_SMSEMOA_worst(KIV_SMSEMOA* alg, const double* F, int n, int nobj) {
+    // A row with an objective that is not a number is compared with nothing:
+    // it goes first (the highest such row).
+    for (int p = n - 1; p >= 0; --p)
+        for (int j = 0; j < nobj; ++j)
+            if (F[static_cast<std::size_t>(p) * nobj + j] != F[static_cast<std::size_t>(p) * nobj + j]) return p;
     const int size = last_front(alg, F, n, nobj);
     const int* front = alg->front.data();
     if (size == 1) return front[0];

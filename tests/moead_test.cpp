@@ -186,10 +186,16 @@ TEST(MoeadValue, TchebycheffAndPbiFromTheIdealPoint) {
         {KIV_MOEAD_PBI, 1, {2, 2}, 2 * r},                            // on the direction: d2 = 0
         {KIV_MOEAD_PBI, 0, {3, 1}, 2.0},                              // along (1, 0): d1 = 2, d2 = 0
         {KIV_MOEAD_PBI, 1, {0, 0}, -2 * r},                           // below z: d1 keeps its sign
+        {KIV_MOEAD_TCHEBYCHEFF, 0, {1.2, std::nan("")}, HUGE_VAL},   // not a number: the worst value
+        {KIV_MOEAD_PBI, 1, {std::nan(""), 1}, HUGE_VAL},
     };
     for (const Case& c : cases) {
         alg.scalar = c.scalar;
-        EXPECT_NEAR(KIV_MOEAD_value(&alg, c.i, c.f.data(), 2), c.want, 1e-12) << c.scalar << " " << c.i;
+        const double v = KIV_MOEAD_value(&alg, c.i, c.f.data(), 2);
+        if (std::isinf(c.want))
+            EXPECT_EQ(v, c.want);
+        else
+            EXPECT_NEAR(v, c.want, 1e-12) << c.scalar << " " << c.i;
     }
 }
 
@@ -301,6 +307,69 @@ TEST(MoeadRun, SbxGenerationDrawOrder) {
     }
 }
 
+// Every child the de variant evaluates, for replaying its draws. The
+// objectives are not numbers, so no child replaces anything and the
+// population stays as it was set.
+std::vector<double> evaluated;
+
+void record(KIV_MOP* mop, double* f, const double* x) {
+    evaluated.push_back(x[0]);
+    f[0] = f[1] = std::nan("");
+    mop->feval += 1;
+}
+
+// Three subproblems, one variable, F = 1 so that most steps leave [0, 1]:
+// per subproblem the delta coin, r2 and r3 (redrawn while i, r3 also while
+// r2), the CR coin, one draw for a value outside the box (placed between x_i
+// and the crossed bound), the mutation coin, then one draw per candidate
+// offered for replacement (all three, as none takes the child).
+TEST(MoeadRun, DeGenerationDrawOrderAndBoundRepair) {
+    kiv_test::TempDir dir;
+    dir.write("w.txt", "# 3 2\n0 1\n0.5 0.5\n1 0\n");
+    KIV_MOP mop = sphere_problem(2, 1);
+    mop.f = record;
+    Keys keys = with(with(with(with(with(de_keys(), "wfile", dir.file("w.txt")), "psize", "3"), "neighbours", "3"),
+                          "f", "1"), "pm", "0");
+    Fixture fx(keys, &mop);
+    KIV_Population pop;
+    KIV_MOEAD alg;
+    KIV_MOEAD_alloc(&alg, &fx.param, &pop, &mop);
+    ASSERT_EQ(alg.B, (std::vector<int>{0, 1, 2, 1, 0, 2, 2, 1, 0}));
+    const double x[3] = {0.05, 0.5, 0.95};
+    for (int r = 0; r < 3; ++r) pop.var[r] = x[r];
+    KIV_MOEAD_start(&alg, &pop, &mop);
+    for (int gen = 0; gen < 5; ++gen) {
+        KIV_Rand ref;
+        clone(&ref, *fx.param.rand);
+        evaluated.clear();
+        KIV_MOEAD_generation(&alg, &fx.param, &pop, &mop, 0);
+        ASSERT_EQ(evaluated.size(), 3u);
+        int outside = 0;
+        for (int i = 0; i < 3; ++i) {
+            const int* P = alg.B.data() + 3 * i;
+            const bool near = KIV_Rand_flip(&ref, 0.9);
+            auto member = [&](int k) { return near ? P[k] : k; };
+            int k2 = KIV_Rand_int1(&ref, 0, 2);
+            while (member(k2) == i) k2 = KIV_Rand_int1(&ref, 0, 2);
+            int k3 = KIV_Rand_int1(&ref, 0, 2);
+            while (member(k3) == i || k3 == k2) k3 = KIV_Rand_int1(&ref, 0, 2);
+            KIV_Rand_prob1(&ref);  // CR = 1
+            double t = x[i] + (x[member(k2)] - x[member(k3)]);
+            if (t < 0 || t > 1) {
+                const double u = KIV_Rand_prob1(&ref);
+                t = t < 0 ? u * x[i] : 1 - u * (1 - x[i]);
+                ++outside;
+            }
+            EXPECT_EQ(evaluated[i], t) << gen << " " << i;
+            KIV_Rand_prob1(&ref);  // mutation coin
+            for (int left = 3; left > 0; --left) KIV_Rand_int1(&ref, 0, left - 1);
+        }
+        EXPECT_GT(outside, 0);
+        EXPECT_EQ(genrand64_int64(fx.param.rand.get()), genrand64_int64(&ref));
+        EXPECT_EQ(std::vector<double>(pop.var.begin(), pop.var.begin() + 3), std::vector<double>(x, x + 3));
+    }
+}
+
 TEST(MoeadRun, IdealPointIsTheBestSeenAndTheRunStopsOnTheBudget) {
     for (const Keys& keys : {sbx_keys(), de_keys()}) {
         KIV_MOP mop = sphere_problem(3, 12);
@@ -364,13 +433,15 @@ double igd_sphere(const KIV_MOEAD& alg, const double* F, int n) {
 // (about 0.11 on the sphere). The Tchebycheff optima (de variant) lie on
 // other points of the front, and the boundary weights share the three
 // corners; the bound 0.1 is the spacing: on average a direction's point has
-// a solution nearer than its neighbour.
+// a solution nearer than its neighbour. Its corner solutions feel the
+// distance function only through the 1e-6 of the zero weights and approach
+// the sphere slowly, hence the wider radius (random starts lie beyond 1.4).
 TEST(MoeadRun, ConvergesOnDtlz2) {
     struct Case {
         Keys keys;
         double radius, igd;
     };
-    const Case cases[] = {{sbx_keys(), 0.01, 0.02}, {de_keys(), 0.05, 0.1}};
+    const Case cases[] = {{sbx_keys(), 0.01, 0.02}, {de_keys(), 0.1, 0.1}};
     for (const Case& c : cases) {
         KIV_MOP mop = sphere_problem(3, 12);
         Fixture fx(c.keys, &mop);

@@ -158,6 +158,8 @@ TEST(SmsemoaWorst, LeastContributorOfTheLastFrontTiesToTheHighestRow) {
          {{1, 1.5}, {3, 1.8}}},
         // Duplicates own nothing: the later copy goes.
         {"duplicates", {1, 2, 0, 4, 1, 2, 2, 1}, 2, {{0, 0}, {2, 0}}},
+        // A row that is not a number in some objective goes first, the highest such row.
+        {"not a number", {1, 2, NAN, 0, 2, 1, 0, NAN, 4, 0}, 3, {}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
