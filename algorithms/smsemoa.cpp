@@ -116,11 +116,29 @@ int KIV_SMSEMOA_worst(KIV_SMSEMOA* alg, const double* F, int n, int nobj) {
     }
     for (int j = 0; j < nobj; ++j) ref[j] += 1.0;
 
-    // Exclusive contribution of p: its box to ref less the volume of the
-    // points max(p, q) of the others, of which only the non-dominated count.
-    double* L = alg->limit.data();
     int worst = -1;
     double least = 0;
+    auto consider = [&](int p, double c) {
+        if (worst < 0 || c < least || (c == least && p > worst)) {
+            worst = p;
+            least = c;
+        }
+    };
+    if (nobj <= 3) {
+        // The library's sweeps give all contributions at once in O(n log n) each.
+        int* mask = alg->mask.data();
+        for (int r = 0; r < n; ++r) mask[r] = 0;
+        for (int k = 0; k < size; ++k) mask[front[k]] = 1;
+        KIV_Hypervolume_contribution(&alg->hv, alg->contrib.data(), F, mask, n, ref);
+        for (int k = 0; k < size; ++k) consider(front[k], alg->contrib[front[k]]);
+        return worst;
+    }
+
+    // From 4 objectives on, the exclusive contribution of p is its box to ref
+    // less the volume of the points max(p, q) of the others, of which only
+    // the few non-dominated ones count: far cheaper than the volume of the
+    // front without p for each member.
+    double* L = alg->limit.data();
     for (int k = 0; k < size; ++k) {
         const int p = front[k];
         const double* fp = F + static_cast<std::size_t>(p) * nobj;
@@ -152,12 +170,9 @@ int KIV_SMSEMOA_worst(KIV_SMSEMOA* alg, const double* F, int n, int nobj) {
         }
         double box = 1.0;
         for (int j = 0; j < nobj; ++j) box *= ref[j] - fp[j];
-        const double c = m > 0 ? box - KIV_HV_run(&alg->hv, L, nullptr, m, ref) : box;
+        const double c = m > 0 ? box - KIV_Hypervolume_run(&alg->hv, L, nullptr, m, ref) : box;
         alg->contrib[p] = c;
-        if (worst < 0 || c < least || (c == least && p > worst)) {
-            worst = p;
-            least = c;
-        }
+        consider(p, c);
     }
     return worst;
 }
@@ -191,11 +206,12 @@ void KIV_SMSEMOA_alloc(KIV_SMSEMOA* alg, KIV_Param* param, KIV_Population* pop, 
         alg->front.assign(static_cast<std::size_t>(n), 0);
         alg->next.assign(static_cast<std::size_t>(n), 0);
         alg->contrib.assign(static_cast<std::size_t>(n), 0.0);
+        alg->mask.assign(static_cast<std::size_t>(n), 0);
         alg->limit.assign(static_cast<std::size_t>(n + 1) * nobj, 0.0);
         alg->ref.assign(static_cast<std::size_t>(nobj), 0.0);
     });
-    KIV_HV_free(&alg->hv);
-    KIV_HV_alloc(&alg->hv, n, nobj);
+    KIV_Hypervolume_free(&alg->hv);
+    KIV_Hypervolume_alloc(&alg->hv, n, nobj);
 }
 
 void KIV_SMSEMOA_generation(KIV_SMSEMOA* alg, KIV_Param* param, KIV_Population* pop, KIV_MOP* mop) {
@@ -242,7 +258,8 @@ void KIV_SMSEMOA_free(KIV_SMSEMOA* alg) {
     alg->front = {};
     alg->next = {};
     alg->contrib = {};
+    alg->mask = {};
     alg->limit = {};
     alg->ref = {};
-    KIV_HV_free(&alg->hv);
+    KIV_Hypervolume_free(&alg->hv);
 }

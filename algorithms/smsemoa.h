@@ -7,12 +7,13 @@
 //   181(3):1653-1669, 2007.
 //   L. While, L. Bradstreet, L. Barone. A Fast Way of Calculating Exact
 //   Hypervolumes. IEEE Trans. Evolutionary Computation 16(1):86-95, 2012
-//   (a point's exclusive contribution from its non-dominated limit set).
+//   (a point's exclusive contribution from its non-dominated limit set, the
+//   way contributions are computed from 4 objectives on).
 #pragma once
 
 #include <vector>
 
-#include <kiv/lib/slicevol.h>
+#include <kiv/lib/hypervolume.h>
 
 struct KIV_Param;
 struct KIV_Population;
@@ -29,9 +30,10 @@ struct KIV_SMSEMOA {
     std::vector<int> front;       // rows of the current and of the next front
     std::vector<int> next;
     std::vector<double> contrib;  // exclusive contribution per member of the last front
-    std::vector<double> limit;    // non-dominated limit set of one point
+    std::vector<int> mask;        // members of the last front (up to 3 objectives)
+    std::vector<double> limit;    // non-dominated limit set of one point (4 and more)
     std::vector<double> ref;      // reference point of the last front
-    KIV_HV hv;                    // volumes of the limit sets
+    KIV_Hypervolume hv;
 };
 
 void KIV_SMSEMOA_alloc(KIV_SMSEMOA* alg, KIV_Param* param, KIV_Population* pop, KIV_MOP* mop);

@@ -90,9 +90,10 @@ KIV_SMSEMOA selector(int n, int nobj) {
     alg.front.assign(n, 0);
     alg.next.assign(n, 0);
     alg.contrib.assign(n, -1.0);
+    alg.mask.assign(n, 0);
     alg.limit.assign(static_cast<std::size_t>(n + 1) * nobj, 0.0);
     alg.ref.assign(nobj, 0.0);
-    KIV_HV_alloc(&alg.hv, n, nobj);
+    KIV_Hypervolume_alloc(&alg.hv, n, nobj);
     return alg;
 }
 
@@ -167,7 +168,7 @@ TEST(SmsemoaWorst, LeastContributorOfTheLastFrontTiesToTheHighestRow) {
         KIV_SMSEMOA alg = selector(n, 2);
         EXPECT_EQ(KIV_SMSEMOA_worst(&alg, c.F.data(), n, 2), c.want);
         for (const auto& [row, v] : c.contrib) EXPECT_NEAR(alg.contrib[row], v, 1e-12) << row;
-        KIV_HV_free(&alg.hv);
+        KIV_Hypervolume_free(&alg.hv);
     }
 }
 
@@ -206,7 +207,7 @@ TEST(SmsemoaWorst, ContributionsMatchTheLibrary) {
             }
             if (size == 1) {
                 EXPECT_EQ(mask[w], 1);
-                KIV_HV_free(&alg.hv);
+                KIV_Hypervolume_free(&alg.hv);
                 continue;
             }
             std::vector<double> want(n);
@@ -218,7 +219,7 @@ TEST(SmsemoaWorst, ContributionsMatchTheLibrary) {
                     least = std::min(least, want[r]);
                 }
             EXPECT_NEAR(want[w], least, 1e-12);
-            KIV_HV_free(&alg.hv);
+            KIV_Hypervolume_free(&alg.hv);
         }
     }
 }
