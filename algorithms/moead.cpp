@@ -166,7 +166,7 @@ void KIV_MOEAD_alloc(KIV_MOEAD* alg, KIV_Param* param, KIV_Population* pop, KIV_
     if (param->mu != N)
         kiv::fatalf("Error, psize (%d) must equal the number of weight vectors (%d) in %s.", param->mu, N,
                     alg->wfile.c_str());
-    // Two mates besides nothing (sbx), or two besides the subproblem itself (de).
+    // SBX needs two different neighbours, DE two besides the subproblem itself.
     const int tmin = alg->variant == KIV_MOEAD_DE ? 3 : 2;
     if (alg->T < tmin || alg->T > N)
         kiv::fatalf("Error, neighbours must be between %d and the number of weight vectors (%d).", tmin, N);
@@ -202,7 +202,8 @@ void KIV_MOEAD_alloc(KIV_MOEAD* alg, KIV_Param* param, KIV_Population* pop, KIV_
 void KIV_MOEAD_start(KIV_MOEAD* alg, const KIV_Population* pop, const KIV_MOP* mop) {
     const int nobj = mop->nobj;
     for (int j = 0; j < nobj; ++j) alg->z[j] = KIV_MAXD;
-    for (int r = 0; r < pop->mu; ++r) update_ideal(alg->z.data(), pop->obj.data() + static_cast<std::size_t>(r) * nobj, nobj);
+    for (int r = 0; r < pop->mu; ++r)
+        update_ideal(alg->z.data(), pop->obj.data() + static_cast<std::size_t>(r) * nobj, nobj);
 }
 
 int KIV_MOEAD_replace(KIV_MOEAD* alg, KIV_Population* pop, const KIV_MOP* mop, int child, int n, int limit,
@@ -223,7 +224,8 @@ int KIV_MOEAD_replace(KIV_MOEAD* alg, KIV_Population* pop, const KIV_MOP* mop, i
         } else {
             j = pool[n - left];
         }
-        if (KIV_MOEAD_value(alg, j, fc, nobj) <= KIV_MOEAD_value(alg, j, F + static_cast<std::size_t>(j) * nobj, nobj)) {
+        if (KIV_MOEAD_value(alg, j, fc, nobj) <=
+            KIV_MOEAD_value(alg, j, F + static_cast<std::size_t>(j) * nobj, nobj)) {
             KIV_Population_copy(pop, nullptr, nullptr, mop, j, child);
             ++done;
         }

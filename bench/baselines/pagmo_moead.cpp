@@ -53,7 +53,9 @@ struct Udp {
         return f;
     }
     std::pair<pagmo::vector_double, pagmo::vector_double> get_bounds() const { return {s->mop.xmin, s->mop.xmax}; }
-    pagmo::vector_double::size_type get_nobj() const { return static_cast<pagmo::vector_double::size_type>(s->mop.nobj); }
+    pagmo::vector_double::size_type get_nobj() const {
+        return static_cast<pagmo::vector_double::size_type>(s->mop.nobj);
+    }
 };
 
 void write(const std::vector<std::vector<double>>& rows, int nobj, const char* path) {
@@ -96,8 +98,9 @@ int body(int argc, char** argv) {
         return 0;
     }
     if (argc != 8) {
-        std::printf("Syntax: %s moead|nsga2 PROBLEM NOBJ POPSIZE FEVAL SEED OUT\n       %s front PROBLEM NOBJ POINTS OUT\n",
-                    argv[0], argv[0]);
+        std::printf(
+            "Syntax: %s moead|nsga2 PROBLEM NOBJ POPSIZE FEVAL SEED OUT\n       %s front PROBLEM NOBJ POINTS OUT\n",
+            argv[0], argv[0]);
         return 1;
     }
     const std::string alg = argv[1];
