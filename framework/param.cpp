@@ -10,6 +10,9 @@
 #include <kiv/lib/lock.h>
 #include <kiv/lib/text.h>
 
+const char* const KIV_Param_keys[] = {"output", "seed", "feval", "time", "fitness", "psize",
+                                      "plot",   "term", "debug", nullptr};
+
 void _KIV_Param_to_upper(char* text) { KIV_to_upper(text); }
 
 void KIV_Param_alloc_from_file(KIV_Param* param, KIV_MOP* mop, char* algorithm, const char* parameter_file,
@@ -31,7 +34,7 @@ void KIV_Param_alloc_from_file(KIV_Param* param, KIV_MOP* mop, char* algorithm, 
     KIV_Lock tmplog;
     KIV_Lock_claim_variant(&tmplog, kiv::format("%s_%s_%d", param->algorithm.c_str(), problem, 0), ".log");
     param->logname = tmplog.path;
-    std::printf("log tmp %s\n", param->logname.c_str());
+    kiv::messagef("log tmp %s\n", param->logname.c_str());
     KIV_Debug_alloc_stream(param->dbg.get(), 1, 0, param->logname.c_str(), KIV_Lock_stream(&tmplog));
     param->algorithm2 = param->algorithm;
 

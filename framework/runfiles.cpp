@@ -55,7 +55,7 @@ int KIV_RunFiles_warn_leftover(const std::string& prefix, int runs) {
                                                          : kiv::format("%s%s%.2d to %s%s%.2d", where.c_str(),
                                                                        base.c_str(), first, where.c_str(),
                                                                        base.c_str(), last);
-    std::fprintf(stderr, "Warning, %d run file%s of an earlier experiment remain%s: %s; this experiment wrote %d run%s.\n",
+    kiv::warnf("Warning, %d run file%s of an earlier experiment remain%s: %s; this experiment wrote %d run%s.\n",
                  count, count == 1 ? "" : "s", count == 1 ? "s" : "", files.c_str(), runs < 0 ? 0 : runs,
                  runs == 1 ? "" : "s");
     return count;

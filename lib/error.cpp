@@ -61,6 +61,13 @@ void messagef(const char* fmt, ...) {
     va_end(args);
 }
 
+void warnf(const char* fmt, ...) {
+    va_list args;
+    va_start(args, fmt);
+    std::vfprintf(stderr, fmt, args);
+    va_end(args);
+}
+
 std::string format(const char* fmt, ...) {
     va_list args;
     va_start(args, fmt);
