@@ -74,8 +74,21 @@ constexpr Fixture kFixtures[] = {
      "nvar = 0\nnobj = 3\nnpos = 0\noutput = res\nseed = seeds.txt\nfeval = 60\npsize = 10\n"
      "plot = 0\nterm = dumb\ndebug = 1\npc = 0.9\npm = -1\nnc = 20\nnm = 20\nwfile = w.txt\n"
      "max_hist = 5\nepsilon = 0.001\nalpha = 0.05\n"},
+    // MOEAD (both variants) and SMSEMOA.
+    {"moead.txt",
+     "nvar = 0\nnobj = 2\nnpos = 0\noutput = res\nseed = seeds.txt\nfeval = 60\npsize = 5\n"
+     "plot = 0\nterm = dumb\ndebug = 1\nwfile = w.txt\nvariant = sbx\nneighbours = 3\nscalarizing = pbi\n"
+     "theta = 5\npc = 1\npm = -1\nnc = 20\nnm = 20\n"},
+    {"moead_de.txt",
+     "nvar = 0\nnobj = 2\nnpos = 0\noutput = res\nseed = seeds.txt\nfeval = 60\npsize = 5\n"
+     "plot = 0\nterm = dumb\ndebug = 1\nwfile = w.txt\nvariant = de\nneighbours = 3\n"
+     "scalarizing = tchebycheff\ncr = 1\nf = 0.5\ndelta = 0.9\nnr = 2\npm = -1\nnm = 20\n"},
+    {"smsemoa.txt",
+     "nvar = 0\nnobj = 2\nnpos = 0\noutput = res\nseed = seeds.txt\nfeval = 60\npsize = 6\n"
+     "plot = 0\nterm = dumb\ndebug = 1\npc = 1\npm = -1\nnc = 20\nnm = 20\n"},
 };
-constexpr const char* kParameterFiles[] = {"p.txt", "q.txt", "nopsize.txt", "nodir.txt", "w3.txt", "huge.txt"};
+constexpr const char* kParameterFiles[] = {"p.txt",     "q.txt",        "nopsize.txt", "nodir.txt", "w3.txt",
+                                           "huge.txt",  "moead.txt",    "moead_de.txt", "smsemoa.txt"};
 
 // Leading decimal value of a word as the programs read it (strtol/atoi), or 0.
 long long leading_int(const std::string& word) {
