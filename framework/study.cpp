@@ -137,10 +137,15 @@ bool regular_file(const std::string& path) {
 }
 
 // Writes a file whole or not at all: a temporary name in the same directory,
-// flushed to the disk, then renamed over the target (and the directory synced),
-// so a reader, a killed writer or another task never sees half a file.
-void write_atomic(const std::string& path, const std::string& text) {
-    const std::string tmp = path + ".tmp." + std::to_string(getpid());
+// then renamed over the target, so a reader, a killed writer or another task
+// never sees half a file. `durable` also flushes it to the disk before the
+// rename (manifests): after a crash of the machine a manifest is whole or
+// absent, and the run files it names are checked against their digests before
+// it counts, so nothing lost with the page cache passes for finished.
+void write_atomic(const std::string& path, const std::string& text, bool durable = false) {
+    const fs::path target(path);
+    const std::string tmp =
+        (target.parent_path() / ("." + target.filename().string() + ".tmp." + std::to_string(getpid()))).string();
     const int fd = open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
     if (fd < 0) kiv::fatalf("Error, cannot create %s: %s\n", tmp.c_str(), std::strerror(errno));
     std::size_t done = 0;
@@ -154,19 +159,13 @@ void write_atomic(const std::string& path, const std::string& text) {
         }
         done += static_cast<std::size_t>(n);
     }
-    if (fsync(fd) != 0 || close(fd) != 0) {
+    if ((durable && fsync(fd) != 0) || close(fd) != 0) {
         unlink(tmp.c_str());
         kiv::fatalf("Error, cannot write %s: %s\n", tmp.c_str(), std::strerror(errno));
     }
     if (std::rename(tmp.c_str(), path.c_str()) != 0) {
         unlink(tmp.c_str());
         kiv::fatalf("Error, cannot rename %s: %s\n", tmp.c_str(), std::strerror(errno));
-    }
-    const std::string dir = fs::path(path).parent_path().string();
-    const int dfd = open(dir.empty() ? "." : dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (dfd >= 0) {
-        fsync(dfd);
-        close(dfd);
     }
 }
 
@@ -456,6 +455,48 @@ void KIV_Study_parse(KIV_Study* study, const char* path) {
 
 namespace {
 
+// Runs fn with standard output going to a scratch file; what it printed goes
+// to *printed. The registry prints some refusals (and notes) before raising
+// an empty error; such a refusal is raised again with the printed text.
+template <typename Fn>
+void quietly(Fn&& fn, std::string* printed) {
+    std::fflush(stdout);
+    std::FILE* scratch = std::tmpfile();
+    const int saved = dup(1);
+    if (scratch == nullptr || saved < 0) {
+        if (scratch != nullptr) std::fclose(scratch);
+        if (saved >= 0) close(saved);
+        fn();
+        return;
+    }
+    dup2(fileno(scratch), 1);
+    std::string error;
+    bool failed = false;
+    try {
+        fn();
+    } catch (const kiv::FatalError& e) {
+        failed = true;
+        error = e.what();
+    }
+    std::fflush(stdout);
+    dup2(saved, 1);
+    close(saved);
+    std::rewind(scratch);
+    char buf[4096];
+    std::size_t n = 0;
+    while ((n = std::fread(buf, 1, sizeof buf, scratch)) > 0) printed->append(buf, n);
+    std::fclose(scratch);
+    if (failed) throw kiv::FatalError(trim(error).empty() ? *printed : error);
+}
+
+// A lower layer's message inside one of ours: without its own "Error, ".
+std::string reason(const char* what) {
+    std::string m = trim(what);
+    while (!m.empty() && m.back() == '\n') m.pop_back();
+    if (m.rfind("Error, ", 0) == 0) m.erase(0, 7);
+    return m;
+}
+
 int count_seeds(const std::string& text) {
     // A seed line ends with a line feed and has no "#" (the generator's rule).
     int n = 0;
@@ -538,7 +579,7 @@ std::vector<KIV_Experiment> KIV_Study_expand(const KIV_Study& study) {
         try {
             KIV_Parser_alloc_from_file(&parser, &quiet, entry.param_file.c_str());
         } catch (const kiv::FatalError& err) {
-            fail("entry " + entry.label + ": " + trim(err.what()));
+            fail("entry " + entry.label + ": " + reason(err.what()));
             continue;
         }
         std::map<std::string, std::size_t> at;
@@ -660,7 +701,7 @@ std::vector<KIV_Experiment> KIV_Study_expand(const KIV_Study& study) {
                                         fail(kiv::format("%sthe weight file %s has %d columns for %d objectives",
                                                          where.c_str(), abs.c_str(), cols, o.nobj));
                                 } catch (const kiv::FatalError& err) {
-                                    fail(where + trim(err.what()));
+                                    fail(where + reason(err.what()));
                                 }
                             }
                             it = weight_digest.emplace(abs, digest).first;
@@ -681,15 +722,16 @@ std::vector<KIV_Experiment> KIV_Study_expand(const KIV_Study& study) {
                     param.parser->dbg = param.dbg.get();
                     for (const auto& kv : pairs) KIV_Param_set(&param, kv.first.c_str(), kv.second.c_str());
                     KIV_MOP mop;
+                    std::string printed;
                     try {
-                        KIV_Benchmark_alloc(&mop, &param, problem.c_str());
+                        quietly([&]() { KIV_Benchmark_alloc(&mop, &param, problem.c_str()); }, &printed);
                         if (mop.nobj != o.nobj)
                             fail(kiv::format("%s%s has %d objectives, not %d", where.c_str(), problem.c_str(), mop.nobj,
                                              o.nobj));
                         x.prefix = kiv::format("%s_%s_%02dD_R", entry.algorithm.c_str(), mop.name.c_str(), mop.nobj);
                         KIV_Benchmark_free(&mop);
                     } catch (const kiv::FatalError& err) {
-                        fail(where + trim(err.what()));
+                        fail(where + reason(err.what()));
                     }
                     KIV_Parser_free(param.parser.get());
                 }
@@ -715,6 +757,7 @@ std::vector<KIV_Experiment> KIV_Study_expand(const KIV_Study& study) {
     for (const std::string& i : study.indicators) need_ref = need_ref || i != "HV";
     need_ref = need_ref || study.hv_rule == "nadir";
     if (need_ref) {
+        [[maybe_unused]] bool refront_missing = false;
         for (const std::string& problem : study.problems)
             for (const KIV_StudyObjectives& o : study.objectives) {
                 const std::string key = problem + "." + std::to_string(o.nobj);
@@ -728,9 +771,21 @@ std::vector<KIV_Experiment> KIV_Study_expand(const KIV_Study& study) {
                          " objectives (reference." + key + " = file, or reference = refront)");
                     continue;
                 }
-#ifndef KIV_STUDY_REFRONT
-                fail("reference = refront needs the reference-front module, which this build lacks; give reference." +
-                     key + " = file");
+#ifdef KIV_STUDY_REFRONT
+                // A small front now: a problem without a known front fails
+                // here, not after its experiments ran.
+                try {
+                    std::vector<double> pts;
+                    KIV_Refront_make(&pts, problem.c_str(), o.nobj, 10, nullptr);
+                } catch (const kiv::FatalError& err) {
+                    fail("no true front for " + problem + " with " + std::to_string(o.nobj) + " objectives: " +
+                         trim(err.what()) + " (give reference." + key + " = file)");
+                }
+#else
+                if (!refront_missing)
+                    fail("reference = refront needs the reference-front module, which this build lacks; give "
+                         "reference.PROBLEM.M = file for " + key + " and the others");
+                refront_missing = true;
 #endif
             }
     }
@@ -907,7 +962,10 @@ void KIV_Study_prepare(const KIV_Study& study, const KIV_Experiment& exp, const 
         // temporary and renames it, and the content is the same for all.
         if (!regular_file(exp.weight_source)) {
             fs::create_directories(fs::path(exp.weight_source).parent_path(), ec);
-            const std::string tmp = exp.weight_source + ".tmp." + std::to_string(getpid());
+            const fs::path target(exp.weight_source);
+            const std::string tmp =
+                (target.parent_path() / ("." + target.filename().string() + ".tmp." + std::to_string(getpid())))
+                    .string();
             std::vector<std::string> args = {"weightgen", std::to_string(exp.nobj), std::to_string(exp.divisions[0])};
             if (exp.divisions.size() > 1) args.push_back(std::to_string(exp.divisions[1]));
             args.push_back(tmp);
@@ -952,7 +1010,7 @@ int KIV_Study_complete(const KIV_Experiment& exp, int runs, int status, std::str
         text += "output\t" + f + "\t" + digest + "\n";
     }
     text += "end\n";
-    write_atomic((fs::path(exp.workdir) / kManifest).string(), text);
+    write_atomic((fs::path(exp.workdir) / kManifest).string(), text, true);
     return 0;
 }
 
@@ -1209,7 +1267,11 @@ const char* kSyntax =
     "  --list     number the experiments (for --task)\n"
     "  --task K   run experiment K alone (a job-array task); then --report\n"
     "  --report   indicators, study.csv, tables and figures from the finished experiments\n"
+#ifdef KIV_HAVE_MPI
     "  under mpirun (or srun), rank 0 hands the experiments out to the other ranks\n";
+#else
+    "  (built without MPI: no mpirun mode)\n";
+#endif
 
 std::string self_dir() {
     std::error_code ec;
@@ -1526,7 +1588,7 @@ int KIV_Study_main(int argc, char** argv) {
         std::map<pid_t, std::pair<int, int>> running;  // pid -> (experiment, worker slot)
         std::vector<bool> slot_busy(static_cast<std::size_t>(jobs));
         std::size_t next = 0;
-        while (next < order.size() || !running.empty()) {
+        auto fill = [&]() {
             while (next < order.size() && static_cast<int>(running.size()) < jobs) {
                 const int i = order[next++];
                 int slot = 0;
@@ -1540,6 +1602,9 @@ int KIV_Study_main(int argc, char** argv) {
                 slot_busy[static_cast<std::size_t>(slot)] = true;
                 running[pid] = {i, slot};
             }
+        };
+        while (next < order.size() || !running.empty()) {
+            fill();
             int status = 0;
             const pid_t pid = waitpid(-1, &status, 0);
             if (pid < 0) {
@@ -1551,6 +1616,9 @@ int KIV_Study_main(int argc, char** argv) {
             const auto [i, slot] = it->second;
             running.erase(it);
             slot_busy[static_cast<std::size_t>(slot)] = false;
+            // The next experiment starts before this one's manifest is
+            // written and synced, so the disk's latency overlaps a run.
+            fill();
             std::string message;
             const int code = KIV_Study_complete(exps[static_cast<std::size_t>(i)], study.runs, exit_code(status), &message);
             on_end(i, std::to_string(slot), code, message);

@@ -308,7 +308,7 @@ TEST(Optistudy, BadExperimentsStopTheStudyBeforeAnythingRuns) {
     };
     const std::vector<Case> cases = {
         {"s.study", study_text("entry = c NSGA9 base.txt\n"), "Error, entry c: unknown algorithm NSGA9"},
-        {"s.study", study_text("problem = DTLZ99\n"), "Error, experiment a/DTLZ99_02D: Error, unknown function DTLZ99."},
+        {"s.study", study_text("problem = DTLZ99\n"), "Error, experiment a/DTLZ99_02D: unknown function DTLZ99."},
         {"s.study", study_text("problem = ZDT1\n"), "experiment a/ZDT1_03D: ZDT1 has 2 objectives, not 3"},
         {"s.study", study_text("entry = c TARKU2 none.txt\n"), "entry c: cannot open the parameter file"},
         {"base.txt", base_params() + "colour = 3\n", "Error, entry a: unknown key colour in"},

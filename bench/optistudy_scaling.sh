@@ -1,0 +1,130 @@
+#!/usr/bin/env bash
+# Scaling of optistudy: one study of 60 small experiments (2 entries × 10
+# problems × 3 objective counts, 3 runs each) with -j 1, -j C (all cores) and
+# mpirun -np N; then the runner's own cost per experiment, from a study of 60
+# trivial experiments against the same optirun commands run from this script.
+#   bench/optistudy_scaling.sh [build_dir]      (default: build)
+# Prints the cores it had, the wall times (median of REPEAT runs, default 3)
+# and the speed-ups.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+build=$(realpath "${1:-build}")
+bin=$build/bin
+repeat=${REPEAT:-3}
+cores=$(nproc)
+np=${NP:-$cores}
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+
+cp examples/seeds.txt "$work/seeds.txt"
+cat > "$work/base.txt" <<PARAMS
+nvar = 0
+nvar_wfg = 0
+nobj = 3
+npos = 0
+output = res
+seed = seeds.txt
+feval = ${FEVAL:-8000}
+psize = 40
+plot = 0
+term = dumb
+debug = 1
+pc = 0.9
+pm = -1
+nc = 20
+nm = 20
+wfile = none
+max_hist = 5
+epsilon = 0.001
+alpha = 0.05
+PARAMS
+sed 's/^epsilon = .*/epsilon = 0.01/' "$work/base.txt" > "$work/other.txt"
+
+write_study() {  # name output feval
+  cat > "$work/$1" <<STUDY
+output = $2
+runs = 3
+seed = seeds.txt
+entry = a TARKU2 base.txt
+entry = b TARKU2 other.txt
+problems = DTLZ1 DTLZ2 DTLZ3 DTLZ4 WFG1 WFG2 WFG4 WFG5 WFG6 WFG9
+objectives = 2 3 4
+divisions.2 = 39
+divisions.3 = 8
+divisions.4 = 5
+feval.2 = $3
+feval.3 = $3
+feval.4 = $3
+indicators = HV
+hv_reference = point 20
+STUDY
+}
+
+median() { sort -g | awk '{a[NR]=$1} END {print a[int((NR+1)/2)]}'; }
+
+# Wall time of one command in seconds.
+wall() {
+  local t0 t1
+  t0=$(date +%s.%N)
+  "$@" > /dev/null 2>&1
+  t1=$(date +%s.%N)
+  echo "$t1 - $t0" | bc -l
+}
+
+timed() {  # label, then the command; the study directory is cleared before each run
+  local label=$1
+  shift
+  local times=()
+  for _ in $(seq "$repeat"); do
+    rm -rf "$work/out"
+    times+=("$(wall "$@")")
+  done
+  printf '%s\n' "${times[@]}" | median
+}
+
+cd "$work"
+write_study study.txt out "${FEVAL:-8000}"
+n=$("$bin/optistudy" --list study.txt | wc -l)
+echo "cores: $cores   experiments: $n   repeats: $repeat (medians)"
+
+t1=$(timed j1 "$bin/optistudy" -j 1 study.txt)
+tc=$(timed jc "$bin/optistudy" -j "$cores" study.txt)
+printf '%-28s %8.3f s\n' "-j 1" "$t1"
+printf '%-28s %8.3f s   speed-up %5.2f (target %.1f)\n' "-j $cores" "$tc" "$(echo "$t1 / $tc" | bc -l)" \
+  "$(echo "0.8 * $cores" | bc -l)"
+if command -v mpirun > /dev/null && ! "$bin/optistudy" --help 2>&1 | grep -q "without MPI"; then
+  tm=$(timed mpi mpirun --oversubscribe --allow-run-as-root -np "$np" "$bin/optistudy" study.txt)
+  printf '%-28s %8.3f s   speed-up %5.2f (target %.1f)\n' "mpirun -np $np" "$tm" "$(echo "$t1 / $tm" | bc -l)" \
+    "$(echo "0.8 * ($np - 1)" | bc -l)"
+else
+  echo "mpirun -np $np: skipped (no mpirun, or optistudy built without MPI)"
+fi
+
+# Runner overhead: trivial experiments (one generation each), the study
+# against its own logged optirun commands run one after another.
+write_study tiny.txt tiny 40
+rm -rf tiny
+"$bin/optistudy" -j 1 tiny.txt > /dev/null 2>&1
+grep ' start ' tiny/study.log | sed 's/^.*: cd //' > commands.txt
+direct() {
+  local dir cmd
+  while IFS= read -r line; do
+    dir=${line%% && *}
+    cmd=${line#* && }
+    cd "$dir"
+    $cmd > /dev/null 2>&1
+  done < commands.txt
+  cd "$work"
+}
+times=()
+for _ in $(seq "$repeat"); do
+  rm -rf tiny
+  times+=("$(wall "$bin/optistudy" -j 1 tiny.txt)")
+done
+ts=$(printf '%s\n' "${times[@]}" | median)
+times=()
+for _ in $(seq "$repeat"); do times+=("$(wall direct)"); done
+td=$(printf '%s\n' "${times[@]}" | median)
+printf '%-28s %8.3f s\n' "study of $n trivial, -j 1" "$ts"
+printf '%-28s %8.3f s\n' "the same optirun commands" "$td"
+printf 'runner overhead per experiment: %.2f ms (target < 5 ms)\n' "$(echo "($ts - $td) * 1000 / $n" | bc -l)"
