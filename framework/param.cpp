@@ -1,6 +1,5 @@
 #include <kiv/framework/param.h>
 
-#include <cctype>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -8,18 +7,9 @@
 
 #include <kiv/benchmark/benchmark.h>
 #include <kiv/framework/common.h>
+#include <kiv/lib/text.h>
 
-namespace {
-
-bool is_builtin(const char* problem) {
-    return std::strcmp(problem, "DEFAULT") == 0 || std::strcmp(problem, "default") == 0;
-}
-
-}  // namespace
-
-void _KIV_Param_to_upper(char* text) {
-    for (char* p = text; *p != '\0'; ++p) *p = static_cast<char>(std::toupper(static_cast<unsigned char>(*p)));
-}
+void _KIV_Param_to_upper(char* text) { KIV_to_upper(text); }
 
 void KIV_Param_alloc_from_file(KIV_Param* param, KIV_MOP* mop, char* algorithm, const char* parameter_file,
                                const char* problem) {
@@ -42,7 +32,7 @@ void KIV_Param_alloc_from_file(KIV_Param* param, KIV_MOP* mop, char* algorithm, 
 
     // 6.-7. The parameter file, then the problem (its keys come first).
     KIV_Parser_alloc_from_file(param->parser.get(), param->dbg.get(), parameter_file);
-    if (!is_builtin(problem)) KIV_Benchmark_alloc(mop, param, problem);
+    if (!KIV_MOP_is_builtin(problem)) KIV_Benchmark_alloc(mop, param, problem);
 
     // 8.-11. The output names; the log moves next to the other files.
     if (KIV_Parser_get_char(param->parser.get(), &value, "output") == 0)

@@ -41,6 +41,13 @@ void fatalf(const char* fmt, ...) {
     throw FatalError(text);
 }
 
+void messagef(const char* fmt, ...) {
+    va_list args;
+    va_start(args, fmt);
+    std::vprintf(fmt, args);
+    va_end(args);
+}
+
 std::string format(const char* fmt, ...) {
     va_list args;
     va_start(args, fmt);

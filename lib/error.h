@@ -22,6 +22,10 @@ public:
 [[noreturn]] void fatal(const std::string& message);
 [[noreturn]] void fatalf(const char* format, ...) __attribute__((format(printf, 1, 2)));
 
+// The one outlet of the library's messages (notes, warnings, refusals that
+// are not fatal): printf to standard output.
+void messagef(const char* format, ...) __attribute__((format(printf, 1, 2)));
+
 // printf into a std::string.
 std::string format(const char* format, ...) __attribute__((format(printf, 1, 2)));
 

@@ -45,7 +45,7 @@ bool close_pipe(std::FILE*& pipe) {
 
 void warn_once(KIV_Plot* plot) {
     if (plot->off == 0) {
-        std::printf("Warning, gnuplot is not available or stopped; plotting is turned off.\n");
+        kiv::messagef("Warning, gnuplot is not available or stopped; plotting is turned off.\n");
         std::fflush(stdout);
     }
     plot->off = 1;

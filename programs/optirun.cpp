@@ -27,7 +27,7 @@ int body(int argc, char** argv) {
     KIV_MOEA moea;
 
     const char* problem = argv[3];
-    if (std::strcmp(problem, "DEFAULT") == 0 || std::strcmp(problem, "default") == 0) myMOP_alloc(&mop);
+    if (KIV_MOP_is_builtin(problem)) myMOP_alloc(&mop);
     KIV_Param_alloc_from_file(&param, &mop, argv[1], argv[2], problem);
     KIV_MOEA_alloc(&moea, &param, &pop, &mop, argv[1]);
 
