@@ -48,6 +48,9 @@
 #define KIV_STUDY_REPORT 1
 #endif
 
+#if __has_include(<kiv/version.h>)
+#include <kiv/version.h>
+#endif
 #ifndef KIV_VERSION
 #define KIV_VERSION "0.0.0"
 #endif
@@ -542,7 +545,7 @@ std::string file_digest(const std::string& path) {
 
 }  // namespace
 
-std::vector<KIV_Experiment> KIV_Study_expand(const KIV_Study& study) {
+std::vector<KIV_Experiment> KIV_Study_expand(const KIV_Study& study, bool fronts) {
     std::vector<std::string> errors;
     auto fail = [&](const std::string& m) {
         if (errors.size() < 20) errors.push_back(m);
@@ -774,12 +777,12 @@ std::vector<KIV_Experiment> KIV_Study_expand(const KIV_Study& study) {
 #ifdef KIV_STUDY_REFRONT
                 // A small front now: a problem without a known front fails
                 // here, not after its experiments ran.
-                try {
+                if (fronts) try {
                     std::vector<double> pts;
                     KIV_Refront_make(&pts, problem.c_str(), o.nobj, 10, nullptr);
                 } catch (const kiv::FatalError& err) {
                     fail("no true front for " + problem + " with " + std::to_string(o.nobj) + " objectives: " +
-                         trim(err.what()) + " (give reference." + key + " = file)");
+                         reason(err.what()) + " (give reference." + key + " = file)");
                 }
 #else
                 if (!refront_missing)
@@ -1109,7 +1112,19 @@ void KIV_Study_indicators(const KIV_Study& study, const std::vector<KIV_Experime
                 read_matrix(r.file, x.nobj, &r.points, &r.rows);
             } else {
 #ifdef KIV_STUDY_REFRONT
-                r.rows = KIV_Refront_make(&r.points, x.problem.c_str(), x.nobj, study.refront_points, nullptr);
+                // The problem as the experiment configures it (nvar, nvar_wfg, npos).
+                KIV_Parser parser;
+                KIV_Debug quiet;  // disabled: lookups leave no trace
+                KIV_Parser_alloc(&parser, &quiet,
+                                 static_cast<int>(std::count(x.param_text.begin(), x.param_text.end(), '\n')));
+                std::istringstream lines(x.param_text);
+                std::string kv;
+                while (std::getline(lines, kv)) {
+                    const std::size_t eq = kv.find(" = ");
+                    if (eq != std::string::npos) KIV_Parser_set(&parser, kv.substr(0, eq).c_str(), kv.substr(eq + 3).c_str());
+                }
+                r.rows = KIV_Refront_make(&r.points, x.problem.c_str(), x.nobj, study.refront_points, &parser);
+                KIV_Parser_free(&parser);
                 std::error_code ec;
                 fs::create_directories(fs::path(study.output) / "references", ec);
                 r.file = (fs::path(study.output) / "references" / kiv::format("%s_%02dD.txt", x.problem.c_str(), x.nobj))
@@ -1210,6 +1225,8 @@ void KIV_Study_report(const KIV_Study& study, const std::vector<KIV_Experiment>&
     KIV_ReportOptions opt;
     opt.csv = (fs::path(study.output) / "study.csv").string();
     opt.outdir = (fs::path(study.output) / "report").string();
+    std::error_code ec;
+    fs::create_directories(opt.outdir, ec);
     opt.base_entry = study.base;
     for (const KIV_StudyEntry& e : study.entries) opt.entry_order.push_back(e.label);
     opt.figures = study.figures;
@@ -1267,11 +1284,9 @@ const char* kSyntax =
     "  --list     number the experiments (for --task)\n"
     "  --task K   run experiment K alone (a job-array task); then --report\n"
     "  --report   indicators, study.csv, tables and figures from the finished experiments\n"
-#ifdef KIV_HAVE_MPI
-    "  under mpirun (or srun), rank 0 hands the experiments out to the other ranks\n";
-#else
-    "  (built without MPI: no mpirun mode)\n";
-#endif
+    "%s";
+const char* kWithMPI = "  under mpirun (or srun), rank 0 hands the experiments out to the other ranks\n";
+const char* kWithoutMPI = "  (built without MPI: no mpirun mode)\n";
 
 std::string self_dir() {
     std::error_code ec;
@@ -1362,7 +1377,10 @@ void check_program(const std::string& path) {
 
 }  // namespace
 
-int KIV_Study_main(int argc, char** argv) {
+int KIV_Study_main(int argc, char** argv) { return KIV_Study_run(argc, argv, nullptr); }
+
+int KIV_Study_run(int argc, char** argv, const KIV_StudyMPI* mpi_ops) {
+    const char* mpi_line = mpi_ops != nullptr ? kWithMPI : kWithoutMPI;
     int jobs = 0;
     std::string mode = "run";
     long long task = -1;
@@ -1385,59 +1403,56 @@ int KIV_Study_main(int argc, char** argv) {
         } else if (!a.empty() && a[0] != '-' && file == nullptr) {
             file = argv[i];
         } else {
-            std::printf(kSyntax, argv[0]);
+            std::printf(kSyntax, argv[0], mpi_line);
             return 1;
         }
     }
     if (file == nullptr) {
-        std::printf(kSyntax, argv[0]);
+        std::printf(kSyntax, argv[0], mpi_line);
         return 1;
     }
     if (jobs == 0) jobs = default_jobs();
 
     const bool mpi = KIV_StudyMPI_launched() && mode == "run";
-#ifndef KIV_HAVE_MPI
-    if (mpi)
+    if (mpi && mpi_ops == nullptr)
         kiv::fatal("Error, this optistudy was built without MPI and cannot run under mpirun or srun; "
                    "run it alone (-j N) or through --task K");
-#else
     int mpi_rank = 0;
     int mpi_size = 1;
-    if (mpi) mpi_rank = KIV_StudyMPI_init(&argc, &argv, &mpi_size);
+    if (mpi) mpi_rank = mpi_ops->init(&argc, &argv, &mpi_size);
     struct Finalize {
-        bool on;
+        const KIV_StudyMPI* ops;
         ~Finalize() {
-            if (on) KIV_StudyMPI_finalize();
+            if (ops != nullptr) ops->finalize();
         }
-    } finalize{mpi};
+    } finalize{mpi ? mpi_ops : nullptr};
     if (mpi && mpi_rank != 0) {
         // The other ranks follow rank 0's word: they run what it hands out.
-        if (KIV_StudyMPI_broadcast(0) == 0) return 1;
+        if (mpi_ops->broadcast(0) == 0) return 1;
         KIV_Study study;
         KIV_Study_parse(&study, file);
-        const std::vector<KIV_Experiment> exps = KIV_Study_expand(study);
+        const std::vector<KIV_Experiment> exps = KIV_Study_expand(study, false);
         const std::string optirun = (fs::path(self_dir()) / "optirun").string();
         KIV_StudyMPI_Hooks hooks;
         hooks.execute = [&](int index) {
             std::string message;
             return KIV_Study_execute(exps[static_cast<std::size_t>(index)], study.runs, optirun, &message);
         };
-        KIV_StudyMPI_distribute({}, hooks);
+        mpi_ops->distribute({}, hooks);
         return 0;
     }
     bool told = false;  // whether the other ranks have had rank 0's word
     struct Tell {
-        bool mpi;
+        const KIV_StudyMPI* ops;
         bool* told;
         ~Tell() {
-            if (mpi && !*told) KIV_StudyMPI_broadcast(0);
+            if (ops != nullptr && !*told) ops->broadcast(0);
         }
-    } tell{mpi, &told};
-#endif
+    } tell{mpi ? mpi_ops : nullptr, &told};
 
     KIV_Study study;
     KIV_Study_parse(&study, file);
-    const std::vector<KIV_Experiment> exps = KIV_Study_expand(study);
+    const std::vector<KIV_Experiment> exps = KIV_Study_expand(study, mode != "task" && mode != "list");
     const std::string bindir = self_dir();
     const std::string optirun = (fs::path(bindir) / "optirun").string();
 
@@ -1567,9 +1582,8 @@ int KIV_Study_main(int argc, char** argv) {
     };
 
     if (mpi) {
-#ifdef KIV_HAVE_MPI
         told = true;
-        KIV_StudyMPI_broadcast(1);
+        mpi_ops->broadcast(1);
         KIV_StudyMPI_Hooks hooks;
         hooks.start = [&](int i, int rank) { on_start(i, kiv::format("rank %d", rank)); };
         hooks.end = [&](int i, int rank, int status) {
@@ -1581,8 +1595,7 @@ int KIV_Study_main(int argc, char** argv) {
             std::string message;
             return KIV_Study_execute(exps[static_cast<std::size_t>(i)], study.runs, optirun, &message);
         };
-        KIV_StudyMPI_distribute(order, hooks);
-#endif
+        mpi_ops->distribute(order, hooks);
     } else {
         // The local pool: up to `jobs` optirun children at once.
         std::map<pid_t, std::pair<int, int>> running;  // pid -> (experiment, worker slot)

@@ -78,7 +78,9 @@ void KIV_Study_parse_text(KIV_Study* study, const std::string& text, const std::
 // Every experiment, numbered entry-major (entry, problem, objective count), with
 // its parameter file text and inputs. Validates everything an experiment needs
 // (algorithm, problem, keys, files, weight widths) and fails before anything runs.
-std::vector<KIV_Experiment> KIV_Study_expand(const KIV_Study& study);
+// `fronts`: also try the true fronts that `reference = refront` asks for
+// (skipped by a task or an MPI worker, which computes no indicator).
+std::vector<KIV_Experiment> KIV_Study_expand(const KIV_Study& study, bool fronts = true);
 
 // The state of an experiment from its manifest; `why` says what changed.
 KIV_ExperimentState KIV_Study_state(const KIV_Experiment& exp, std::string* why);
@@ -109,5 +111,10 @@ void KIV_Study_indicators(const KIV_Study& study, const std::vector<KIV_Experime
 // Tables and figures from OUTPUT/study.csv, when the report module is built in.
 void KIV_Study_report(const KIV_Study& study, const std::vector<KIV_Experiment>& exps);
 
+struct KIV_StudyMPI;
+
 // The program: optistudy [-j N] [--check | --list | --report | --task K] study_file.
-int KIV_Study_main(int argc, char** argv);
+// `mpi` gives the MPI operations (null: a build without MPI, which refuses
+// to run under a launcher).
+int KIV_Study_run(int argc, char** argv, const KIV_StudyMPI* mpi);
+int KIV_Study_main(int argc, char** argv);  // without MPI

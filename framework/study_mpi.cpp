@@ -12,9 +12,7 @@ namespace {
 constexpr int kTagReport = 1;  // worker -> rank 0: {finished index or -1, its status}
 constexpr int kTagWork = 2;    // rank 0 -> worker: index to run, or -1 to stop
 
-}  // namespace
-
-int KIV_StudyMPI_init(int* argc, char*** argv, int* size) {
+int init(int* argc, char*** argv, int* size) {
     MPI_Init(argc, argv);
     int rank = 0;
     MPI_Comm_rank(MPI_COMM_WORLD, &rank);
@@ -22,12 +20,12 @@ int KIV_StudyMPI_init(int* argc, char*** argv, int* size) {
     return rank;
 }
 
-int KIV_StudyMPI_broadcast(int flag) {
+int broadcast(int flag) {
     MPI_Bcast(&flag, 1, MPI_INT, 0, MPI_COMM_WORLD);
     return flag;
 }
 
-void KIV_StudyMPI_distribute(const std::vector<int>& order, const KIV_StudyMPI_Hooks& hooks) {
+void distribute(const std::vector<int>& order, const KIV_StudyMPI_Hooks& hooks) {
     int rank = 0;
     int size = 1;
     MPI_Comm_rank(MPI_COMM_WORLD, &rank);
@@ -69,4 +67,8 @@ void KIV_StudyMPI_distribute(const std::vector<int>& order, const KIV_StudyMPI_H
     }
 }
 
-void KIV_StudyMPI_finalize() { MPI_Finalize(); }
+void finalize() { MPI_Finalize(); }
+
+}  // namespace
+
+const KIV_StudyMPI KIV_StudyMPI_ops = {init, distribute, broadcast, finalize};

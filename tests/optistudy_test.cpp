@@ -343,9 +343,9 @@ bool have(const char* program) {
 }
 
 TEST(Optistudy, MpiRanksGiveTheSameResultsAsOneWorker) {
-#ifndef KIV_HAVE_MPI
-    GTEST_SKIP() << "built without MPI";
-#else
+    TempDir here;
+    if (run_program("optistudy", {"--help"}, here.path()).out.find("without MPI") != std::string::npos)
+        GTEST_SKIP() << "built without MPI";
     if (!have("mpirun")) GTEST_SKIP() << "mpirun is not installed";
     TempDir one, ranks;
     populate(one);
@@ -360,7 +360,6 @@ TEST(Optistudy, MpiRanksGiveTheSameResultsAsOneWorker) {
     const std::string log = ranks.read("out/study.log");
     EXPECT_NE(log.find("MPI"), std::string::npos);
     EXPECT_EQ(log.find("worker rank 0"), std::string::npos) << "rank 0 ran an experiment";
-#endif
 }
 
 TEST(Optistudy, BatchTasksThroughGnuParallelGiveTheSameResults) {
@@ -376,6 +375,39 @@ TEST(Optistudy, BatchTasksThroughGnuParallelGiveTheSameResults) {
     ASSERT_EQ(r.status, 0) << r.out << r.err;
     ASSERT_EQ(study(tasks, {"--report"}).status, 0);
     expect_same(results(one.path() / "out"), results(tasks.path() / "out"));
+}
+
+}  // namespace
+
+namespace {
+
+// The job-array route on a real one-node Slurm that the script starts and
+// stops; skipped where Slurm cannot be started (the script says why).
+TEST(Optistudy, SlurmJobArrayGivesTheSameResults) {
+    if (!have("sbatch")) GTEST_SKIP() << "Slurm is not installed";
+    TempDir dir;
+    populate(dir);
+    const auto r = run_program("/bin/bash",
+                               {kiv_test::source_path("tests/slurm_study.sh"), kiv_test::bin_path("optistudy"),
+                                dir.path().string()},
+                               dir.path());
+    if (r.status == 77) GTEST_SKIP() << r.out;
+    EXPECT_EQ(r.status, 0) << r.out << r.err;
+    EXPECT_NE(r.out.find("slurm array of 8 tasks: same results as -j 1"), std::string::npos) << r.out;
+}
+
+// The example study is valid as shipped (its true fronts need the
+// reference-front module; a build without it says exactly that).
+TEST(Optistudy, ExampleStudyChecks) {
+    TempDir dir;
+    const auto r = run_program("optistudy", {"--check", kiv_test::source_path("examples/study/study.txt")}, dir.path());
+    if (r.status != 0) {
+        EXPECT_NE(r.out.find("needs the reference-front module"), std::string::npos) << r.out;
+        return;
+    }
+    EXPECT_NE(r.out.find("48 experiments (0 finished) of 2 entries, 12 problems, 2 objective counts, 30 runs each"),
+              std::string::npos)
+        << r.out;
 }
 
 }  // namespace
