@@ -1325,8 +1325,9 @@ public:
         ++running_;
         draw(nullptr);
     }
+    // A child ended (counted before its successor starts).
+    void exited() { --running_; }
     void finished(const std::string& name, bool ok, double cost) {
-        --running_;
         ++done_;
         if (!ok) ++failed_;
         done_cost_ += cost;
@@ -1562,6 +1563,7 @@ int KIV_Study_run(int argc, char** argv, const KIV_StudyMPI* mpi_ops) {
                          exps.size(), already, order.size(),
                          mpi ? "MPI" : kiv::format("%d local workers", jobs).c_str()));
 
+    const auto study_t0 = std::chrono::steady_clock::now();
     Progress progress(static_cast<int>(exps.size()), already, total_cost - done_cost);
     std::vector<Failure> failures;
     std::vector<std::chrono::steady_clock::time_point> began(exps.size());
@@ -1587,6 +1589,7 @@ int KIV_Study_run(int argc, char** argv, const KIV_StudyMPI* mpi_ops) {
         KIV_StudyMPI_Hooks hooks;
         hooks.start = [&](int i, int rank) { on_start(i, kiv::format("rank %d", rank)); };
         hooks.end = [&](int i, int rank, int status) {
+            progress.exited();
             std::string message;
             if (status != 0) KIV_Study_complete(exps[static_cast<std::size_t>(i)], study.runs, status, &message);
             on_end(i, kiv::format("rank %d", rank), status, message);
@@ -1609,6 +1612,7 @@ int KIV_Study_run(int argc, char** argv, const KIV_StudyMPI* mpi_ops) {
                 on_start(i, std::to_string(slot));
                 const pid_t pid = KIV_Study_spawn(exps[static_cast<std::size_t>(i)], study.runs, optirun);
                 if (pid < 0) {
+                    progress.exited();
                     on_end(i, std::to_string(slot), 1, "cannot start optirun");
                     continue;
                 }
@@ -1629,6 +1633,7 @@ int KIV_Study_run(int argc, char** argv, const KIV_StudyMPI* mpi_ops) {
             const auto [i, slot] = it->second;
             running.erase(it);
             slot_busy[static_cast<std::size_t>(slot)] = false;
+            progress.exited();
             // The next experiment starts before this one's manifest is
             // written and synced, so the disk's latency overlaps a run.
             fill();
@@ -1638,10 +1643,15 @@ int KIV_Study_run(int argc, char** argv, const KIV_StudyMPI* mpi_ops) {
         }
     }
     progress.end();
+    const double run_seconds = seconds_since(study_t0);
 
+    const auto ind_t0 = std::chrono::steady_clock::now();
     KIV_Study_indicators(study, exps, finished, jobs);
+    const double ind_seconds = seconds_since(ind_t0);
+    const auto rep_t0 = std::chrono::steady_clock::now();
     KIV_Study_report(study, exps);
-    log.line(kiv::format("study %s: done, %zu failed", study.path.c_str(), failures.size()));
+    log.line(kiv::format("study %s: done, %zu failed; experiments %.3f s, indicators %.3f s on %d threads, report %.3f s",
+                         study.path.c_str(), failures.size(), run_seconds, ind_seconds, jobs, seconds_since(rep_t0)));
     if (!failures.empty()) {
         std::sort(failures.begin(), failures.end(), [](const Failure& a, const Failure& b) { return a.name < b.name; });
         std::printf("Error, %zu experiments failed and are left out of the results:\n", failures.size());

@@ -42,7 +42,7 @@ std::string study_text(const std::string& extra = "") {
            "wfile.3 = w3.txt\n"
            "indicators = HV IGD+ GD\nhv_reference = point 4\n"
            "reference.DTLZ2.2 = r2.txt\nreference.DTLZ2.3 = w3.txt\n"
-           "reference.WFG4.2 = r2.txt\nreference.WFG4.3 = w3.txt\n" +
+           "reference.WFG4.2 = r2.txt\nreference.WFG4.3 = w3.txt\nfigures = no\n" +
            extra;
 }
 
@@ -122,6 +122,8 @@ TEST(Optistudy, OneWorkerAndManyGiveTheSameResults) {
     EXPECT_EQ(std::count(csv.begin(), csv.end(), '\n'), 1 + 8 * 2 * 3);
     EXPECT_NE(csv.find("\na,DTLZ2,2,1,HV,"), std::string::npos);
     EXPECT_NE(csv.find("\nb,WFG4,3,2,GD,"), std::string::npos);
+    // The tables of the report module, from study.csv.
+    EXPECT_TRUE(one.exists("out/report/tables.md"));
     // Progress, one line per finished experiment (standard error is no terminal).
     EXPECT_NE(r4.err.find("[optistudy] 8/8 done"), std::string::npos) << r4.err;
     // The log records start and end with the worker, and the command to rerun it.
