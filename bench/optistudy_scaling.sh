@@ -2,12 +2,15 @@
 # Scaling of optistudy: one study of 60 small experiments (2 entries × 10
 # problems × 3 objective counts, 3 runs each) with -j 1, -j C (all cores) and
 # mpirun -np N; then the runner's own cost per experiment, from a study of 60
-# trivial experiments against the same optirun commands run from this script.
+# trivial experiments against the same optirun commands run from this script;
+# then the indicator step's share of a 10-objective study.
+#   FEVAL (8000) budget of the scaling study, NP (cores) MPI ranks, REPEAT (3)
 #   bench/optistudy_scaling.sh [build_dir]      (default: build)
 # Prints the cores it had, the wall times (median of REPEAT runs, default 3)
 # and the speed-ups.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+src=$(pwd)
 build=$(realpath "${1:-build}")
 bin=$build/bin
 repeat=${REPEAT:-3}
@@ -128,3 +131,28 @@ td=$(printf '%s\n' "${times[@]}" | median)
 printf '%-28s %8.3f s\n' "study of $n trivial, -j 1" "$ts"
 printf '%-28s %8.3f s\n' "the same optirun commands" "$td"
 printf 'runner overhead per experiment: %.2f ms (target < 5 ms)\n' "$(echo "($ts - $td) * 1000 / $n" | bc -l)"
+
+# The indicator step of a 10-objective study (HV of 276-point fronts, one
+# task per experiment and indicator on all cores) against its experiments;
+# FEVAL10 sets their budget (default 27600: 100 generations).
+cp "$src/examples/weights/W10D_275.txt" .
+sed -e "s/^feval = .*/feval = ${FEVAL10:-27600}/" -e 's/^psize = .*/psize = 276/' base.txt > base10.txt
+cat > ten.txt << STUDY
+output = ten
+runs = 3
+seed = seeds.txt
+entry = a TARKU2 base10.txt
+problems = DTLZ2 DTLZ4 WFG4 WFG9
+objectives = 10
+wfile.10 = W10D_275.txt
+indicators = HV
+hv_reference = point 30
+figures = no
+STUDY
+rm -rf ten
+"$bin/optistudy" -j "$cores" ten.txt > /dev/null 2>&1
+line=$(grep ': done, ' ten/study.log)
+te=$(echo "$line" | sed 's/.*experiments \([0-9.]*\) s.*/\1/')
+ti=$(echo "$line" | sed 's/.*indicators \([0-9.]*\) s.*/\1/')
+printf '10 objectives, 4 experiments: experiments %.3f s, indicators %.3f s (%.0f%% of the study)\n' "$te" "$ti" \
+  "$(echo "100 * $ti / ($te + $ti)" | bc -l)"

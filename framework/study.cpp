@@ -1146,15 +1146,20 @@ void KIV_Study_indicators(const KIV_Study& study, const std::vector<KIV_Experime
         }
     }
 
+    // One task per run of an experiment and indicator (a 10-objective HV
+    // takes seconds, so whole experiments would balance badly), listed in
+    // the order of the CSV.
     struct Task {
         int exp;
         int indicator;
+        int run;
     };
     std::vector<Task> tasks;
     for (const KIV_Experiment& x : exps)
         if (finished[static_cast<std::size_t>(x.index)])
-            for (std::size_t i = 0; i < study.indicators.size(); ++i) tasks.push_back({x.index, static_cast<int>(i)});
-    std::vector<std::vector<double>> results(tasks.size());
+            for (std::size_t i = 0; i < study.indicators.size(); ++i)
+                for (int r = 1; r <= study.runs; ++r) tasks.push_back({x.index, static_cast<int>(i), r});
+    std::vector<double> results(tasks.size());
     std::vector<std::string> errors(tasks.size());
     std::atomic<std::size_t> next{0};
     auto work = [&]() {
@@ -1184,7 +1189,8 @@ void KIV_Study_indicators(const KIV_Study& study, const std::vector<KIV_Experime
                         for (double& v : hvref) v *= study.hv_factor;
                     }
                 }
-                for (int r = 1; r <= study.runs; ++r) {
+                {
+                    const int r = tasks[t].run;
                     std::vector<double> pts;
                     int rows = 0;
                     read_matrix((fs::path(x.workdir) / run_file(x, r, ".pof")).string(), x.nobj, &pts, &rows);
@@ -1194,7 +1200,7 @@ void KIV_Study_indicators(const KIV_Study& study, const std::vector<KIV_Experime
                     else if (name == "IGD+") v = KIV_igd_plus(pts.data(), nullptr, rows, ref->points.data(), ref->rows, x.nobj);
                     else if (name == "GD") v = KIV_gd(pts.data(), nullptr, rows, ref->points.data(), ref->rows, x.nobj, study.p);
                     else v = KIV_deltap(pts.data(), nullptr, rows, ref->points.data(), ref->rows, x.nobj, study.p);
-                    results[t].push_back(v);
+                    results[t] = v;
                 }
             } catch (const std::exception& e) {
                 errors[t] = x.name + " " + name + ": " + trim(e.what());
@@ -1212,10 +1218,9 @@ void KIV_Study_indicators(const KIV_Study& study, const std::vector<KIV_Experime
     std::string csv = "entry,problem,objectives,run,indicator,value\n";
     for (std::size_t t = 0; t < tasks.size(); ++t) {
         const KIV_Experiment& x = exps[static_cast<std::size_t>(tasks[t].exp)];
-        for (std::size_t r = 0; r < results[t].size(); ++r)
-            csv += kiv::format("%s,%s,%d,%zu,%s,%.17g\n", study.entries[static_cast<std::size_t>(x.entry)].label.c_str(),
-                               x.problem.c_str(), x.nobj, r + 1,
-                               study.indicators[static_cast<std::size_t>(tasks[t].indicator)].c_str(), results[t][r]);
+        csv += kiv::format("%s,%s,%d,%d,%s,%.17g\n", study.entries[static_cast<std::size_t>(x.entry)].label.c_str(),
+                           x.problem.c_str(), x.nobj, tasks[t].run,
+                           study.indicators[static_cast<std::size_t>(tasks[t].indicator)].c_str(), results[t]);
     }
     write_atomic((fs::path(study.output) / "study.csv").string(), csv);
 }
@@ -1319,7 +1324,7 @@ private:
 class Progress {
 public:
     Progress(int total, int already, double total_cost)
-        : total_(total), done_(already), start_done_(already), total_cost_(total_cost), tty_(isatty(2) != 0),
+        : total_(total), done_(already), total_cost_(total_cost), tty_(isatty(2) != 0),
           t0_(std::chrono::steady_clock::now()) {}
     void started() {
         ++running_;
@@ -1353,7 +1358,7 @@ private:
         }
         std::fflush(stderr);
     }
-    int total_, done_, start_done_, running_ = 0, failed_ = 0;
+    int total_, done_, running_ = 0, failed_ = 0;
     double total_cost_, done_cost_ = 0;
     bool tty_;
     bool drawn_ = false;

@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <map>
 #include <sstream>
@@ -353,6 +354,11 @@ TEST(Optistudy, MpiRanksGiveTheSameResultsAsOneWorker) {
     populate(one);
     populate(ranks);
     ASSERT_EQ(study(one, {"-j", "1"}).status, 0);
+    // OpenMPI's runtime keeps allocations to the end of the process; leak
+    // checks of a sanitizer build would count them against every rank (the
+    // other tests check optistudy's own).
+    const char* asan = std::getenv("ASAN_OPTIONS");
+    setenv("ASAN_OPTIONS", (std::string(asan != nullptr ? asan : "") + ":detect_leaks=0").c_str(), 1);
     const auto r = run_program("/usr/bin/mpirun",
                                {"--oversubscribe", "--allow-run-as-root", "-np", "4", kiv_test::bin_path("optistudy"),
                                 "s.study"},
