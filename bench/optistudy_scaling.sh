@@ -60,6 +60,7 @@ feval.3 = $3
 feval.4 = $3
 indicators = HV
 hv_reference = point 20
+figures = no
 STUDY
 }
 
@@ -88,7 +89,7 @@ timed() {  # label, then the command; the study directory is cleared before each
 cd "$work"
 write_study study.txt out "${FEVAL:-8000}"
 n=$("$bin/optistudy" --list study.txt | wc -l)
-echo "cores: $cores   experiments: $n   repeats: $repeat (medians)"
+echo "cores: $cores   experiments: $n   repeats: $repeat (medians)   load average: $(cut -d' ' -f1-3 /proc/loadavg)"
 
 t1=$(timed j1 "$bin/optistudy" -j 1 study.txt)
 tc=$(timed jc "$bin/optistudy" -j "$cores" study.txt)
@@ -131,6 +132,7 @@ td=$(printf '%s\n' "${times[@]}" | median)
 printf '%-28s %8.3f s\n' "study of $n trivial, -j 1" "$ts"
 printf '%-28s %8.3f s\n' "the same optirun commands" "$td"
 printf 'runner overhead per experiment: %.2f ms (target < 5 ms)\n' "$(echo "($ts - $td) * 1000 / $n" | bc -l)"
+echo "  last trivial study: $(grep ': done, ' tiny/study.log | tail -1 | sed 's/^.*failed; //')"
 
 # The indicator step of a 10-objective study (HV of 276-point fronts, one
 # task per experiment and indicator on all cores) against its experiments;
@@ -154,5 +156,6 @@ rm -rf ten
 line=$(grep ': done, ' ten/study.log)
 te=$(echo "$line" | sed 's/.*experiments \([0-9.]*\) s.*/\1/')
 ti=$(echo "$line" | sed 's/.*indicators \([0-9.]*\) s.*/\1/')
+echo "load average at the end: $(cut -d' ' -f1-3 /proc/loadavg)"
 printf '10 objectives, 4 experiments: experiments %.3f s, indicators %.3f s (%.0f%% of the study)\n' "$te" "$ti" \
   "$(echo "100 * $ti / ($te + $ti)" | bc -l)"

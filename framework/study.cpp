@@ -569,7 +569,7 @@ std::vector<KIV_Experiment> KIV_Study_expand(const KIV_Study& study, bool fronts
     std::vector<Base> bases(study.entries.size());
     for (std::size_t e = 0; e < study.entries.size(); ++e) {
         const KIV_StudyEntry& entry = study.entries[e];
-        if (!KIV_MOEA_known(entry.algorithm.c_str()) || keys_of(entry.algorithm) == nullptr) {
+        if (!KIV_MOEA_known(entry.algorithm.c_str())) {
             fail("entry " + entry.label + ": unknown algorithm " + entry.algorithm);
             continue;
         }
@@ -597,11 +597,14 @@ std::vector<KIV_Experiment> KIV_Study_expand(const KIV_Study& study, bool fronts
                 bases[e].pairs[it->second].second = v;
             }
         }
+        // An algorithm of the dispatcher without a row in the key table has
+        // its keys left unchecked (optirun itself still refuses missing ones).
         const AlgorithmKeys* ak = keys_of(entry.algorithm);
         for (const auto& [k, v] : bases[e].pairs) {
-            bool known = false;
+            bool known = ak == nullptr;
             for (const char* d : kDriverKeys) known = known || k == d;
-            for (const char* a : ak->keys) known = known || k == a;
+            if (ak != nullptr)
+                for (const char* a : ak->keys) known = known || k == a;
             if (!known) fail("entry " + entry.label + ": unknown key " + k + " in " + entry.param_file);
             if (k == "time")
                 fail("entry " + entry.label + ": runs that stop on time cannot be reproduced; use feval in " +
@@ -661,7 +664,7 @@ std::vector<KIV_Experiment> KIV_Study_expand(const KIV_Study& study, bool fronts
                         fail(where + "the parameter file " + entry.param_file + " lacks " + r);
                         complete = false;
                     }
-                for (const char* r : ak->keys)
+                for (const char* r : ak != nullptr ? ak->keys : std::vector<const char*>{})
                     if (get(r) == nullptr) {
                         fail(where + "the parameter file " + entry.param_file + " lacks " + r);
                         complete = false;
@@ -1227,6 +1230,13 @@ void KIV_Study_indicators(const KIV_Study& study, const std::vector<KIV_Experime
 
 void KIV_Study_report(const KIV_Study& study, const std::vector<KIV_Experiment>& exps) {
 #ifdef KIV_STUDY_REPORT
+    bool any = false;
+    for (const KIV_Experiment& x : exps)
+        any = any || regular_file((fs::path(x.workdir) / kManifest).string());
+    if (!any) {
+        std::fprintf(stderr, "optistudy: no finished experiment, no report\n");
+        return;
+    }
     KIV_ReportOptions opt;
     opt.csv = (fs::path(study.output) / "study.csv").string();
     opt.outdir = (fs::path(study.output) / "report").string();
