@@ -120,19 +120,26 @@ direct() {
   done < commands.txt
   cd "$work"
 }
-times=()
+# The study's experiment phase (from its log: spawning, waiting, manifests)
+# and its own processor time, against the same commands from a script.
+phase=()
+cpus=()
 for _ in $(seq "$repeat"); do
   rm -rf tiny
-  times+=("$(wall "$bin/optistudy" -j 1 tiny.txt)")
+  "$bin/optistudy" -j 1 tiny.txt > /dev/null 2>&1
+  last=$(grep ': done, ' tiny/study.log | tail -1)
+  phase+=("$(echo "$last" | sed 's/.*experiments \([0-9.]*\) s.*/\1/')")
+  cpus+=("$(echo "$last" | sed 's/.*runner cpu \([0-9.]*\) s.*/\1/')")
 done
-ts=$(printf '%s\n' "${times[@]}" | median)
+ts=$(printf '%s\n' "${phase[@]}" | median)
+cpu=$(printf '%s\n' "${cpus[@]}" | median)
 times=()
 for _ in $(seq "$repeat"); do times+=("$(wall direct)"); done
 td=$(printf '%s\n' "${times[@]}" | median)
-printf '%-28s %8.3f s\n' "study of $n trivial, -j 1" "$ts"
-printf '%-28s %8.3f s\n' "the same optirun commands" "$td"
-printf 'runner overhead per experiment: %.2f ms (target < 5 ms)\n' "$(echo "($ts - $td) * 1000 / $n" | bc -l)"
-echo "  last trivial study: $(grep ': done, ' tiny/study.log | tail -1 | sed 's/^.*failed; //')"
+printf '%-36s %8.3f s\n' "$n trivial experiments in the study" "$ts"
+printf '%-36s %8.3f s\n' "the same optirun commands alone" "$td"
+printf 'runner overhead per experiment: %.2f ms wall, %.2f ms of its own processor time (target < 5 ms)\n' \
+  "$(echo "($ts - $td) * 1000 / $n" | bc -l)" "$(echo "$cpu * 1000 / $n" | bc -l)"
 
 # The indicator step of a 10-objective study (HV of 276-point fronts, one
 # task per experiment and indicator on all cores) against its experiments;

@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/prctl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -1659,14 +1660,22 @@ int KIV_Study_run(int argc, char** argv, const KIV_StudyMPI* mpi_ops) {
     }
     progress.end();
     const double run_seconds = seconds_since(study_t0);
+    // The runner's own processor time so far (without its children's): its
+    // cost per experiment, whatever else the machine runs.
+    rusage self{};
+    getrusage(RUSAGE_SELF, &self);
+    const double self_cpu = static_cast<double>(self.ru_utime.tv_sec + self.ru_stime.tv_sec) +
+                            1e-6 * static_cast<double>(self.ru_utime.tv_usec + self.ru_stime.tv_usec);
 
     const auto ind_t0 = std::chrono::steady_clock::now();
     KIV_Study_indicators(study, exps, finished, jobs);
     const double ind_seconds = seconds_since(ind_t0);
     const auto rep_t0 = std::chrono::steady_clock::now();
     KIV_Study_report(study, exps);
-    log.line(kiv::format("study %s: done, %zu failed; experiments %.3f s, indicators %.3f s on %d threads, report %.3f s",
-                         study.path.c_str(), failures.size(), run_seconds, ind_seconds, jobs, seconds_since(rep_t0)));
+    log.line(kiv::format("study %s: done, %zu failed; experiments %.3f s (runner cpu %.3f s), indicators %.3f s on %d "
+                         "threads, report %.3f s",
+                         study.path.c_str(), failures.size(), run_seconds, self_cpu, ind_seconds, jobs,
+                         seconds_since(rep_t0)));
     if (!failures.empty()) {
         std::sort(failures.begin(), failures.end(), [](const Failure& a, const Failure& b) { return a.name < b.name; });
         std::printf("Error, %zu experiments failed and are left out of the results:\n", failures.size());

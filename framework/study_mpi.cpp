@@ -5,6 +5,8 @@
 #define MPICH_SKIP_MPICXX 1
 #include <mpi.h>
 
+#include <time.h>
+
 #include <cstdlib>
 
 namespace {
@@ -43,7 +45,16 @@ void distribute(const std::vector<int>& order, const KIV_StudyMPI_Hooks& hooks) 
         while (stopped < size - 1) {
             int report[2] = {-1, 0};
             MPI_Status st;
-            MPI_Recv(report, 2, MPI_INT, MPI_ANY_SOURCE, kTagReport, MPI_COMM_WORLD, &st);
+            // Rank 0 only waits; a blocking receive would spin on a core
+            // the workers' optirun processes need, so it naps between probes.
+            int ready = 0;
+            for (;;) {
+                MPI_Iprobe(MPI_ANY_SOURCE, kTagReport, MPI_COMM_WORLD, &ready, &st);
+                if (ready != 0) break;
+                const timespec nap{0, 200000};
+                nanosleep(&nap, nullptr);
+            }
+            MPI_Recv(report, 2, MPI_INT, st.MPI_SOURCE, kTagReport, MPI_COMM_WORLD, &st);
             if (report[0] >= 0) hooks.end(report[0], st.MPI_SOURCE, report[1]);
             int work = -1;
             if (next < order.size()) {

@@ -2,6 +2,7 @@
 // wrong, each refused with the file, the line and what is wrong.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -137,6 +138,25 @@ TEST(StudyFile, BadLinesNameTheLineAndTheFault) {
     // wfile and divisions for one count cannot both hold.
     std::string both = kStudy + "divisions.3 = 4\n";
     EXPECT_THROW(parse(both), kiv::FatalError);
+}
+
+}  // namespace
+
+namespace {
+
+// A build without MPI started by a launcher says so before it reads anything.
+TEST(StudyRun, WithoutMpiUnderALauncherRefuses) {
+    setenv("OMPI_COMM_WORLD_SIZE", "4", 1);
+    char prog[] = "optistudy";
+    char file[] = "none.study";
+    char* argv[] = {prog, file, nullptr};
+    try {
+        KIV_Study_run(2, argv, nullptr);
+        ADD_FAILURE() << "ran under a launcher without MPI";
+    } catch (const kiv::FatalError& e) {
+        EXPECT_NE(std::string(e.what()).find("built without MPI"), std::string::npos) << e.what();
+    }
+    unsetenv("OMPI_COMM_WORLD_SIZE");
 }
 
 }  // namespace
