@@ -75,15 +75,23 @@ wall() {
   echo "$t1 - $t0" | bc -l
 }
 
-timed() {  # label, then the command; the study directory is cleared before each run
+# Median wall time of REPEAT runs (the study directory cleared before each);
+# the processor time of the median run (the command and all its children)
+# over its wall time goes to $work/cores.LABEL: the cores the run really had
+# on a shared machine.
+timed() {
   local label=$1
   shift
-  local times=()
+  local rows=()
   for _ in $(seq "$repeat"); do
     rm -rf "$work/out"
-    times+=("$(wall "$@")")
+    /usr/bin/time -f '%e %U %S' -o "$work/time.txt" "$@" > /dev/null 2>&1
+    rows+=("$(cat "$work/time.txt")")
   done
-  printf '%s\n' "${times[@]}" | median
+  local mid
+  mid=$(printf '%s\n' "${rows[@]}" | sort -g | awk '{a[NR]=$0} END {print a[int((NR+1)/2)]}')
+  echo "$mid" | awk '{printf "%.2f\n", ($2 + $3) / $1}' > "$work/cores.$label"
+  echo "$mid" | cut -d' ' -f1
 }
 
 cd "$work"
@@ -93,13 +101,13 @@ echo "cores: $cores   experiments: $n   repeats: $repeat (medians)   load averag
 
 t1=$(timed j1 "$bin/optistudy" -j 1 study.txt)
 tc=$(timed jc "$bin/optistudy" -j "$cores" study.txt)
-printf '%-28s %8.3f s\n' "-j 1" "$t1"
-printf '%-28s %8.3f s   speed-up %5.2f (target %.1f)\n' "-j $cores" "$tc" "$(echo "$t1 / $tc" | bc -l)" \
-  "$(echo "0.8 * $cores" | bc -l)"
+printf '%-28s %8.3f s   (processor time / wall: %s cores)\n' "-j 1" "$t1" "$(cat "$work/cores.j1")"
+printf '%-28s %8.3f s   speed-up %5.2f (target %.1f)   (processor time / wall: %s cores)\n' "-j $cores" "$tc" \
+  "$(echo "$t1 / $tc" | bc -l)" "$(echo "0.8 * $cores" | bc -l)" "$(cat "$work/cores.jc")"
 if command -v mpirun > /dev/null && ! "$bin/optistudy" --help 2>&1 | grep -q "without MPI"; then
   tm=$(timed mpi mpirun --oversubscribe --allow-run-as-root -np "$np" "$bin/optistudy" study.txt)
-  printf '%-28s %8.3f s   speed-up %5.2f (target %.1f)\n' "mpirun -np $np" "$tm" "$(echo "$t1 / $tm" | bc -l)" \
-    "$(echo "0.8 * ($np - 1)" | bc -l)"
+  printf '%-28s %8.3f s   speed-up %5.2f (target %.1f)   (processor time / wall: %s cores)\n' "mpirun -np $np" \
+    "$tm" "$(echo "$t1 / $tm" | bc -l)" "$(echo "0.8 * ($np - 1)" | bc -l)" "$(cat "$work/cores.mpi")"
 else
   echo "mpirun -np $np: skipped (no mpirun, or optistudy built without MPI)"
 fi
@@ -133,8 +141,13 @@ for _ in $(seq "$repeat"); do
 done
 ts=$(printf '%s\n' "${phase[@]}" | median)
 cpu=$(printf '%s\n' "${cpus[@]}" | median)
+# Each round on fresh working directories, as the study's (rewriting existing
+# files is slower: ext4 flushes a file truncated and written again).
 times=()
-for _ in $(seq "$repeat"); do times+=("$(wall direct)"); done
+for _ in $(seq "$repeat"); do
+  find tiny/experiments -type f ! -name params.txt -delete
+  times+=("$(wall direct)")
+done
 td=$(printf '%s\n' "${times[@]}" | median)
 printf '%-36s %8.3f s\n' "$n trivial experiments in the study" "$ts"
 printf '%-36s %8.3f s\n' "the same optirun commands alone" "$td"
