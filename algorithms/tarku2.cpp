@@ -30,6 +30,9 @@
 #include <kiv/lib/variation.h>
 #include <kiv/lib/vector.h>
 
+const char* const KIV_TARKU2_keys[] = {"psize", "pc",      "pm",      "nc",    "nm",
+                                       "wfile", "max_hist", "epsilon", "alpha", nullptr};
+
 namespace {
 
 // Generation counter of update_refpoint: shared by every record and never

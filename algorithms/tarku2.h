@@ -45,6 +45,9 @@ struct KIV_TARKU2 {
     std::string wfile;
 };
 
+// The parameter keys TARKU2 reads (beside the driver's), null-terminated.
+extern const char* const KIV_TARKU2_keys[];
+
 void KIV_TARKU2_alloc(KIV_TARKU2* alg, KIV_Param* param, KIV_Population* pop, KIV_MOP* mop);
 void KIV_TARKU2_load_param(KIV_TARKU2* alg, KIV_Param* param, int nvar);
 void KIV_TARKU2_run(KIV_TARKU2* alg, KIV_Param* param, KIV_Population* pop, KIV_MOP* mop);

@@ -10,6 +10,7 @@
 // 65 536 rows. Run with --benchmark_repetitions and read the medians.
 #include <benchmark/benchmark.h>
 
+#include <cmath>
 #include <random>
 #include <vector>
 
@@ -28,6 +29,35 @@ std::vector<double> uniform(int n, int m) {
     return F;
 }
 
+// Points on the positive part of the unit sphere: one front.
+std::vector<double> sphere(int n, int m) {
+    std::mt19937_64 gen(7000003u * n + m);
+    std::normal_distribution<double> normal(0, 1);
+    std::vector<double> F(static_cast<std::size_t>(n) * m);
+    for (int i = 0; i < n; ++i) {
+        double s = 0;
+        for (int k = 0; k < m; ++k) s += (F[i * m + k] = std::fabs(normal(gen))) * F[i * m + k];
+        for (int k = 0; k < m; ++k) F[i * m + k] /= std::sqrt(s);
+    }
+    return F;
+}
+
+void BM_Sphere_fast(benchmark::State& state) {
+    const int n = static_cast<int>(state.range(0));
+    const int m = static_cast<int>(state.range(1));
+    const auto F = sphere(n, m);
+    KIV_FastNDSort s;
+    KIV_FastNDSort_alloc(&s, n, m);
+    std::vector<int> rank(n);
+    int fronts = 0;
+    for (auto _ : state) {
+        fronts = KIV_FastNDSort_run(&s, rank.data(), F.data(), nullptr, n, m);
+        benchmark::DoNotOptimize(fronts);
+    }
+    state.counters["fronts"] = fronts;
+    KIV_FastNDSort_free(&s);
+}
+
 void BM_NDSort_old(benchmark::State& state) {
     const int n = static_cast<int>(state.range(0));
     const int m = static_cast<int>(state.range(1));
@@ -40,6 +70,17 @@ void BM_NDSort_old(benchmark::State& state) {
     }
     state.counters["fronts"] = nd.nfront;
     KIV_NDSort_free(&nd);
+}
+
+// Bytes the workspace holds (its vectors' capacities).
+template <typename T>
+double bytes(const std::vector<T>& v) {
+    return static_cast<double>(v.capacity() * sizeof(T));
+}
+double workspace_bytes(const KIV_FastNDSort& s) {
+    return bytes(s.pts) + bytes(s.order) + bytes(s.uniq) + bytes(s.prank) + bytes(s.idx) + bytes(s.tmp) +
+           bytes(s.vals) + bytes(s.node_obj) + bytes(s.node_split) + bytes(s.node_left) + bytes(s.node_right) +
+           bytes(s.bucket) + bytes(s.stack) + bytes(s.stair_key) + bytes(s.stair_rank);
 }
 
 void BM_NDSort_fast(benchmark::State& state) {
@@ -55,6 +96,7 @@ void BM_NDSort_fast(benchmark::State& state) {
         benchmark::DoNotOptimize(fronts);
     }
     state.counters["fronts"] = fronts;
+    state.counters["workspace_MB"] = workspace_bytes(s) / 1e6;
     KIV_FastNDSort_free(&s);
 }
 
@@ -120,5 +162,6 @@ BENCHMARK(BM_NDSort_old)->Apply(sizes)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_NDSort_fast)->Apply(sizes)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_NDSort_old)->Apply(large)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_NDSort_fast)->Apply(large)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Sphere_fast)->Apply(sizes)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Filter_old)->Arg(65536)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Filter_fast)->Arg(65536)->Arg(262144)->Unit(benchmark::kMillisecond);

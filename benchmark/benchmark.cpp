@@ -255,6 +255,15 @@ void KIV_Benchmark_alloc(KIV_MOP* mop, KIV_Param* param, const char* name) {
     KIV_Debug_printv(dbg, mop->xmax.data(), mop->nvar, "Benchmark:upper bound");
 }
 
+const char* const* KIV_Benchmark_keys(const char* name) {
+    static const char* const size_keys[] = {"nvar", "nvar_wfg", "nobj", "npos", nullptr};
+    static const char* const knapsack_keys[] = {"nvar",          "nvar_wfg",         "nobj",         "npos",
+                                                "knapsack_weights", "knapsack_profits", "knapsack_seed", nullptr};
+    std::string upper = name == nullptr ? "" : name;
+    KIV_to_upper(&upper);
+    return upper == "KNAPSACK" ? knapsack_keys : size_keys;
+}
+
 void KIV_Benchmark_free(KIV_MOP* mop) {
     if (starts_with(mop->name, "KNAPSACK")) freeKnapsack();
     *mop = KIV_MOP{};

@@ -15,6 +15,12 @@ struct KIV_Param;
 void KIV_Benchmark_alloc(KIV_MOP* mop, KIV_Param* param, const char* name);
 void KIV_Benchmark_free(KIV_MOP* mop);
 
+// The parameter keys the registry may read for `name` (any case; the built-in
+// problem included), null-terminated: the size keys nvar, nvar_wfg, nobj and
+// npos for every problem (which nvar is read depends only on how the name is
+// typed), and the knapsack keys for KNAPSACK.
+const char* const* KIV_Benchmark_keys(const char* name);
+
 // The knapsack row's evaluation: the knapsack module's objectives, feval + 1.
 void knapsack_mop(KIV_MOP* mop, double* f, const double* x);
 void knapsack_mopRange(KIV_MOP* mop);

@@ -17,6 +17,7 @@
 #include <kiv/benchmark/refront.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <cstdint>
 #include <functional>
@@ -47,7 +48,7 @@ struct Rng {
         z = (z ^ (z >> 27)) * 0x94D049BB133111EBULL;
         return z ^ (z >> 31);
     }
-    double uniform() { return static_cast<double>(next() >> 11) * 0x1.0p-53; }  // [0, 1)
+    double uniform() { return static_cast<double>(next() >> 11) * 0x1.0p-53; }       // [0, 1)
     double open() { return (static_cast<double>(next() >> 11) + 0.5) * 0x1.0p-53; }  // (0, 1)
     double normal() { return std::sqrt(-2.0 * std::log(open())) * std::cos(2.0 * kPi * uniform()); }
 };
@@ -63,8 +64,8 @@ enum class Sampler {
 };
 
 struct Plan {
-    int d = 0;               // 0: finite set; 1: curve; 2 and more: surface
-    bool filter = false;     // remove dominated candidates (disconnected or folded fronts)
+    int d = 0;            // 0: finite set; 1: curve; 2 and more: surface
+    bool filter = false;  // remove dominated candidates (disconnected or folded fronts)
     // d == 1: u in [0,1] -> decision vector.
     std::function<void(double, double*)> curve;
     // d >= 2: sample -> decision vector (false: no Pareto-set point for it).
@@ -79,6 +80,8 @@ struct Plan {
     std::vector<std::vector<double>> finite;
     // Objectives in place of the problem's evaluation (OKA1 only).
     std::function<void(const double*, double*)> objectives;
+
+    int p_dim() const { return sampler == Sampler::Cube ? sdim : sdim - 1; }
 };
 
 struct Context {
@@ -103,18 +106,18 @@ struct Context {
 // Angles of a positive unit vector v in the product form used by DTLZ
 // (f_M = sin a_0, f_{M-1} = cos a_0 sin a_1, ..., f_1 = cos a_0 ... cos a_{M-2}).
 void dtlz_angles(const double* v, int M, double* a) {
-    for (int i = 0; i < M - 1; ++i) {
-        double rest = 0.0;
-        for (int j = 0; j < M - 1 - i; ++j) rest += v[j] * v[j];
+    double rest = 0.0;  // v_0^2 + ... + v_{M-2-i}^2, grown from the innermost angle out
+    for (int i = M - 2; i >= 0; --i) {
+        rest += v[M - 2 - i] * v[M - 2 - i];
         a[i] = std::atan2(v[M - 1 - i], std::sqrt(rest));
     }
 }
 
 // WFG concave shape: h_M = cos(x_0 pi/2), h_{M-1} = sin(x_0 pi/2) cos(x_1 pi/2), ...
 void wfg_concave_args(const double* v, int M, double* t) {
-    for (int i = 0; i < M - 1; ++i) {
-        double rest = 0.0;
-        for (int j = 0; j < M - 1 - i; ++j) rest += v[j] * v[j];
+    double rest = 0.0;
+    for (int i = M - 2; i >= 0; --i) {
+        rest += v[M - 2 - i] * v[M - 2 - i];
         t[i] = std::atan2(std::sqrt(rest), v[M - 1 - i]) * 2.0 / kPi;
     }
 }
@@ -158,7 +161,7 @@ double mean(const double* x, int from, int to) {
 void wfg_point(const Context& c, int problem, const double* t, double* x) {
     const int n = c.n, M = c.M, k = c.k;
     const int g = k / (M - 1);  // group size
-    // Value of position i (before any position transformation) for group value v.
+    // Position groups are g consecutive variables (npos is a multiple of M - 1).
     const auto group_of = [&](int i) { return std::min(i / g, M - 2); };
     for (int i = k; i < n; ++i) x[i] = 0.35;
     // WFG6 and WFG9 reduce each group with r_nonsep (A = group size): the first
@@ -188,7 +191,7 @@ void wfg_point(const Context& c, int problem, const double* t, double* x) {
             for (int i = k - 1; i >= 0; --i)
                 x[i] = std::pow(t[group_of(i)], 1.0 / wfg_param_exponent(mean(x, i + 1, n)));
             break;
-        case 9:
+        default:  // WFG9 below: its position values depend on the distance part
             break;
     }
     if (problem == 8) {
@@ -518,9 +521,10 @@ Plan plan_for(const Context& c) {
         // 0 in their convex hull. The weights map very unevenly onto it (H_3 is
         // nearly singular), so x is drawn uniformly over the set's bounding box
         // and kept when it passes the gradient test.
-        static constexpr double H[3][3] = {{1.0 / 2.0, 0.0, 1.0 / 13.0},
-                                           {1.0 / 36.0 + 1.0 / 8.0, 1.0 / 36.0 - 1.0 / 8.0, 1.0 / 36.0 + 1.0 / 8.0},
-                                           {1.0 / 175.0 + 1.0 / 17.0, 2.0 / 175.0 - 2.0 / 17.0, 4.0 / 175.0 + 4.0 / 17.0}};
+        static constexpr double H[3][3] = {
+            {1.0 / 2.0, 0.0, 1.0 / 13.0},
+            {1.0 / 36.0 + 1.0 / 8.0, 1.0 / 36.0 - 1.0 / 8.0, 1.0 / 36.0 + 1.0 / 8.0},
+            {1.0 / 175.0 + 1.0 / 17.0, 2.0 / 175.0 - 2.0 / 17.0, 4.0 / 175.0 + 4.0 / 17.0}};
         static constexpr double Cn[3][2] = {{2.0, -1.0}, {2.5, 0.5}, {0.5, 0.25}};
         const auto minimizer = [](const double* w, double* x) {
             double a = 0, b = 0, d = 0, r0 = 0, r1 = 0;  // [a b; b d] x = r
@@ -581,7 +585,6 @@ Plan plan_for(const Context& c) {
         p.finite.push_back({0.000001, 0.000001});  // every objective grows with both variables
         return p;
     }
-    if (name.rfind("KNAPSACK", 0) == 0) kiv::fatal("Error, the Pareto front of the knapsack instance is not known in closed form.");
     unknown_front(name);  // KUR, POL, QUA, VIE3, SDD, STZ3
 }
 
@@ -652,35 +655,82 @@ std::vector<char> nondominated(const std::vector<double>& F, int n, int M) {
 
 // Farthest-point selection of `count` rows of F (n x M): the row least in
 // each objective first, then always the row farthest from those chosen.
+// Each row keeps its nearest chosen row (its owner); a new choice s can only
+// come nearer to rows of an owner o with d(s, o) < 2 r_o, r_o the largest
+// distance among o's rows (triangle inequality), so only those are visited.
 std::vector<int> farthest_points(const std::vector<double>& F, int n, int M, int count) {
     std::vector<int> chosen;
     if (n == 0 || count <= 0) return chosen;
     count = std::min(count, n);
-    std::vector<double> dist(n, std::numeric_limits<double>::infinity());
     const auto row = [&](int i) { return F.data() + static_cast<std::size_t>(i) * M; };
+    const auto d2 = [&](int i, int j) {
+        const double* p = row(i);
+        const double* q = row(j);
+        double s = 0.0;
+        for (int k = 0; k < M; ++k) s += (p[k] - q[k]) * (p[k] - q[k]);
+        return s;
+    };
+    std::vector<double> dist(n, std::numeric_limits<double>::infinity());
+    std::vector<int> owner(n, -1);          // position in `chosen`
+    std::vector<std::vector<int>> members;  // rows per owner (stale entries skipped)
+    std::vector<double> reach;              // largest dist among an owner's rows
+    const auto refresh = [&](int o) {
+        std::vector<int>& list = members[o];
+        std::size_t w = 0;
+        double r = 0.0;
+        for (int i : list)
+            if (owner[i] == o && dist[i] > 0.0) {
+                list[w++] = i;
+                r = std::max(r, dist[i]);
+            }
+        list.resize(w);
+        reach[o] = r;
+    };
     const auto take = [&](int c) {
+        const int s = static_cast<int>(chosen.size());
         chosen.push_back(c);
-        dist[c] = -1.0;
-        const double* q = row(c);
-        for (int i = 0; i < n; ++i) {
-            if (dist[i] < 0.0) continue;
-            const double* p = row(i);
-            double s = 0.0;
-            for (int j = 0; j < M; ++j) s += (p[j] - q[j]) * (p[j] - q[j]);
-            if (s < dist[i]) dist[i] = s;
+        members.emplace_back();
+        reach.push_back(0.0);
+        if (s == 0) {
+            for (int i = 0; i < n; ++i) {
+                dist[i] = d2(i, c);
+                owner[i] = 0;
+                members[0].push_back(i);
+            }
+        } else {
+            for (int o = 0; o < s; ++o) {
+                if (reach[o] <= 0.0 || d2(chosen[o], c) >= 4.0 * reach[o]) continue;
+                bool moved = false;
+                for (int i : members[o]) {
+                    if (owner[i] != o) continue;
+                    const double v = d2(i, c);
+                    if (v < dist[i]) {
+                        dist[i] = v;
+                        owner[i] = s;
+                        members[s].push_back(i);
+                        moved = true;
+                    }
+                }
+                if (moved) refresh(o);
+            }
         }
+        dist[c] = 0.0;
+        refresh(s);
     };
     for (int m = 0; m < M && static_cast<int>(chosen.size()) < count; ++m) {
         int best = -1;
         for (int i = 0; i < n; ++i)
-            if (dist[i] >= 0.0 && (best < 0 || row(i)[m] < row(best)[m])) best = i;
+            if ((chosen.empty() || dist[i] > 0.0) && (best < 0 || row(i)[m] < row(best)[m])) best = i;
         if (best >= 0) take(best);
     }
     while (static_cast<int>(chosen.size()) < count) {
+        int o = -1;
+        for (int j = 0; j < static_cast<int>(reach.size()); ++j)
+            if (o < 0 || reach[j] > reach[o]) o = j;
+        if (o < 0 || reach[o] <= 0.0) break;  // only duplicates are left
         int best = -1;
-        for (int i = 0; i < n; ++i)
-            if (dist[i] >= 0.0 && (best < 0 || dist[i] > dist[best])) best = i;
-        if (best < 0 || dist[best] <= 0.0) break;  // only duplicates are left
+        for (int i : members[o])
+            if (owner[i] == o && (best < 0 || dist[i] > dist[best] || (dist[i] == dist[best] && i < best))) best = i;
         take(best);
     }
     return chosen;
@@ -769,7 +819,7 @@ struct Builder {
                 double widest = -1.0;
                 for (Piece& pc : pieces) {
                     const double L = pc.s.back();
-                    const double w = L <= 0.0 ? -1.0
+                    const double w = L <= 0.0         ? -1.0
                                      : pc.points == 1 ? std::numeric_limits<double>::infinity()
                                                       : L / (pc.points - 1);
                     if (w > widest) widest = w, wide = &pc;
@@ -805,7 +855,8 @@ struct Builder {
                         plan.curve(mid, x.data());
                         eval(f.data());
                         double d = 0.0;
-                        for (int m = 0; m < M; ++m) d += (f[m] - row(pc.from + seg)[m]) * (f[m] - row(pc.from + seg)[m]);
+                        for (int m = 0; m < M; ++m)
+                            d += (f[m] - row(pc.from + seg)[m]) * (f[m] - row(pc.from + seg)[m]);
                         (std::sqrt(d) < want ? lo : hi) = mid;
                     }
                     u = 0.5 * (lo + hi);
@@ -908,9 +959,20 @@ struct Builder {
     void surface(std::vector<double>* out, int N) {
         const int M = c.M;
         const int D = plan.sdim;
+        const int d = plan.p_dim();
         long long cap = 400000;
-        if (plan.filter && M > 3) cap = 30000;  // the filter is quadratic there
-        const int C = static_cast<int>(std::clamp<long long>(24LL * N, 6000, std::max<long long>(cap, N)));
+        // The filter is quadratic beyond three objectives: about 4e9 operations at most.
+        if (plan.filter && M > 3) cap = static_cast<long long>(std::min(30000.0, std::sqrt(4e9 / M)));
+        // Up to six dimensions 24 candidates per point keep the candidates'
+        // spacing well below the points'; beyond, no affordable number does,
+        // and the selection's cost (candidates x points x objectives) counts.
+        const long long ratio = d <= 6 ? 24 : std::max(4, 144 / d);
+        const long long least = d <= 6 ? std::min<long long>(6000, cap) : 4LL * N;
+        const int C =
+            static_cast<int>(std::clamp<long long>(ratio * N, std::min(least, cap), std::max<long long>(cap, N)));
+        // The area element needs d + 1 evaluations and a d x d determinant per
+        // candidate: worth it on the low-dimensional fronts only.
+        const bool area = plan.area && d <= 8;
         std::vector<double> F;
         F.reserve(static_cast<std::size_t>(C) * M);
         std::vector<double> s(D), f(M);
@@ -938,9 +1000,9 @@ struct Builder {
         // a_ref) cannot be made denser this way and keep every candidate, so
         // a few very large values do not starve the rest.
         double aref = 0.0;
-        if (plan.area) {
+        if (area) {
             std::vector<double> seen;
-            for (int i = 0; i < 4000; ++i) {
+            for (int i = 0; i < std::min(4000, C); ++i) {
                 draw(rng, C, s.data());
                 if (!plan.surface(s.data(), x.data())) continue;
                 eval(f.data());
@@ -962,7 +1024,7 @@ struct Builder {
             // Every other candidate skips the rejection: uniform density by area
             // leaves few candidates near cusps and narrow corners, where the
             // raw map crowds them instead.
-            if (plan.area && !corner && (made & 1) == 0) {
+            if (area && !corner && (made & 1) == 0) {
                 const std::vector<double> f0 = f;
                 const double a = area_element(s.data(), f0.data());
                 if (rng.uniform() * aref > a) continue;
@@ -981,12 +1043,15 @@ struct Builder {
             const std::vector<char> keep = nondominated(F, made, M);
             std::vector<double> G;
             for (int i = 0; i < made; ++i)
-                if (keep[i]) G.insert(G.end(), F.begin() + static_cast<std::size_t>(i) * M, F.begin() + static_cast<std::size_t>(i + 1) * M);
+                if (keep[i])
+                    G.insert(G.end(), F.begin() + static_cast<std::size_t>(i) * M,
+                             F.begin() + static_cast<std::size_t>(i + 1) * M);
             F.swap(G);
             made = static_cast<int>(F.size() / M);
         }
         for (int i : farthest_points(F, made, M, N))
-            out->insert(out->end(), F.begin() + static_cast<std::size_t>(i) * M, F.begin() + static_cast<std::size_t>(i + 1) * M);
+            out->insert(out->end(), F.begin() + static_cast<std::size_t>(i) * M,
+                        F.begin() + static_cast<std::size_t>(i + 1) * M);
     }
 
     // Finite fronts: all optimal points, or an even choice of npoints of them.
@@ -1008,7 +1073,9 @@ struct Builder {
             // The points come in order along the front: every (count-1)/(N-1)-th.
             for (int j = 0; j < N; ++j) pick.push_back(static_cast<int>(std::llround(j * (count - 1.0) / (N - 1))));
         }
-        for (int i : pick) out->insert(out->end(), F.begin() + static_cast<std::size_t>(i) * M, F.begin() + static_cast<std::size_t>(i + 1) * M);
+        for (int i : pick)
+            out->insert(out->end(), F.begin() + static_cast<std::size_t>(i) * M,
+                        F.begin() + static_cast<std::size_t>(i + 1) * M);
     }
 };
 
@@ -1024,13 +1091,20 @@ struct Session {
 
 }  // namespace
 
-int KIV_Refront_make_counted(std::vector<double>* out, const char* problem, int nobj, int npoints,
-                             KIV_Parser* parser, int* finite) {
+int KIV_Refront_make_counted(std::vector<double>* out, const char* problem, int nobj, int npoints, KIV_Parser* parser,
+                             int* finite) {
     if (finite != nullptr) *finite = 0;
     if (problem == nullptr) kiv::fatal("Error, no problem name.");
     if (npoints < 1 || npoints > KIV_REFRONT_MAX_POINTS)
         kiv::fatalf("Error, npoints must be between 1 and %d (got %d).\n", KIV_REFRONT_MAX_POINTS, npoints);
     if (nobj < 0) kiv::fatalf("Error, invalid nobj %d.\n", nobj);
+
+    // The knapsack row would draw a random instance into the registry's
+    // global state before being refused: refused first.
+    std::string upper(problem);
+    for (char& ch : upper) ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
+    if (upper.rfind("KNAPSACK", 0) == 0)
+        kiv::fatal("Error, the Pareto front of the knapsack instance is not known in closed form.");
 
     Session s;
     // The registry's keys: the caller's nvar, nvar_wfg and npos (0 when
@@ -1067,7 +1141,9 @@ int KIV_Refront_make_counted(std::vector<double>* out, const char* problem, int 
     const std::vector<char> keep = nondominated(pts, rows, M);
     out->clear();
     for (int i = 0; i < rows; ++i)
-        if (keep[i]) out->insert(out->end(), pts.begin() + static_cast<std::size_t>(i) * M, pts.begin() + static_cast<std::size_t>(i + 1) * M);
+        if (keep[i])
+            out->insert(out->end(), pts.begin() + static_cast<std::size_t>(i) * M,
+                        pts.begin() + static_cast<std::size_t>(i + 1) * M);
     return static_cast<int>(out->size() / M);
 }
 

@@ -25,5 +25,5 @@ int KIV_Refront_make(std::vector<double>* out, const char* problem, int nobj, in
 // As KIV_Refront_make; *finite (if not null) receives the number of
 // Pareto-optimal points when the front is a finite set (ZDT5, UF5, BNH3)
 // and 0 when it is a continuum.
-int KIV_Refront_make_counted(std::vector<double>* out, const char* problem, int nobj, int npoints,
-                             KIV_Parser* parser, int* finite);
+int KIV_Refront_make_counted(std::vector<double>* out, const char* problem, int nobj, int npoints, KIV_Parser* parser,
+                             int* finite);

@@ -14,6 +14,8 @@ struct Entry {
     KIV_MOEA_Op run;
     KIV_MOEA_Op prun;
     KIV_TARKU2 KIV_MOEA::*record;
+    const char* const* keys;  // the algorithm's KIV_<NAME>_keys
+    bool fitness;             // computes the fitness of the `fitness` stop
 };
 
 // Adapters from the dispatcher's untyped record to each algorithm's own.
@@ -30,24 +32,39 @@ void release(void* data) {
 // The names end with an empty entry.
 constexpr Entry kTable[] = {
     {"TARKU2", op<KIV_TARKU2, KIV_TARKU2_alloc>, release<KIV_TARKU2, KIV_TARKU2_free>,
-     op<KIV_TARKU2, KIV_TARKU2_run>, op<KIV_TARKU2, KIV_TARKU2_prun>, &KIV_MOEA::tarku2},
-    {"", nullptr, nullptr, nullptr, nullptr, nullptr},
+     op<KIV_TARKU2, KIV_TARKU2_run>, op<KIV_TARKU2, KIV_TARKU2_prun>, &KIV_MOEA::tarku2, KIV_TARKU2_keys, false},
+    {"", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, false},
 };
+
+const Entry* find(const char* name) {
+    std::string upper(name == nullptr ? "" : name);
+    KIV_to_upper(&upper);
+    for (const Entry& e : kTable) {
+        if (e.name[0] == '\0') break;
+        if (upper == e.name) return &e;
+    }
+    return nullptr;
+}
 
 }  // namespace
 
+const char* const* KIV_MOEA_keys(const char* name) {
+    const Entry* entry = find(name);
+    return entry != nullptr ? entry->keys : nullptr;
+}
+
+bool KIV_MOEA_computes_fitness(const char* name) {
+    const Entry* entry = find(name);
+    return entry != nullptr && entry->fitness;
+}
+
 void KIV_MOEA_alloc(KIV_MOEA* moea, KIV_Param* param, KIV_Population* pop, KIV_MOP* mop, const char* name) {
-    std::string upper(name);
-    KIV_to_upper(&upper);
-    const Entry* entry = nullptr;
-    for (const Entry& e : kTable) {
-        if (e.name[0] == '\0') break;
-        if (upper == e.name) {
-            entry = &e;
-            break;
-        }
+    const Entry* entry = find(name);
+    if (entry == nullptr) {
+        std::string upper(name);
+        KIV_to_upper(&upper);
+        kiv::fatalf("Error, unknown MOEA %s.\n", upper.c_str());
     }
-    if (entry == nullptr) kiv::fatalf("Error, unknown MOEA %s.\n", upper.c_str());
     moea->alloc = entry->alloc;
     moea->free = entry->free;
     moea->run = entry->run;

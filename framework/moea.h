@@ -19,6 +19,13 @@ struct KIV_MOEA {
     void* data = nullptr;          // the active algorithm's record
 };
 
+// The parameter keys the algorithm `name` (any case) reads, null-terminated;
+// null for a name the dispatcher does not know.
+const char* const* KIV_MOEA_keys(const char* name);
+// Whether the algorithm computes the fitness that the `fitness` stop compares
+// (false for a name the dispatcher does not know).
+bool KIV_MOEA_computes_fitness(const char* name);
+
 void KIV_MOEA_alloc(KIV_MOEA* moea, KIV_Param* param, KIV_Population* pop, KIV_MOP* mop, const char* name);
 void KIV_MOEA_run(KIV_MOEA* moea, KIV_Param* param, KIV_Population* pop, KIV_MOP* mop);
 void KIV_MOEA_prun(KIV_MOEA* moea, KIV_Param* param, KIV_Population* pop, KIV_MOP* mop);

@@ -40,6 +40,10 @@ struct KIV_Param {
     std::string sumname;
 };
 
+// The keys the driver reads (output names, generator, stop conditions,
+// population size, plot, log), null-terminated.
+extern const char* const KIV_Param_keys[];
+
 void KIV_Param_alloc_from_file(KIV_Param* param, KIV_MOP* mop, char* algorithm, const char* parameter_file,
                                const char* problem);
 void KIV_Param_save(KIV_Param* param, KIV_Population* pop, KIV_MOP* mop, int run);

@@ -758,7 +758,7 @@ void KIV_Report_build(const KIV_ReportOptions& opt) {
     bool drawn = false;
     if (opt.figures) {
         if (!have_gnuplot()) {
-            std::fprintf(stderr, "Warning, gnuplot is not available; the report has no figures.\n");
+            kiv::warnf("Warning, gnuplot is not available; the report has no figures.\n");
         } else {
             mkdir_p(out + "/fig");
             std::ostringstream gp;
@@ -782,7 +782,7 @@ void KIV_Report_build(const KIV_ReportOptions& opt) {
             }
             write_text(out + "/fig/figures.gp", gp.str());
             drawn = run_gnuplot(out, "fig/figures.gp");
-            if (!drawn) std::fprintf(stderr, "Warning, gnuplot failed on %s/fig/figures.gp (see %s/gnuplot.log).\n", out.c_str(), out.c_str());
+            if (!drawn) kiv::warnf("Warning, gnuplot failed on %s/fig/figures.gp (see %s/gnuplot.log).\n", out.c_str(), out.c_str());
         }
     }
 

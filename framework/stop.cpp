@@ -3,6 +3,7 @@
 #include <cstdint>
 
 #include <kiv/framework/common.h>
+#include <kiv/framework/progress.h>
 #include <kiv/lib/debug.h>
 
 namespace {
@@ -92,6 +93,7 @@ int KIV_Stop_end(KIV_Stop* stop) {
         stop->sec -= 1;
         stop->usec += 1000000;
     }
+    if (stop->progress != nullptr) KIV_Progress_update(stop->progress, stop);
 
     int answer = 0;
     if (stop->interrupt != 0) {
@@ -142,3 +144,11 @@ int KIV_Stop_end(KIV_Stop* stop) {
 }
 
 void KIV_Stop_free(KIV_Stop* stop) { stop->dbg = nullptr; }
+
+bool KIV_Stop_can_end(const KIV_Stop* stop, bool fitness_computed) {
+    // A negative feval was stored as a limit beyond 2^63 that no counter reaches.
+    const bool by_feval = (stop->flags & 1u) != 0 && static_cast<std::int64_t>(stop->max_feval) >= 0;
+    const bool by_time = (stop->flags & 2u) != 0 && stop->max_time != 0;
+    const bool by_fitness = (stop->flags & 4u) != 0 && (fitness_computed || stop->target <= 0.0);
+    return by_feval || by_time || by_fitness;
+}

@@ -7,6 +7,7 @@
 
 struct KIV_Debug;
 struct KIV_MOP;
+struct KIV_Progress;
 
 struct KIV_Stop {
     unsigned flags = 0;                 // 1 feval, 2 time, 4 fitness, 8 epochs
@@ -25,6 +26,7 @@ struct KIV_Stop {
     int interrupt = 0;
     int report = 0;
     KIV_Debug* dbg = nullptr;
+    KIV_Progress* progress = nullptr;   // told of every test when set
 };
 
 void KIV_Stop_alloc(KIV_Stop* stop, KIV_MOP* mop, KIV_Debug* dbg);
@@ -37,3 +39,9 @@ void KIV_Stop_update_epoch(KIV_Stop* stop);
 void KIV_Stop_now(KIV_Stop* stop);
 int KIV_Stop_end(KIV_Stop* stop);
 void KIV_Stop_free(KIV_Stop* stop);
+// Whether a set condition can ever end a run: an evaluation limit of at least
+// 0 (0 ends it after the initial population), a time limit other than 0, or a
+// fitness target that the fitness can meet: any target when the algorithm
+// computes it (`fitness_computed`), else only a target of at most 0, the
+// fitness that is never updated.
+bool KIV_Stop_can_end(const KIV_Stop* stop, bool fitness_computed);

@@ -12,6 +12,14 @@
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const std::string path = kiv_fuzz::scratch_file("params", data, size);
     kiv_fuzz::QuietStdout quiet;
+    // A value that is not a number ends its lookup with a refusal; the
+    // lookups after it must still work.
+    const auto attempt = [](auto&& lookup) {
+        try {
+            lookup();
+        } catch (const kiv::FatalError&) {
+        }
+    };
     try {
         KIV_Parser parser;
         KIV_Parser_alloc_from_file(&parser, nullptr, path.c_str());
@@ -19,14 +27,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         double d = 0;
         std::string text;
         for (const char* key : {"psize", "seed", "", "a", "nvar"}) {
-            KIV_Parser_get_int(&parser, &i, key);
-            KIV_Parser_get_double(&parser, &d, key);
+            attempt([&] { KIV_Parser_get_int(&parser, &i, key); });
+            attempt([&] { KIV_Parser_get_double(&parser, &d, key); });
             KIV_Parser_get_char(&parser, &text, key);
         }
         for (int k = 0; k < parser.pos && k < 8; ++k) {
             const std::string name = parser.name[static_cast<std::size_t>(k)];
-            KIV_Parser_get_int(&parser, &i, name.c_str());
-            KIV_Parser_get_double(&parser, &d, name.c_str());
+            attempt([&] { KIV_Parser_get_int(&parser, &i, name.c_str()); });
+            attempt([&] { KIV_Parser_get_double(&parser, &d, name.c_str()); });
         }
         KIV_Parser_free(&parser);
     } catch (const kiv::FatalError&) {

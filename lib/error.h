@@ -22,9 +22,17 @@ public:
 [[noreturn]] void fatal(const std::string& message);
 [[noreturn]] void fatalf(const char* format, ...) __attribute__((format(printf, 1, 2)));
 
-// The one outlet of the library's messages (notes, warnings, refusals that
-// are not fatal): printf to standard output.
+// The one outlet of the library's messages (notes and refusals that are not
+// fatal): printf to standard output.
 void messagef(const char* format, ...) __attribute__((format(printf, 1, 2)));
+// The one outlet of the library's warnings that are not part of a program's
+// documented output: printf to standard error.
+void warnf(const char* format, ...) __attribute__((format(printf, 1, 2)));
+
+// Where messagef sends its text instead, when a program embeds the library
+// (the Python module keeps standard output quiet); null restores printf.
+using MessageSink = void (*)(const char* text);
+void set_message_sink(MessageSink sink);
 
 // printf into a std::string.
 std::string format(const char* format, ...) __attribute__((format(printf, 1, 2)));

@@ -310,3 +310,34 @@ void KIV_r2_ranking(double* rank, KIV_SortItem** items, double* fnorm, double* /
         }
     }
 }
+
+// Schott's spacing (J. R. Schott, "Fault tolerant design using single and
+// multicriteria genetic algorithm optimization", MSc thesis, MIT, 1995): the
+// standard deviation (divisor n - 1) of every point's Manhattan distance to
+// its nearest other point.
+double KIV_spacing(const double* A, const int* mask, int nA, int dim) {
+    auto selected = [mask](int i) { return mask == nullptr || mask[i] != 0; };
+    int n = 0;
+    double sq = 0;
+    // Welford's update keeps the deviation accurate when the distances are
+    // large and close together.
+    double mean = 0;
+    for (int i = 0; i < nA; ++i) {
+        if (!selected(i)) continue;
+        const double* a = A + static_cast<std::size_t>(i) * dim;
+        double d = KIV_MAXD;
+        for (int j = 0; j < nA; ++j) {
+            if (j == i || !selected(j)) continue;
+            const double* b = A + static_cast<std::size_t>(j) * dim;
+            double s = 0;
+            for (int k = 0; k < dim; ++k) s += std::fabs(a[k] - b[k]);
+            if (s < d) d = s;
+        }
+        ++n;
+        const double delta = d - mean;
+        mean += delta / n;
+        sq += delta * (d - mean);
+    }
+    if (n < 2) return 0;
+    return std::sqrt(sq / (n - 1));
+}

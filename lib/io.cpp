@@ -4,14 +4,17 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <cctype>
+#include <charconv>
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <limits>
 #include <new>
 #include <string>
+#include <system_error>
+#include <vector>
 
 #include <kiv/lib/error.h>
 
@@ -21,42 +24,218 @@ constexpr std::int64_t kMaxCount = std::numeric_limits<std::int64_t>::max();
 
 bool is_stdout(const char* path) { return path == nullptr || path[0] == '\0' || std::strcmp(path, "stdout") == 0; }
 
-int skip_space(std::FILE* fp) {
-    int c = 0;
-    while ((c = std::getc(fp)) != EOF && std::isspace(c)) {
+// The file through a growing buffer: the reader looks ahead by offsets from
+// the current position, and a number is always whole in memory when it is
+// converted. Only what the numbers need is read, so a device or a pipe that
+// never ends stops being read once the matrix is complete.
+class Input {
+public:
+    explicit Input(std::FILE* fp) : fp_(fp), buf_(1 << 16) {}
+
+    // The character `i` places ahead, or EOF.
+    int peek(std::size_t i) {
+        if (pos_ + i >= end_ && !fill(i + 1)) return EOF;
+        return static_cast<unsigned char>(buf_[pos_ + i]);
     }
-    return c;
+    const char* here() const { return buf_.data() + pos_; }
+    // Up to `want` characters from the position on in *p, their count in
+    // *avail; true when the file ends within them (they are all there is).
+    bool window(std::size_t want, const char** p, std::size_t* avail) {
+        if (end_ - pos_ < want) fill(want);
+        *p = buf_.data() + pos_;
+        *avail = end_ - pos_;
+        return *avail < want;
+    }
+    void advance(std::size_t n) { pos_ += n; }
+
+private:
+    // Makes at least `need` characters available from the position on;
+    // false when the file ends first.
+    bool fill(std::size_t need) {
+        if (pos_ > 0) {
+            std::memmove(buf_.data(), buf_.data() + pos_, end_ - pos_);
+            end_ -= pos_;
+            pos_ = 0;
+        }
+        while (end_ < need) {
+            if (eof_) return false;
+            if (end_ == buf_.size()) buf_.resize(buf_.size() * 2);
+            const std::size_t got = std::fread(buf_.data() + end_, 1, buf_.size() - end_, fp_);
+            end_ += got;
+            if (got == 0) eof_ = true;
+        }
+        return true;
+    }
+
+    std::FILE* fp_;
+    std::vector<char> buf_;
+    std::size_t pos_ = 0;
+    std::size_t end_ = 0;
+    bool eof_ = false;
+};
+
+bool is_space(int c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
+bool is_digit(int c) { return c >= '0' && c <= '9'; }
+bool is_xdigit(int c) { return is_digit(c) || ((c | 0x20) >= 'a' && (c | 0x20) <= 'f'); }
+int lower(int c) { return (c >= 'A' && c <= 'Z') ? c | 0x20 : c; }
+
+int skip_space(Input* in) {
+    while (is_space(in->peek(0))) in->advance(1);
+    return in->peek(0);
 }
 
 // One "%d" item of the header, kept in 64 bits (saturated) so that a value
 // beyond int is reported instead of wrapping.
-bool read_header_int(std::FILE* fp, std::int64_t* out) {
-    int c = skip_space(fp);
+bool read_header_int(Input* in, std::int64_t* out) {
+    int c = skip_space(in);
     bool negative = false;
     if (c == '+' || c == '-') {
         negative = c == '-';
-        c = std::getc(fp);
+        in->advance(1);
+        c = in->peek(0);
     }
-    if (c == EOF || !std::isdigit(c)) return false;
+    if (!is_digit(c)) return false;
     std::int64_t value = 0;
-    for (; c != EOF && std::isdigit(c); c = std::getc(fp)) {
+    for (; is_digit(c); in->advance(1), c = in->peek(0)) {
         const int digit = c - '0';
         value = value > (kMaxCount - digit) / 10 ? kMaxCount : value * 10 + digit;
     }
-    if (c != EOF) std::ungetc(c, fp);
     *out = negative ? -value : value;
     return true;
 }
 
-// The header "# rows cols": white space is free around and between the items
-// and is consumed after the second number.
-bool read_header(std::FILE* fp, std::int64_t* rows, std::int64_t* cols) {
-    if (skip_space(fp) != '#') return false;
-    if (!read_header_int(fp, rows) || !read_header_int(fp, cols)) return false;
-    const int c = skip_space(fp);
-    if (c != EOF) std::ungetc(c, fp);
-    return true;
+// The header "# rows cols": white space is free around and between the items.
+bool read_header(Input* in, std::int64_t* rows, std::int64_t* cols) {
+    if (skip_space(in) != '#') return false;
+    in->advance(1);
+    return read_header_int(in, rows) && read_header_int(in, cols);
 }
+
+// Reads one number as "%lf" does: leading white space, an optional sign, then
+// "nan", "inf" or "infinity" in any case, or the longest run of characters
+// that can continue a decimal or hexadecimal (0x) number, the exponent's
+// letter and sign included even when no digit follows them ("1e+" reads 1).
+// The run must hold a digit (for 0x, a digit or the point). Its value is what
+// strtod makes of it.
+class NumberReader {
+public:
+    bool read(Input* in, double* x) {
+        skip_space(in);
+        // Most numbers lie whole in a window of the buffer and are read there;
+        // hexadecimal numbers, words and longer runs are scanned again through
+        // the buffer's refills.
+        const char* p = nullptr;
+        std::size_t avail = 0;
+        const bool all = in->window(kWindow, &p, &avail);
+        std::size_t len = 0;
+        const int quick = decimal(p, avail, all, x, &len);
+        if (quick >= 0) {
+            in->advance(len);
+            return quick == 1;
+        }
+        Scan r = scan([p, avail](std::size_t i) { return i < avail ? static_cast<unsigned char>(p[i]) : EOF; });
+        if (!all && r.n + 1 >= avail) {
+            r = scan([in](std::size_t i) { return in->peek(i); });
+            p = in->here();
+        }
+        if (!r.ok) return false;
+        bool done = false;
+        if (r.kind == kDecimal) {
+            // Correctly rounded as strtod; strtod takes over where from_chars
+            // reports a range error (strtod's huge or tiny value is kept).
+            const char* b = p[0] == '+' ? p + 1 : p;
+            done = std::from_chars(b, p + r.n, *x).ec == std::errc();
+        }
+        if (!done) *x = with_strtod(p, r.n);
+        in->advance(r.n);
+        return true;
+    }
+
+private:
+    static constexpr std::size_t kWindow = 128;
+    enum Kind { kDecimal, kHex, kWord };
+    struct Scan {
+        bool ok;
+        std::size_t n;
+        Kind kind;
+    };
+
+    // A decimal number read by from_chars alone, which takes the same run as
+    // "%lf" but for an exponent without digits ("1e", "1e+"): that one is
+    // taken on here. 1: read (len characters), 0: no number, -1: left to the
+    // scan (a sign not followed by a digit or point, 0x, a range error, a run
+    // that may go on beyond the window).
+    static int decimal(const char* p, std::size_t avail, bool all, double* x, std::size_t* len) {
+        const char* end = p + avail;
+        const char* b = (avail > 0 && (*p == '+' || *p == '-')) ? p + 1 : p;
+        if (b + 1 >= end) return -1;
+        if (!(is_digit(*b) || *b == '.') || (b[0] == '0' && lower(b[1]) == 'x')) return -1;
+        const char* start = *p == '+' ? p + 1 : p;
+        const auto r = std::from_chars(start, end, *x);
+        if (r.ec == std::errc::invalid_argument) return 0;
+        if (r.ec != std::errc()) return -1;
+        const char* q = r.ptr;
+        if (q < end && lower(*q) == 'e' && std::find_if(start, q, [](char ch) { return lower(ch) == 'e'; }) == q) {
+            ++q;
+            if (q < end && (*q == '+' || *q == '-')) ++q;
+        }
+        if (!all && q + 1 >= end) return -1;
+        *len = static_cast<std::size_t>(q - p);
+        return 1;
+    }
+
+    // get(i): the character i places ahead of the number's start, or EOF.
+    template <typename Get>
+    static Scan scan(Get get) {
+        std::size_t n = 0;
+        int c = get(0);
+        if (c == '+' || c == '-') c = get(++n);
+        if (lower(c) == 'n' || lower(c) == 'i') {
+            const char* w = lower(c) == 'n' ? "nan" : "infinity";
+            for (std::size_t i = 0; i < 3; ++i)
+                if (lower(get(n + i)) != w[i]) return {false, n + i, kWord};
+            if (w[0] == 'i' && lower(get(n + 3)) == 'i') {
+                for (std::size_t i = 3; i < 8; ++i)
+                    if (lower(get(n + i)) != w[i]) return {false, n + i, kWord};
+                return {true, n + 8, kWord};
+            }
+            return {true, n + 3, kWord};
+        }
+        // Digits with at most one point among them, then the exponent's
+        // letter (after a digit only), its sign and its decimal digits.
+        bool hex = false, digit = false;
+        if (c == '0') {
+            digit = true;
+            c = get(++n);
+            if (lower(c) == 'x') {
+                hex = true;
+                digit = false;
+                c = get(++n);
+            }
+        }
+        auto mantissa_digit = [hex](int ch) { return is_digit(ch) || (hex && is_xdigit(ch)); };
+        for (; mantissa_digit(c); c = get(++n)) digit = true;
+        bool dot = false;
+        if (c == '.') {
+            dot = true;
+            for (c = get(++n); mantissa_digit(c); c = get(++n)) digit = true;
+        }
+        if (digit && lower(c) == (hex ? 'p' : 'e')) {
+            c = get(++n);
+            if (c == '+' || c == '-') c = get(++n);
+            for (; is_digit(c); c = get(++n)) {
+            }
+        }
+        return {digit || (hex && dot), n, hex ? kHex : kDecimal};
+    }
+
+    double with_strtod(const char* s, std::size_t n) {
+        text_.assign(s, n);
+        return std::strtod(text_.c_str(), nullptr);
+    }
+
+    std::string text_;
+};
 
 // No file can hold more numbers than half its size (each needs a character
 // and a separator), which bounds what a header may make us reserve.
@@ -144,8 +323,9 @@ void KIV_File_read(std::vector<double>* data, int* rows, int* cols, const char* 
     kiv::FilePtr fp(std::fopen(file, "r"));
     if (fp == nullptr) kiv::fatalf("Error to open file %s\n", file);
 
+    Input in(fp.get());
     std::int64_t R = 0, C = 0;
-    if (!read_header(fp.get(), &R, &C)) kiv::fatalf("Error, missing head %s.\n", file);
+    if (!read_header(&in, &R, &C)) kiv::fatalf("Error, missing head %s.\n", file);
 
     std::int64_t need = 0;
     if (__builtin_add_overflow(R, std::int64_t{start}, &need)) need = kMaxCount;
@@ -172,10 +352,11 @@ void KIV_File_read(std::vector<double>* data, int* rows, int* cols, const char* 
     const std::int64_t count = R * C;  // both below 2^31: no overflow
     std::vector<double> values;
     values.reserve(static_cast<std::size_t>(std::min(count, numbers_that_fit(fp.get()))));
+    NumberReader number;
     for (std::int64_t i = 0; i < R; ++i) {
         for (std::int64_t j = 0; j < C; ++j) {
             double x = 0.0;
-            if (std::fscanf(fp.get(), "%lf", &x) != 1) {
+            if (!number.read(&in, &x)) {
                 kiv::fatalf("Error to read file %s in row %lld, col %lld\n", file, static_cast<long long>(i),
                             static_cast<long long>(j));
             }
@@ -215,14 +396,37 @@ int KIV_File_write(const double* data, const int* filter, int rows, int cols, co
         for (int i = 0; i < rows; ++i) selected += filter[i] != 0 ? 1 : 0;
     }
     if (std::fprintf(out, "# %d %d\n", selected, cols) <= 0) kiv::fatalf("Error to write file %s\n", file);
+    // The formats the programs write with are made by to_chars: the same
+    // characters as printf (both give the exact decimal rounding, ties to
+    // even), several times faster. Any other format goes through fprintf.
+    const bool sci = std::strcmp(format, "%e ") == 0;
+    const bool g17 = std::strcmp(format, "%.17g ") == 0;
+    char buf[1 << 14];
+    std::size_t used = 0;
+    auto flush_buf = [&] {
+        if (used > 0 && std::fwrite(buf, 1, used, out) != used) kiv::fatalf("Error to write file %s\n", file);
+        used = 0;
+    };
     for (int i = 0; i < rows; ++i) {
         if (filter != nullptr && filter[i] == 0) continue;
         const double* row = data + static_cast<std::size_t>(i) * static_cast<std::size_t>(cols);
+        if (sci || g17) {
+            for (int j = 0; j < cols; ++j) {
+                if (used + 64 > sizeof buf) flush_buf();
+                const auto r = sci ? std::to_chars(buf + used, buf + sizeof buf, row[j], std::chars_format::scientific, 6)
+                                   : std::to_chars(buf + used, buf + sizeof buf, row[j], std::chars_format::general, 17);
+                used = static_cast<std::size_t>(r.ptr - buf);
+                buf[used++] = ' ';
+            }
+            buf[used++] = '\n';
+            continue;
+        }
         for (int j = 0; j < cols; ++j) {
             if (std::fprintf(out, format, row[j]) <= 0) kiv::fatalf("Error to write file %s\n", file);
         }
         if (std::fputc('\n', out) == EOF) kiv::fatalf("Error to write file %s\n", file);
     }
+    flush_buf();
     // Buffered output fails at the flush at the latest (a full disk, say).
     if (std::fflush(out) != 0 && !to_stdout) kiv::fatalf("Error to write file %s\n", file);
     if (!to_stdout && std::fclose(fp.release()) != 0) kiv::fatalf("Error to write file %s\n", file);

@@ -29,6 +29,11 @@ namespace {
 // Below these sizes the quadratic comparison is faster than splitting.
 constexpr int kBruteA = 64;
 constexpr long kBruteB = 4096;
+// Ranking: the trees beat the divide and conquer from 5 objectives on, and
+// at 3 and 4 objectives on small sets. The filter keeps to the divide and
+// conquer: a front with many equal values (a grid) defeats the trees' splits.
+constexpr int kTreeObjectives = 5;
+constexpr int kTreeSmallSet = 2000;
 
 struct Ctx {
     const double* P;  // distinct points, row-major, lexicographic order
@@ -229,6 +234,104 @@ struct Ctx {
     }
 };
 
+// Many objectives: the efficient non-dominated sort with one non-dominated
+// tree per front (ENS-NDT; P. Gustavsson, A. Syberfeldt, "A new algorithm using
+// the non-dominated tree to improve non-dominated sorting", Evolutionary
+// Computation 26(1), 2018). The distinct points are taken in lexicographic
+// order, so only fronts already built can dominate the next one; its front is
+// found by binary search over the fronts (front f dominating a point implies
+// that every front before f does). A tree splits its buckets on objectives
+// 1..M-1 in turn: the right subtree holds values >= the split and can only
+// dominate a point whose value is >= the split too.
+struct Tree {
+    const double* P;
+    int M;
+    int* obj;       // per node: split objective, or -1 for a leaf
+    double* split;  // per node: split value
+    int* left;      // per node: left child; a leaf: its count
+    int* right;
+    int* bucket;    // kBucket points per node
+    int* stack;
+    double* vals;
+    int nodes = 0;
+
+    static constexpr int kBucket = 16;
+
+    const double* row(int i) const { return P + static_cast<std::ptrdiff_t>(i) * M; }
+
+    int leaf() {
+        const int n = nodes++;
+        obj[n] = -1;
+        left[n] = 0;
+        return n;
+    }
+
+    bool dominated(int root, int u) const {
+        const double* y = row(u);
+        int top = 0;
+        stack[top++] = root;
+        while (top > 0) {
+            const int n = stack[--top];
+            if (obj[n] < 0) {
+                const int* b = bucket + static_cast<std::ptrdiff_t>(n) * kBucket;
+                for (int i = 0; i < left[n]; ++i) {
+                    const double* x = row(b[i]);
+                    bool bad = false;
+                    for (int j = 1; j < M; ++j) bad |= x[j] > y[j];
+                    if (!bad) return true;
+                }
+                continue;
+            }
+            if (y[obj[n]] >= split[n]) stack[top++] = right[n];
+            stack[top++] = left[n];
+        }
+        return false;
+    }
+
+    void insert(int root, int u, int depth0) {
+        int n = root;
+        int depth = depth0;
+        while (obj[n] >= 0) {
+            n = row(u)[obj[n]] < split[n] ? left[n] : right[n];
+            ++depth;
+        }
+        int* b = bucket + static_cast<std::ptrdiff_t>(n) * kBucket;
+        if (left[n] < kBucket) {
+            b[left[n]++] = u;
+            return;
+        }
+        // Split the full bucket and u at a value that leaves both sides
+        // non-empty; the points of one front differ in some objective above 0.
+        int pts[kBucket + 1];
+        std::copy(b, b + kBucket, pts);
+        pts[kBucket] = u;
+        for (int t = 0; t < M - 1; ++t) {
+            const int j = 1 + (depth + t) % (M - 1);
+            for (int i = 0; i <= kBucket; ++i) vals[i] = row(pts[i])[j];
+            std::sort(vals, vals + kBucket + 1);
+            double v = vals[(kBucket + 1) / 2];
+            if (v == vals[0]) {
+                const double* above = std::upper_bound(vals, vals + kBucket + 1, vals[0]);
+                if (above == vals + kBucket + 1) continue;
+                v = *above;
+            }
+            const int l = leaf();
+            const int r = leaf();
+            obj[n] = j;
+            split[n] = v;
+            left[n] = l;
+            right[n] = r;
+            for (int i = 0; i <= kBucket; ++i) {
+                const int c = row(pts[i])[j] < v ? l : r;
+                bucket[static_cast<std::ptrdiff_t>(c) * kBucket + left[c]++] = pts[i];
+            }
+            // One side may still hold every point but one (the split then
+            // repeats on the next insertion there): never more than kBucket.
+            return;
+        }
+    }
+};
+
 template <typename Fill>
 void allocate_or_fail(Fill fill) {
     try {
@@ -292,10 +395,31 @@ int sort_rows(KIV_FastNDSort* s, int* rank, const double* F, const int* mask, in
     if (M == 1) {
         for (int i = 0; i < u; ++i) pr[i] = std::min(i, cap);
     } else {
-        Ctx c{P, M, pr, s->tmp.data(), s->vals.data(), s->stair_key.data(), s->stair_rank.data(), cap};
-        int* a = s->idx.data();
-        for (int i = 0; i < u; ++i) a[i] = i;
-        c.helperA(a, u, M - 1);
+        if (cap > 1 && (M >= kTreeObjectives || (M >= 3 && u <= kTreeSmallSet))) {
+            Tree t{P, M, s->node_obj.data(), s->node_split.data(), s->node_left.data(), s->node_right.data(),
+                   s->bucket.data(), s->stack.data(), s->vals.data()};
+            int* roots = s->idx.data();
+            int nf = 0;
+            for (int p = 0; p < u; ++p) {
+                int lo = 0, hi = nf;
+                while (lo < hi) {
+                    const int mid = (lo + hi) / 2;
+                    if (t.dominated(roots[mid], p))
+                        lo = mid + 1;
+                    else
+                        hi = mid;
+                }
+                pr[p] = std::min(lo, cap);
+                if (lo >= cap) continue;  // a capped rank: never needed as a dominator
+                if (lo == nf) roots[nf++] = t.leaf();
+                t.insert(roots[lo], p, 0);
+            }
+        } else {
+            Ctx c{P, M, pr, s->tmp.data(), s->vals.data(), s->stair_key.data(), s->stair_rank.data(), cap};
+            int* a = s->idx.data();
+            for (int i = 0; i < u; ++i) a[i] = i;
+            c.helperA(a, u, M - 1);
+        }
     }
     for (int i = 0; i < m; ++i) {
         const int r = pr[s->uniq[order[i]]];
@@ -318,7 +442,15 @@ void KIV_FastNDSort_alloc(KIV_FastNDSort* s, int maxpoints, int nobj) {
         s->prank.assign(n, 0);
         s->idx.assign(n, 0);
         s->tmp.assign(n, 0);
-        s->vals.assign(n, 0.0);
+        s->vals.assign(std::max(n, 32), 0.0);
+        // At most one root per front and two nodes per split, one split per point.
+        const std::size_t nodes = 3 * static_cast<std::size_t>(n) + 1;
+        s->node_obj.assign(nodes, 0);
+        s->node_split.assign(nodes, 0.0);
+        s->node_left.assign(nodes, 0);
+        s->node_right.assign(nodes, 0);
+        s->bucket.assign(nodes * 16, 0);
+        s->stack.assign(nodes, 0);
         s->stair_key.assign(n + 1, 0.0);
         s->stair_rank.assign(n + 1, 0);
     });
@@ -334,6 +466,12 @@ void KIV_FastNDSort_free(KIV_FastNDSort* s) {
     std::vector<int>().swap(s->idx);
     std::vector<int>().swap(s->tmp);
     std::vector<double>().swap(s->vals);
+    std::vector<int>().swap(s->node_obj);
+    std::vector<double>().swap(s->node_split);
+    std::vector<int>().swap(s->node_left);
+    std::vector<int>().swap(s->node_right);
+    std::vector<int>().swap(s->bucket);
+    std::vector<int>().swap(s->stack);
     std::vector<double>().swap(s->stair_key);
     std::vector<int>().swap(s->stair_rank);
     s->cap = 0;

@@ -5,10 +5,14 @@
 // KIV_NDSort_run numbers its fronts: equal rows share a rank, and a row with a
 // NaN objective is comparable with no other row (rank 0, dominates nothing).
 //
-// Time: O(N log N) for one and two objectives, O(N log^(M-1) N) for M >= 3
-// (divide and conquer on the objectives). Memory: the workspace holds O(N*M)
-// numbers (a sorted copy of the rows and a few N-long index arrays), made once
-// by KIV_FastNDSort_alloc; a run allocates nothing.
+// Methods, picked by size: O(N log N) sweeps for one and two objectives; a
+// divide and conquer on the objectives, O(N log^(M-1) N), for three and four
+// objectives beyond 2000 rows and for the filter; from five objectives on (and
+// on smaller sets) one non-dominated tree per front, O(M N^2) at worst but
+// faster on every set measured. Memory: the workspace holds O(N*M) numbers (a
+// sorted copy of the rows, a few N-long index arrays, the trees' nodes and
+// 16-point buckets), made once by KIV_FastNDSort_alloc; a run allocates
+// nothing.
 #pragma once
 
 #include <vector>
@@ -23,6 +27,12 @@ struct KIV_FastNDSort {
     std::vector<int> idx;        // index ranges the recursion splits and merges
     std::vector<int> tmp;        // scratch for partitions and merges
     std::vector<double> vals;    // scratch for medians
+    std::vector<int> node_obj;   // trees of the many-objective sort
+    std::vector<double> node_split;
+    std::vector<int> node_left;
+    std::vector<int> node_right;
+    std::vector<int> bucket;
+    std::vector<int> stack;
     std::vector<double> stair_key;  // staircase of the two-objective sweeps
     std::vector<int> stair_rank;
     bool filter = false;         // ranks only needed up to 1

@@ -1,12 +1,12 @@
 #include <kiv/lib/parser.h>
 
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <new>
 
 #include <kiv/lib/debug.h>
 #include <kiv/lib/error.h>
+#include <kiv/lib/text.h>
 
 namespace {
 
@@ -126,8 +126,11 @@ void KIV_Parser_free(KIV_Parser* parser) {
 int KIV_Parser_get_int(KIV_Parser* parser, int* out, const char* name) {
     const int i = find_param(parser, name);
     if (i < 0) return 0;
-    // strtol's leading number, truncated to int like the classic conversion.
-    *out = static_cast<int>(std::strtol(parser->value[static_cast<std::size_t>(i)].c_str(), nullptr, 10));
+    // The whole value (blanks already gone) must be one int: "0,9", "1e5" or
+    // "92x" would otherwise run with a number nobody wrote.
+    const std::string& text = parser->value[static_cast<std::size_t>(i)];
+    if (!KIV_parse_int(text.c_str(), out))
+        kiv::fatalf("Error, invalid value %s for %s (a whole number is expected).", text.c_str(), name);
     KIV_Debug_printf(parser->dbg, "Parser:get_int:%s=%d", name, *out);
     return 1;
 }
@@ -135,7 +138,9 @@ int KIV_Parser_get_int(KIV_Parser* parser, int* out, const char* name) {
 int KIV_Parser_get_double(KIV_Parser* parser, double* out, const char* name) {
     const int i = find_param(parser, name);
     if (i < 0) return 0;
-    *out = std::strtod(parser->value[static_cast<std::size_t>(i)].c_str(), nullptr);
+    const std::string& text = parser->value[static_cast<std::size_t>(i)];
+    if (!KIV_parse_double(text.c_str(), out))
+        kiv::fatalf("Error, invalid value %s for %s (a number is expected).", text.c_str(), name);
     KIV_Debug_printf(parser->dbg, "Parser:get_double:%s=%f", name, *out);
     return 1;
 }
@@ -147,6 +152,32 @@ int KIV_Parser_get_char(KIV_Parser* parser, std::string* out, const char* name) 
     *out = parser->value[static_cast<std::size_t>(i)];
     KIV_Debug_printf(parser->dbg, "Parser:get_char:%s=%s", name, out->c_str());
     return 1;
+}
+
+int KIV_Parser_warn_unknown(const KIV_Parser* parser, const char* const* const* lists, int nlists, const char* file) {
+    const auto known = [&](const std::string& key) {
+        for (int l = 0; l < nlists; ++l)
+            for (const char* const* k = lists[l]; k != nullptr && *k != nullptr; ++k)
+                if (key == *k) return true;
+        return false;
+    };
+    int warned = 0;
+    for (int i = 0; i < parser->pos; ++i) {
+        const std::string& key = parser->name[static_cast<std::size_t>(i)];
+        bool seen = false;  // a repeated key is warned about once
+        for (int j = 0; j < i && !seen; ++j) seen = parser->name[static_cast<std::size_t>(j)] == key;
+        if (seen || known(key)) continue;
+        const std::string text = kiv::format("Warning, unknown key %s in %s.", key.c_str(), file == nullptr ? "" : file);
+        kiv::warnf("%s\n", text.c_str());
+        if (parser->dbg != nullptr) {
+            const int enabled = parser->dbg->enabled;
+            parser->dbg->enabled = 1;
+            KIV_Debug_printf(parser->dbg, "%s", text.c_str());
+            parser->dbg->enabled = enabled;
+        }
+        ++warned;
+    }
+    return warned;
 }
 
 void KIV_Parser_set(KIV_Parser* parser, const char* name, const char* value) {

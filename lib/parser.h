@@ -18,8 +18,17 @@ struct KIV_Parser {
 void KIV_Parser_alloc(KIV_Parser* parser, KIV_Debug* dbg, int capacity);
 void KIV_Parser_alloc_from_file(KIV_Parser* parser, KIV_Debug* dbg, const char* path);
 void KIV_Parser_free(KIV_Parser* parser);
+// 1 and the value when the key is present, 0 (out untouched) when it is not.
+// A present value that is not wholly one int (get_int: no fraction, exponent
+// or value beyond int) or one number (get_double) is a fatal error:
+// "Error, invalid value V for KEY (a whole number is expected)." / "(a number is expected).".
 int KIV_Parser_get_int(KIV_Parser* parser, int* out, const char* name);
 int KIV_Parser_get_double(KIV_Parser* parser, double* out, const char* name);
 // A null `out` returns 0 at once, as an empty output buffer does.
 int KIV_Parser_get_char(KIV_Parser* parser, std::string* out, const char* name);
 void KIV_Parser_set(KIV_Parser* parser, const char* name, const char* value);
+// Warns about every stored key that none of the nlists null-terminated lists
+// names, once per key in file order: "Warning, unknown key KEY in FILE." on
+// standard error and, whatever its enabled state, in the parser's log (when
+// it has one). A null list names nothing. Returns the number of keys warned about.
+int KIV_Parser_warn_unknown(const KIV_Parser* parser, const char* const* const* lists, int nlists, const char* file);

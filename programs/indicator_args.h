@@ -4,6 +4,8 @@
 #pragma once
 
 #include <cmath>
+#include <cstddef>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -26,6 +28,18 @@ inline double parse_reference_value(const char* text) {
     if (!KIV_parse_double(text, &v) || !std::isfinite(v))
         kiv::fatalf("Error, invalid reference point value %s (a finite number is expected).", text);
     return v;
+}
+
+// A run whose every point misses the reference point in some objective has
+// the hypervolume 0, which reads like a result: say so on standard error.
+inline void warn_if_none_beats(const std::string& file, const double* data, int rows, int cols, const double* ref) {
+    for (int i = 0; i < rows; ++i) {
+        const double* row = data + static_cast<std::size_t>(i) * static_cast<std::size_t>(cols);
+        int k = 0;
+        while (k < cols && row[k] < ref[k]) ++k;
+        if (k == cols) return;
+    }
+    std::fprintf(stderr, "Warning, no point of %s is better than the reference point.\n", file.c_str());
 }
 
 // Name of run `run` (from 1) of the series `prefix`.

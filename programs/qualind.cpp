@@ -1,6 +1,8 @@
-// qualind INDICATOR {file, prefix} number_of_runs [options...]
+// qualind [--normalize bounds_file] INDICATOR {file, prefix} number_of_runs [options...]
 // Measures one result file, or the run files of a series, with a quality
 // indicator and stores the values of a series in a one-column file.
+#include <cctype>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <new>
@@ -12,6 +14,7 @@
 #include <kiv/lib/indicator.h>
 #include <kiv/lib/io.h>
 #include <kiv/lib/text.h>
+#include <kiv/lib/utility.h>
 #include "programs/indicator_args.h"
 
 namespace {
@@ -38,11 +41,44 @@ void print_usage(const char* program) {
     std::printf("SP:        Spacing\n\n");
 }
 
+// --normalize: every objective k of the points and reference sets read is
+// mapped to (f - ideal_k) / (nadir_k - ideal_k) before any indicator.
+struct Bounds {
+    std::string file;
+    std::vector<double> ideal_nadir;  // 2 x cols
+    int cols = 0;
+};
+Bounds bounds;
+
+void read_bounds(const char* file) {
+    int rows = 0;
+    bounds.file = file;
+    KIV_File_read(&bounds.ideal_nadir, &rows, &bounds.cols, file, 0);
+    if (rows != 2) kiv::fatalf("Error, the bounds file %s must have 2 rows (ideal and nadir), not %d.", file, rows);
+    for (int k = 0; k < bounds.cols; ++k) {
+        const double lo = bounds.ideal_nadir[k], hi = bounds.ideal_nadir[bounds.cols + k];
+        if (!(std::isfinite(lo) && std::isfinite(hi) && hi > lo))
+            kiv::fatalf("Error, objective %d: the nadir value %g is not above the ideal value %g.", k + 1, hi, lo);
+    }
+}
+
+void read_normalized(std::vector<double>* data, int* rows, int* cols, const char* name) {
+    KIV_File_read(data, rows, cols, name, 0);
+    if (bounds.cols == 0) return;
+    if (*cols != bounds.cols)
+        kiv::fatalf("Error, %s has %d columns, the bounds file %s %d.", name, *cols, bounds.file.c_str(), bounds.cols);
+    for (std::size_t i = 0; i < data->size(); ++i) {
+        const std::size_t k = i % static_cast<std::size_t>(*cols);
+        const double lo = bounds.ideal_nadir[k];
+        (*data)[i] = ((*data)[i] - lo) / (bounds.ideal_nadir[*cols + k] - lo);
+    }
+}
+
 // Reads run `run`; every file after the first must have `*cols` columns.
 void read_run(std::vector<double>* data, int* rows, int* cols, const std::string& name) {
     data->clear();
     *rows = 0;
-    KIV_File_read(data, rows, cols, name.c_str(), 0);
+    read_normalized(data, rows, cols, name.c_str());
 }
 
 std::vector<double> hypervolume(int argc, char** argv, const Series& series) {
@@ -65,6 +101,7 @@ std::vector<double> hypervolume(int argc, char** argv, const Series& series) {
     for (int i = 1; i <= series.runs; ++i) {
         if (rows > hv.maxpoints || cols != hv.nobj) KIV_Hypervolume_alloc(&hv, rows, cols);
         const double v = KIV_Hypervolume_run(&hv, data.data(), nullptr, rows, ref.data());
+        indicator_args::warn_if_none_beats(name, data.data(), rows, cols, ref.data());
         values.push_back(v);
         std::printf("%d %s %f\n", i, name.c_str(), v);
         if (i < series.runs) {
@@ -91,7 +128,7 @@ std::vector<double> distance(int argc, char** argv, const Series& series, Distan
     std::vector<double> refset;
     int ref_rows = 0;
     int ref_cols = 0;
-    KIV_File_read(&refset, &ref_rows, &ref_cols, argv[plus ? 4 : 5], 0);
+    read_normalized(&refset, &ref_rows, &ref_cols, argv[plus ? 4 : 5]);
     std::printf("Reference set file: rows %d, columns %d\n", ref_rows, ref_cols);
 
     std::vector<double> values;
@@ -109,7 +146,42 @@ std::vector<double> distance(int argc, char** argv, const Series& series, Distan
     return values;
 }
 
+// SP (no options) and R2 (weight_file [utility], default tchebycheff): one
+// value per run, the run files read as the other indicators read them.
+std::vector<double> spacing_or_r2(int argc, char** argv, const Series& series, bool r2) {
+    if (!r2 && argc != 4) kiv::fatalf("Syntax: %s %s {prefix,file} number_of_runs\n", argv[0], argv[1]);
+    if (r2 && argc != 5 && argc != 6)
+        kiv::fatalf("Syntax: %s %s {prefix,file} number_of_runs weight_file [utility]\n", argv[0], argv[1]);
+    std::vector<double> W;
+    int wrows = 0;
+    int cols = 0;
+    KIV_Utility utl;
+    if (r2) {
+        KIV_File_read(&W, &wrows, &cols, argv[4], 0);
+        KIV_Utility_alloc(&utl, cols, argc == 6 ? argv[5] : "tchebycheff");
+    }
+    std::vector<double> values;
+    std::vector<double> data;
+    for (int i = 1; i <= series.runs; ++i) {
+        const std::string name = series.file(i);
+        int rows = 0;
+        read_run(&data, &rows, &cols, name);
+        const double v = r2 ? KIV_r2(data.data(), nullptr, rows, W.data(), wrows, &utl)
+                            : KIV_spacing(data.data(), nullptr, rows, cols);
+        values.push_back(v);
+        std::printf("%d %s %f\n", i, name.c_str(), v);
+    }
+    KIV_Utility_free(&utl);
+    return values;
+}
+
 int body(int argc, char** argv) {
+    if (argc >= 3 && std::strcmp(argv[1], "--normalize") == 0) {
+        read_bounds(argv[2]);
+        argv[2] = argv[0];
+        argv += 2;
+        argc -= 2;
+    }
     if (argc < 4) {
         print_usage(argv[0]);
         return 1;
@@ -139,8 +211,9 @@ int body(int argc, char** argv) {
     } else if (name == "DELTAP") {
         values = distance(argc, argv, series, KIV_deltap, false);
         suffix = "deltap";
-    } else if (name == "SP") {
-        kiv::fatal("Error, indicator SP is not implemented.");
+    } else if (name == "SP" || name == "R2") {
+        values = spacing_or_r2(argc, argv, series, name == "R2");
+        suffix = name == "SP" ? "sp" : "r2";
     } else {
         kiv::fatalf("Error, unknown indicator %s.", name.c_str());
     }

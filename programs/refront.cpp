@@ -2,8 +2,6 @@
 // Writes points of the true Pareto front of a benchmark problem, spread
 // evenly over it, as a matrix file; the problem is configured with optirun's
 // keys (nvar, nvar_wfg, npos) from the optional parameter file.
-#include <cerrno>
-#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
@@ -15,21 +13,18 @@
 #include <kiv/lib/error.h>
 #include <kiv/lib/io.h>
 #include <kiv/lib/parser.h>
+#include <kiv/lib/text.h>
 
 namespace {
 
 int parse_count(const char* text, const char* what) {
-    errno = 0;
-    char* end = nullptr;
-    const long v = std::strtol(text, &end, 10);
-    if (end == text || *end != '\0' || errno == ERANGE || v < INT_MIN || v > INT_MAX)
-        kiv::fatalf("Error, invalid %s %s.\n", what, text);
-    return static_cast<int>(v);
+    int v = 0;
+    if (!KIV_parse_int(text, &v)) kiv::fatalf("Error, invalid %s %s.\n", what, text);
+    return v;
 }
 
 int body(int argc, char** argv) {
-    if (argc != 5 && argc != 6)
-        kiv::fatalf("Syntax: %s problem nobj npoints output_file [parameter_file]\n", argv[0]);
+    if (argc != 5 && argc != 6) kiv::fatalf("Syntax: %s problem nobj npoints output_file [parameter_file]\n", argv[0]);
     const char* problem = argv[1];
     const int nobj = parse_count(argv[2], "nobj");
     const int npoints = parse_count(argv[3], "npoints");
@@ -47,7 +42,8 @@ int body(int argc, char** argv) {
     const int cols = rows > 0 ? static_cast<int>(front.size() / rows) : 0;
     KIV_File_write(front.data(), nullptr, rows, cols, output, "%.17g ");
     if (finite > 0)
-        std::printf("%s: the Pareto front has %d points; %d written to %s\n", problem, finite, rows, output);
+        std::printf("%s: the Pareto front has %d point%s; %d written to %s\n", problem, finite, finite == 1 ? "" : "s",
+                    rows, output);
     else
         std::printf("%s: %d points of the Pareto front written to %s\n", problem, rows, output);
     return 0;

@@ -47,6 +47,7 @@ int body(int argc, char** argv) {
         std::printf("nfront %d\n", KIV_FastNDSort_run(&nd, rank.data(), data.data(), nullptr, rows, cols));
         if (rows > hv.maxpoints || cols != hv.nobj) KIV_Hypervolume_alloc(&hv, rows, cols);
         const double v = KIV_Hypervolume_run(&hv, data.data(), nullptr, rows, ref.data());
+        indicator_args::warn_if_none_beats(name, data.data(), rows, cols, ref.data());
         values.push_back(v);
         std::printf("%d %f\n", i - 1, v);
         if (i + 1 > runs) break;

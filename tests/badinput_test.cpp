@@ -72,6 +72,11 @@ void populate(const TempDir& dir) {
     dir.write("x.txt", "# 1 11\n0 0 0 0 0 0 0 0 0 0 0\n");
     dir.write("p_nobj.txt", replaced(params(), "nobj = 2\n", "nobj = 2147483647\n"));
     dir.write("p_psize.txt", replaced(params(), "psize = 10\n", "psize = 2000000000\n"));
+    dir.write("p_npos.txt", replaced(params(), "npos = 0\n", "npos = 5\n"));
+    dir.write("p_pc.txt", replaced(params(), "pc = 0.9\n", "pc = 0,9\n"));
+    dir.write("p_feval.txt", replaced(params(), "feval = 60\n", "feval = 1e5\n"));
+    dir.write("p_nobjfrac.txt", replaced(params(), "nobj = 2\n", "nobj = 2.5\n"));
+    dir.write("p_endless.txt", replaced(params(), "feval = 60\n", "feval = -1\ntime = 0\n"));
     // Studies for optistudy: one whole, the others breaking one thing each.
     const std::string study =
         "output = sout\nruns = 1\nseed = seeds.txt\nentry = a TARKU2 p.txt\nproblems = DTLZ2\nobjectives = 2\n"
@@ -188,6 +193,22 @@ std::vector<BadCase> bad_cases() {
          "Error to read file lie.txt in row 2, col 0\n", {}, {}, {"f.txt"}},
         {"output in a missing directory", "mopeval", {"p.txt", "DTLZ2", "x.txt", "nodir/f.txt"},
          "Error to open file nodir/f.txt\n"},
+        // refront: its counts, the fronts it cannot give, its parameter file and output.
+        {"usage", "refront", {"DTLZ2", "3", "10"}, "Syntax: "},
+        {"text for a count", "refront", {"DTLZ2", "three", "10", "f.txt"}, "Error, invalid nobj three.\n", {}, {},
+         {"f.txt"}},
+        {"no points", "refront", {"DTLZ2", "3", "0", "f.txt"},
+         "Error, npoints must be between 1 and 100000 (got 0).\n", {}, {}, {"f.txt"}},
+        {"front not known in closed form", "refront", {"DTLZ5", "4", "10", "f.txt"},
+         "Error, the Pareto front of DTLZ5 with 4 objectives is not known in closed form.\n", {}, {}, {"f.txt"}},
+        {"objectives of a fixed-count problem", "refront", {"ZDT1", "3", "10", "f.txt"},
+         "Error, ZDT1 has 2 objectives, not 3.\n", {}, {}, {"f.txt"}},
+        {"missing parameter file", "refront", {"WFG4", "3", "10", "f.txt", "none.txt"},
+         "Error al abrir archivo de configuracion: none.txt\n", {}, {}, {"f.txt"}},
+        {"position count the problem refuses", "refront", {"WFG4", "3", "10", "f.txt", "p_npos.txt"},
+         "Error, npos must be in {nobj-1, 2(nobj-1), 3(nobj-1),...} in wfg\n", {}, {}, {"f.txt"}},
+        {"output in a missing directory", "refront", {"DTLZ2", "3", "10", "nodir/f.txt"},
+         "Error to open file nodir/f.txt\n"},
         // The seed file of relsample and runorder.
         {"missing seed file", "relsample", {"10", "2", "1"}, "KIV_Rand:error to open the file ./input/seed.dat\n", {},
          {"input/seed.dat"}, {"all.txt", "dominated.txt"}},
@@ -197,14 +218,31 @@ std::vector<BadCase> bad_cases() {
         {"second output is a directory", "relsample", {"10", "2", "1"}, "Error to open file dominated.txt\n",
          {"dominated.txt"}},
         // optirun: its parameter, seed and weight files and its output directory.
+        // Until the output directory is known the log is a temporary one in
+        // the working directory; a failure removes it.
         {"missing parameter file", "optirun", {"TARKU2", "none.txt", "DTLZ2", "1"},
-         "Error al abrir archivo de configuracion: none.txt\n"},
+         "Error al abrir archivo de configuracion: none.txt\n", {}, {}, {"TARKU2_DTLZ2_0.log"}},
         {"empty parameter file", "optirun", {"TARKU2", "empty.txt", "DTLZ2", "1"},
-         "Error, nvar is not defined in the configuration file.\n"},
+         "Error, nvar is not defined in the configuration file.\n", {}, {}, {"TARKU2_DTLZ2_0.log"}},
         {"parameter file is a directory", "optirun", {"TARKU2", "res", "DTLZ2", "1"},
-         "Error al abrir archivo de configuracion: res\n"},
+         "Error al abrir archivo de configuracion: res\n", {}, {}, {"TARKU2_DTLZ2_0.log"}},
         {"output directory missing", "optirun", {"TARKU2", "p_nodir.txt", "DTLZ2", "1"},
-         "Error in renaming the file TARKU2_DTLZ2_0.log by missing/TARKU2_DTLZ2_02D.log\n"},
+         "Error in renaming the file TARKU2_DTLZ2_0.log by missing/TARKU2_DTLZ2_02D.log\n", {}, {},
+         {"TARKU2_DTLZ2_0.log"}},
+        // Values that are not wholly one number, and runs that could never end.
+        {"decimal comma", "optirun", {"TARKU2", "p_pc.txt", "DTLZ2", "1"},
+         "Error, invalid value 0,9 for pc (a number is expected).\n", {}, {}, {"res/TARKU2_DTLZ2_02D_R01.pof"}},
+        {"exponent for a whole number", "optirun", {"TARKU2", "p_feval.txt", "DTLZ2", "1"},
+         "Error, invalid value 1e5 for feval (a whole number is expected).\n", {}, {},
+         {"res/TARKU2_DTLZ2_02D_R01.pof"}},
+        {"fraction for a count", "optirun", {"TARKU2", "p_nobjfrac.txt", "DTLZ2", "1"},
+         "Error, invalid value 2.5 for nobj (a whole number is expected).\n", {}, {}, {"TARKU2_DTLZ2_0.log"}},
+        {"fraction for a count", "mopeval", {"p_nobjfrac.txt", "DTLZ2", "x.txt", "f.txt"},
+         "Error, invalid value 2.5 for nobj (a whole number is expected).\n", {}, {}, {"f.txt"}},
+        {"no stop condition can fire", "optirun", {"TARKU2", "p_endless.txt", "DTLZ2", "1"},
+         "Error, no stopping condition can end a run: feval is missing or negative, time is missing or 0, and TARKU2 "
+         "does not compute the fitness.\n",
+         {}, {}, {"res/TARKU2_DTLZ2_02D_R01.pof"}},
         {"weight file width", "optirun", {"TARKU2", "p_wwidth.txt", "DTLZ2", "1"},
          "Error, dimension mismatch w3.txt (2 vs 3).\n", {}, {}, {"res/TARKU2_DTLZ2_02D_R01.pof"}},
         {"weight file short", "optirun", {"TARKU2", "p_wlie.txt", "DTLZ2", "1"},

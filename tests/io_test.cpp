@@ -3,7 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <random>
 #include <cstdio>
+#include <algorithm>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -166,6 +171,48 @@ TEST(FileWrite, HeaderFormatAndRowFilter) {
     EXPECT_EQ(written(m, pick, 3, 2, "%.3f "), "# 2 2\n0.500 2.000 \n5.000 6.000 \n");
     const int none[] = {0, 0, 0};
     EXPECT_EQ(written(m, none, 3, 2, "%e "), "# 0 2\n");
+}
+
+// "%e " and "%.17g " are written without printf: the characters must be
+// printf's for every kind of double (random bit patterns, integers whose
+// seventh digit is an exact tie, signed zeros, NaNs, infinities, subnormals),
+// across the writer's buffer, and a row filter must still apply.
+TEST(FileWrite, FastFormatsAreThoseOfPrintf) {
+    std::mt19937_64 rng(17);
+    const int rows = 3000, cols = 7;
+    std::vector<double> m(rows * cols);
+    for (int i = 0; i < rows * cols; ++i) {
+        const std::uint64_t u = rng();
+        double x = 0;
+        switch (i % 4) {
+            case 0: std::memcpy(&x, &u, sizeof x); break;
+            case 1: x = static_cast<double>(u % 100000000); break;
+            case 2: x = std::ldexp(static_cast<double>(u % 4096), static_cast<int>(u % 2200) - 1100); break;
+            default: x = static_cast<double>(u % 2000001) / 1000 - 1000;
+        }
+        m[i] = x;
+    }
+    const double special[] = {-0.0, 0.0, NAN, -NAN, INFINITY, -INFINITY, 5e-324, 12345675, 12345665, 0.5};
+    std::copy(std::begin(special), std::end(special), m.begin());
+    std::vector<int> pick(rows);
+    for (int& p : pick) p = rng() % 5 != 0;
+    for (const char* format : {"%e ", "%.17g "}) {
+        std::string expect;
+        int kept = 0;
+        char buf[64];
+        for (int i = 0; i < rows; ++i) {
+            if (!pick[i]) continue;
+            ++kept;
+            for (int j = 0; j < cols; ++j) {
+                std::snprintf(buf, sizeof buf, format, m[i * cols + j]);
+                expect += buf;
+            }
+            expect += "\n";
+        }
+        EXPECT_EQ(written(m.data(), pick.data(), rows, cols, format),
+                  "# " + std::to_string(kept) + " " + std::to_string(cols) + "\n" + expect)
+            << format;
+    }
 }
 
 TEST(FileWrite, RoundTripKeepsSevenSignificantDigits) {

@@ -27,18 +27,20 @@ std::vector<int> reference_ranks(const std::vector<double>& F, const std::vector
     return r;
 }
 
-// Random sets of every shape the divide and conquer treats apart: few
-// distinct values (ties, duplicates), continuous values, points on a line
-// (one long chain), NaN and infinite values, masks.
+// Random sets of every shape the two methods treat apart: few distinct values
+// (ties, duplicates), continuous values, points near a line (long chains), NaN
+// and infinite values, masks; small sets and sets beyond 2000 rows (where
+// three and four objectives switch from the trees to the divide and conquer).
 TEST(FastNDSort, RanksEqualTheExistingSortingOnRandomSets) {
     std::mt19937_64 rng(13);
     const double nan = std::numeric_limits<double>::quiet_NaN();
     const double inf = std::numeric_limits<double>::infinity();
     KIV_FastNDSort s;
-    KIV_FastNDSort_alloc(&s, 700, 8);
+    KIV_FastNDSort_alloc(&s, 2600, 8);
     for (int rep = 0; rep < 400; ++rep) {
         const int m = 1 + rep % 8;
-        const int n = static_cast<int>(rng() % (rep % 5 == 0 ? 700 : 90));
+        const int n = (rep % 80 == 2 || rep % 80 == 3) ? 2100 + static_cast<int>(rng() % 500)
+                                    : static_cast<int>(rng() % (rep % 5 == 0 ? 700 : 90));
         const int kind = static_cast<int>(rng() % 5);
         std::vector<double> F(static_cast<std::size_t>(n) * m);
         for (int i = 0; i < n; ++i) {

@@ -292,13 +292,177 @@ TEST(Optirun, BadValuesAndFiles) {
     }
 }
 
-TEST(Optirun, RenameFailureLeavesTheTemporaryLog) {
+// The names in the working directory (the output directory's own entries apart).
+std::set<std::string> entries(const Experiment& ex) {
+    std::set<std::string> out;
+    for (const auto& e : fs::directory_iterator(ex.dir.path())) out.insert(e.path().filename().string());
+    return out;
+}
+
+// An experiment that fails before its output directory is known leaves no
+// temporary log behind; its message is still printed.
+TEST(Optirun, FailureBeforeTheOutputDirectoryRemovesTheTemporaryLog) {
+    struct Case {
+        const char* what;
+        Keys keys;
+        std::vector<std::string> args;
+        std::string out;
+    };
+    const Case cases[] = {
+        {"options in place of the arguments", all_keys(), {"-h", "x", "y", "z"},
+         "log tmp -H_y_0.log\nError al abrir archivo de configuracion: x\n"},
+        {"missing output key", without(all_keys(), "output"), {"TARKU2", "p.txt", "ZDT1", "1"},
+         "log tmp TARKU2_ZDT1_0.log\nError, output is not defined in the configuration file.\n"},
+        {"bad problem value", with(all_keys(), "nobj", "2x"), {"TARKU2", "p.txt", "ZDT1", "1"},
+         "log tmp TARKU2_ZDT1_0.log\nError, invalid value 2x for nobj (a whole number is expected).\n"},
+        {"unknown problem", all_keys(), {"TARKU2", "p.txt", "ZDT9", "1"},
+         "log tmp TARKU2_ZDT9_0.log\nError, unknown function ZDT9.\n"},
+        {"missing output directory", with(all_keys(), "output", "nodir"), {"TARKU2", "p.txt", "DEFAULT", "1"},
+         "log tmp TARKU2_DEFAULT_0.log\nError in renaming the file TARKU2_DEFAULT_0.log by "
+         "nodir/TARKU2_WING_DESIGN_02D.log\n"},
+    };
+    for (const Case& c : cases) {
+        Experiment ex;
+        ex.params(c.keys);
+        const auto before = entries(ex);
+        const auto r = ex.run(c.args);
+        EXPECT_EQ(r.status, 1) << c.what;
+        EXPECT_EQ(r.out, c.out) << c.what;
+        EXPECT_EQ(entries(ex), before) << c.what;
+        EXPECT_TRUE(fs::is_empty(ex.dir.path() / "res")) << c.what;
+    }
+    // A temporary log that could not be created is not removed: the name is
+    // another's (here an empty directory).
+    {
+        Experiment ex;
+        ex.params(all_keys());
+        fs::create_directory(ex.dir.path() / "TARKU2_DEFAULT_0.log");
+        const auto r = ex.run("TARKU2", "DEFAULT", "1");
+        EXPECT_EQ(r.status, 1);
+        EXPECT_EQ(r.out, "log tmp TARKU2_DEFAULT_0.log\nError to create the file TARKU2_DEFAULT_0.log\n");
+        EXPECT_TRUE(fs::is_directory(ex.dir.path() / "TARKU2_DEFAULT_0.log"));
+    }
+    // Once the log has moved, a failure keeps it with the other output files.
     Experiment ex;
-    ex.params(with(all_keys(), "output", "nodir"));
-    ASSERT_EQ(ex.run("TARKU2", "DEFAULT", "1").status, 1);
-    const auto log = log_messages(ex.read("TARKU2_DEFAULT_0.log"));
-    EXPECT_EQ(log.front(), "Start of the debug");
-    EXPECT_EQ(log.back(), "KIV_MPI is not defined");
+    ex.params(with(all_keys(), "pc", "high"));
+    EXPECT_EQ(ex.run("TARKU2", "DEFAULT", "1").status, 1);
+    EXPECT_TRUE(ex.exists("res/TARKU2_WING_DESIGN_02D.log"));
+}
+
+// After the parser's removal of blanks a number key's value must be wholly
+// one number: the leading part of "0,9" or "9 2x" is never used.
+TEST(Optirun, ValuesThatAreNotWhollyOneNumberAreRefused) {
+    struct Case {
+        std::string key, value, problem, message;
+    };
+    const Case cases[] = {
+        {"pc", "0,9", "DEFAULT", "Error, invalid value 0,9 for pc (a number is expected)."},
+        {"epsilon", "1e-3x", "DEFAULT", "Error, invalid value 1e-3x for epsilon (a number is expected)."},
+        {"psize", "9 2x", "DEFAULT", "Error, invalid value 92x for psize (a whole number is expected)."},
+        {"feval", "1e5", "DEFAULT", "Error, invalid value 1e5 for feval (a whole number is expected)."},
+        {"feval", "1000.0", "DEFAULT", "Error, invalid value 1000.0 for feval (a whole number is expected)."},
+        {"feval", "4294968296", "DEFAULT", "Error, invalid value 4294968296 for feval (a whole number is expected)."},
+        {"max_hist", "", "DEFAULT", "Error, invalid value  for max_hist (a whole number is expected)."},
+        {"nvar", "10,5", "ZDT1", "Error, invalid value 10,5 for nvar (a whole number is expected)."},
+    };
+    for (const Case& c : cases) {
+        Experiment ex;
+        ex.params(with(all_keys(), c.key, c.value));
+        const auto r = ex.run("TARKU2", c.problem, "1");
+        EXPECT_EQ(r.status, 1) << c.key << " = " << c.value;
+        EXPECT_EQ(r.out, "log tmp TARKU2_" + c.problem + "_0.log\n" + c.message + "\n") << c.key << " = " << c.value;
+    }
+    // Blanks inside a value still vanish before it is read: "9 2" is 92.
+    Experiment ex;
+    ex.params(with(with(all_keys(), "psize", "9 2"), "feval", "+1 84"));
+    const auto r = ex.run("TARKU2", "DEFAULT", "1");
+    ASSERT_EQ(r.status, 0) << r.out;
+    EXPECT_NE(r.out.find("mu 92, var 2, obj 2\n"), std::string::npos) << r.out;
+    EXPECT_EQ(lines(ex.read("res/TARKU2_WING_DESIGN_02D.sum"))[1].substr(0, 6), "1 184 ");
+}
+
+// Keys that no part of the experiment reads are warned about, once each, on
+// standard error and in the log (even with debug = 0), naming the parameter
+// file as it was given.
+TEST(Optirun, UnknownKeysAreWarnedAbout) {
+    Experiment ex;
+    Keys keys = with(all_keys(), "debug", "0");
+    keys.push_back({"fevals", "100"});
+    keys.push_back({"knapsack_seeed", "3"});
+    keys.push_back({"fevals", "200"});
+    ex.params(keys);
+    const auto r = ex.run({"TARKU2", "./p.txt", "DEFAULT", "1"});
+    ASSERT_EQ(r.status, 0) << r.out;
+    const std::string warnings = "Warning, unknown key fevals in ./p.txt.\nWarning, unknown key knapsack_seeed in ./p.txt.\n";
+    EXPECT_EQ(r.err, warnings);
+    const auto log = log_messages(ex.read("res/TARKU2_WING_DESIGN_02D.log"));
+    EXPECT_EQ(std::count(log.begin(), log.end(), "Warning, unknown key fevals in ./p.txt."), 1);
+    EXPECT_EQ(std::count(log.begin(), log.end(), "Warning, unknown key knapsack_seeed in ./p.txt."), 1);
+
+    // Every key that the driver, the problem or TARKU2 reads is known; the
+    // knapsack keys only to KNAPSACK.
+    struct Case {
+        std::string problem;
+        Keys keys;
+        std::string err;
+    };
+    Keys knapsack = with(all_keys(), "nvar", "20");
+    knapsack.push_back({"knapsack_seed", "4"});
+    Keys wfg = with(all_keys("w3.txt"), "nobj", "3");
+    wfg.push_back({"nvar_wfg", "8"});
+    wfg.push_back({"time", "100"});
+    const Case cases[] = {
+        {"DEFAULT", all_keys(), ""},
+        {"ZDT1", with(all_keys(), "nvar", "5"), ""},
+        {"WFG4", wfg, ""},
+        {"KNAPSACK", knapsack, ""},
+        {"DTLZ2", with(knapsack, "nvar", "0"), "Warning, unknown key knapsack_seed in p.txt.\n"},
+    };
+    for (const Case& c : cases) {
+        Experiment e;
+        e.params(c.keys);
+        const auto run = e.run("TARKU2", c.problem, "1");
+        EXPECT_EQ(run.status, 0) << c.problem << run.out;
+        EXPECT_EQ(run.err, c.err) << c.problem;
+    }
+}
+
+// A run whose stop conditions can never fire is refused before the first
+// run; a condition that fires at once (feval 0, a fitness target of at most
+// the never-updated fitness 0) still counts.
+TEST(Optirun, RunsThatCanNeverEndAreRefused) {
+    const std::string refusal =
+        "Error, no stopping condition can end a run: feval is missing or negative, time is missing or 0, and TARKU2 "
+        "does not compute the fitness.\n";
+    struct Case {
+        Keys stops;
+        bool refused;
+    };
+    const Case cases[] = {
+        {{{"feval", "-1"}}, true},
+        {{{"time", "0"}}, true},
+        {{{"fitness", "0.5"}}, true},
+        {{{"feval", "-5"}, {"time", "0"}, {"fitness", "1"}}, true},
+        {{{"feval", "0"}}, false},
+        {{{"feval", "-1"}, {"fitness", "-2"}}, false},
+        {{{"time", "0"}, {"feval", "40"}}, false},
+    };
+    for (const Case& c : cases) {
+        Experiment ex;
+        Keys keys = without(all_keys(), "feval");
+        keys.insert(keys.begin() + 5, c.stops.begin(), c.stops.end());
+        ex.params(keys);
+        const auto r = ex.run("TARKU2", "DEFAULT", "1");
+        const std::string what = c.stops.front().first + " = " + c.stops.front().second;
+        if (c.refused) {
+            EXPECT_EQ(r.status, 1) << what;
+            EXPECT_EQ(r.out, "log tmp TARKU2_DEFAULT_0.log\n" + refusal) << what;
+            EXPECT_FALSE(ex.exists("res/TARKU2_WING_DESIGN_02D_R01.pof")) << what;
+        } else {
+            EXPECT_EQ(r.status, 0) << what << r.out;
+            EXPECT_TRUE(ex.exists("res/TARKU2_WING_DESIGN_02D_R01.pof")) << what;
+        }
+    }
 }
 
 TEST(Optirun, UnknownAlgorithmAfterLogAndSummaryExist) {

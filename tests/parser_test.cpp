@@ -7,6 +7,7 @@
 #include <vector>
 
 #include <kiv/lib/debug.h>
+#include <kiv/lib/error.h>
 #include "tests/support/support.h"
 
 namespace {
@@ -104,12 +105,6 @@ TEST(Parser, LookupsFindTheLastEntryAndLogOnlySuccesses) {
     int i = -1;
     EXPECT_EQ(KIV_Parser_get_int(&p, &i, "psize"), 1);
     EXPECT_EQ(i, 100);
-    EXPECT_EQ(KIV_Parser_get_int(&p, &i, "name"), 1);  // not a number: found, converts to 0
-    EXPECT_EQ(i, 0);
-    EXPECT_EQ(KIV_Parser_get_int(&p, &i, "real"), 1);
-    EXPECT_EQ(i, 12);
-    EXPECT_EQ(KIV_Parser_get_int(&p, &i, "exp"), 1);
-    EXPECT_EQ(i, 1);
     i = -5;
     EXPECT_EQ(KIV_Parser_get_int(&p, &i, "Psize"), 0);
     EXPECT_EQ(KIV_Parser_get_int(&p, &i, "missing"), 0);
@@ -135,13 +130,98 @@ TEST(Parser, LookupsFindTheLastEntryAndLogOnlySuccesses) {
               "Start of the debug\n"
               "Reading parameter file " + dir.file("p.txt") + "\n"
               "Parser:get_int:psize=100\n"
-              "Parser:get_int:name=0\n"
-              "Parser:get_int:real=12\n"
-              "Parser:get_int:exp=1\n"
               "Parser:get_double:pc=0.900000\n"
               "Parser:get_double:exp=100000.000000\n"
               "Parser:get_char:wfile=w.txt\n"
               "End of the debug\n");
+}
+
+// One lookup of key "k": either found with `expected`, or refused with the
+// message naming `value` and `kind`, leaving the output untouched.
+template <typename T>
+void expect_lookup(int (*lookup)(KIV_Parser*, T*, const char*), KIV_Parser* p, bool ok, T expected,
+                   const std::string& value, const std::string& kind, const std::string& what) {
+    T out = -5;
+    try {
+        EXPECT_EQ(lookup(p, &out, "k"), 1) << what;
+        EXPECT_TRUE(ok) << what << " read as " << out;
+        EXPECT_EQ(out, expected) << what;
+    } catch (const kiv::FatalError& e) {
+        EXPECT_FALSE(ok) << what;
+        EXPECT_EQ(std::string(e.what()), "Error, invalid value " + value + " for k (" + kind + ").") << what;
+        EXPECT_EQ(out, -5) << what;
+    }
+}
+
+// After the blanks are gone, a number key's value must be wholly one number;
+// anything else is refused by name, never read as its leading part.
+TEST(Parser, NumberLookupsTakeOnlyWholeNumbers) {
+    struct Case {
+        const char* line;   // as written in the file
+        const char* value;  // as stored (blanks removed)
+        bool is_int;
+        int as_int;
+        bool is_double;
+        double as_double;
+    };
+    const Case cases[] = {
+        {"100", "100", true, 100, true, 100},
+        {"-7", "-7", true, -7, true, -7},
+        {"+5", "+5", true, 5, true, 5},
+        {"9 2", "92", true, 92, true, 92},
+        {"2147483647", "2147483647", true, 2147483647, true, 2147483647.0},
+        {"-2147483648", "-2147483648", true, -2147483647 - 1, true, -2147483648.0},
+        {"0.9", "0.9", false, 0, true, 0.9},
+        {"12.", "12.", false, 0, true, 12},
+        {"1e5", "1e5", false, 0, true, 1e5},
+        {"-1", "-1", true, -1, true, -1},
+        {"2147483648", "2147483648", false, 0, true, 2147483648.0},
+        {"-2147483649", "-2147483649", false, 0, true, -2147483649.0},
+        {"99999999999999999999", "99999999999999999999", false, 0, true, 1e20},
+        {"0,9", "0,9", false, 0, false, 0},
+        {"9 2x", "92x", false, 0, false, 0},
+        {"0.9.1", "0.9.1", false, 0, false, 0},
+        {"abc", "abc", false, 0, false, 0},
+        {"", "", false, 0, false, 0},
+    };
+    kiv_test::TempDir dir;
+    for (const Case& c : cases) {
+        dir.write("p.txt", std::string("k = ") + c.line + "\n");
+        testing::internal::CaptureStdout();  // no log: the lookup lines go to standard output
+        KIV_Parser p;
+        KIV_Parser_alloc_from_file(&p, nullptr, dir.file("p.txt").c_str());
+        const std::string what = std::string("value \"") + c.line + "\"";
+        expect_lookup(KIV_Parser_get_int, &p, c.is_int, c.as_int, c.value, "a whole number is expected", what);
+        expect_lookup(KIV_Parser_get_double, &p, c.is_double, c.as_double, c.value, "a number is expected", what);
+        KIV_Parser_free(&p);
+        testing::internal::GetCapturedStdout();
+    }
+}
+
+// Keys that no list names are warned about once each, in file order, on
+// standard error and in the log even while the log is disabled.
+TEST(Parser, UnknownKeysAreWarnedAboutOnce) {
+    kiv_test::TempDir dir;
+    dir.write("p.txt", "a = 1\ntypo = 2\nb = 3\ntypo = 4\nzz = 5\n");
+    KIV_Debug dbg;
+    KIV_Debug_alloc(&dbg, 0, 0, dir.file("run.log").c_str());
+    KIV_Parser p;
+    KIV_Parser_alloc_from_file(&p, &dbg, dir.file("p.txt").c_str());
+    const char* const ab[] = {"a", "b", nullptr};
+    const char* const* const lists[] = {ab, nullptr};
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(KIV_Parser_warn_unknown(&p, lists, 2, "dir/p.txt"), 2);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              "Warning, unknown key typo in dir/p.txt.\nWarning, unknown key zz in dir/p.txt.\n");
+    EXPECT_EQ(dbg.enabled, 0);
+    KIV_Debug_printf(&dbg, "dropped");
+    const char* const all[] = {"a", "b", "typo", "zz", nullptr};
+    const char* const* const known[] = {all};
+    EXPECT_EQ(KIV_Parser_warn_unknown(&p, known, 1, "dir/p.txt"), 0);
+    KIV_Parser_free(&p);
+    KIV_Debug_free(&dbg);
+    EXPECT_EQ(log_body(dir.read("run.log")),
+              "Warning, unknown key typo in dir/p.txt.\nWarning, unknown key zz in dir/p.txt.\n");
 }
 
 TEST(Parser, EmptyFileAnswersNothing) {

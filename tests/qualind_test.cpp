@@ -60,6 +60,40 @@ TEST_F(Qualind, AFileNameMeansOneRunAndNoResultFile) {
     EXPECT_FALSE(dir.exists("res/P.hv"));
 }
 
+// A reference point that no point of a run beats gives that run 0, which
+// reads like a result: both programs warn per file, on standard error only.
+TEST_F(Qualind, HypervolumeWarnsOfRunsThatNoPointOfWhichBeatsTheReference) {
+    // Against (2, 2) only run 2 has a point better in both objectives; run 1
+    // touches the point, which is not better.
+    const std::string warnings =
+        "Warning, no point of res/P_R01.pof is better than the reference point.\n"
+        "Warning, no point of res/P_R03.pof is better than the reference point.\n";
+    struct Case {
+        const char* program;
+        std::vector<std::string> args;
+        std::string out, err;
+    };
+    const Case cases[] = {
+        {"qualind", {"HV", "res/P", "3", "2", "2"},
+         "1 res/P_R01.pof 0.000000\n2 res/P_R02.pof 1.000000\n3 res/P_R03.pof 0.000000\nData stored in res/P.hv\n",
+         warnings},
+        {"qualind", {"HV", "res/P_R01.pof", "1", "2", "2"}, "1 res/P_R01.pof 0.000000\n",
+         "Warning, no point of res/P_R01.pof is better than the reference point.\n"},
+        {"qualind", {"HV", "res/P", "3", "4", "4"}, "", ""},
+        {"volcalc", {"res/P", "3", "2", "2"}, "", warnings},
+        {"volcalc", {"res/P", "3", "4", "4"}, "", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.program) + " " + c.args[1] + " " + c.args[3]);
+        const auto r = kiv_test::run_program(c.program, c.args, dir.path());
+        EXPECT_EQ(r.status, 0);
+        if (!c.out.empty()) {
+            EXPECT_EQ(r.out, c.out);
+        }
+        EXPECT_EQ(r.err, c.err);
+    }
+}
+
 TEST_F(Qualind, DistanceIndicatorsAgainstAReferenceSet) {
     // Runs of one point each, (0, 0) and (1, 1); the reference set is (0, 0), (2, 0).
     dir.write("res/Q_R01.pof", "# 1 2\n0 0\n");
@@ -112,7 +146,12 @@ TEST_F(Qualind, WrongArgumentCountsGiveTheSyntaxLine) {
          "Syntax: " + program + " Gd {prefix,file} number_of_runs p_norm reference_set_file\n"},
         {{"IGD+", "res/P", "3", "1", "ref.txt"},
          "Syntax: " + program + " IGD+ {prefix,file} number_of_runs reference_set_file\n"},
+        {{"sp", "res/P", "3", "4", "4"}, "Syntax: " + program + " sp {prefix,file} number_of_runs\n"},
+        {{"R2", "res/P", "3"}, "Syntax: " + program + " R2 {prefix,file} number_of_runs weight_file [utility]\n"},
+        {{"--normalize", "b.txt", "hv", "res/P", "3", "4"},
+         "Syntax: " + program + " hv {prefix,file} number_of_runs reference_point\n"},
     };
+    dir.write("b.txt", "# 2 2\n0 0\n1 1\n");
     for (const auto& c : cases) {
         const auto r = run(c.args);
         EXPECT_EQ(r.status, 1);
@@ -130,7 +169,6 @@ TEST_F(Qualind, BadInputEndsWithAClearMessage) {
     };
     const std::vector<Case> cases = {
         {{"spread", "res/P", "3", "4", "4"}, "Error, unknown indicator SPREAD.\n"},
-        {{"sp", "res/P", "3", "4", "4"}, "Error, indicator SP is not implemented.\n"},
         {{"hv", "res/P", "3", "4", "four"}, "Error, invalid reference point value four (a finite number is expected).\n"},
         {{"hv", "res/P", "3", "4", "nan"}, "Error, invalid reference point value nan (a finite number is expected).\n"},
         {{"hv", "res/P", "0", "4", "4"},
@@ -154,6 +192,80 @@ TEST_F(Qualind, BadInputEndsWithAClearMessage) {
         EXPECT_EQ(r.out, c.out);
     }
     EXPECT_FALSE(dir.exists("res/P.hv"));
+}
+
+// SP: nearest Manhattan distances 1, 1, 2 give the deviation sqrt(1/3); every
+// row of the fixture series has its neighbours at distance 2, so 0.
+// R2 with the weight (0.5, 0.5) and Tchebycheff: half the best max(f1, f2).
+TEST_F(Qualind, SpacingAndR2) {
+    dir.write("sp.pof", "# 3 1\n0\n1\n3\n");
+    dir.write("one.pof", "# 1 2\n5 5\n");
+    dir.write("w.txt", "# 1 2\n0.5 0.5\n");
+    struct Case {
+        std::vector<std::string> args;
+        std::string out;
+        std::string file = {}, content = {};
+    };
+    const std::vector<Case> cases = {
+        {{"SP", "sp.pof", "1"}, "1 sp.pof 0.577350\n"},
+        {{"sp", "one.pof", "1"}, "1 one.pof 0.000000\n"},
+        {{"sp", "res/P", "3"},
+         "1 res/P_R01.pof 0.000000\n2 res/P_R02.pof 0.000000\n3 res/P_R03.pof 0.000000\nData stored in res/P.sp\n",
+         "res/P.sp", "# 3 1\n0.000000e+00 \n0.000000e+00 \n0.000000e+00 \n"},
+        {{"r2", "res/P", "3", "w.txt"},
+         "1 res/P_R01.pof 1.000000\n2 res/P_R02.pof 0.500000\n3 res/P_R03.pof 1.000000\nData stored in res/P.r2\n",
+         "res/P.r2", "# 3 1\n1.000000e+00 \n5.000000e-01 \n1.000000e+00 \n"},
+        {{"R2", "res/P_R02.pof", "1", "w.txt", "weighted_sum"}, "1 res/P_R02.pof 1.000000\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.args[0] + " " + c.args[1]);
+        const auto r = run(c.args);
+        EXPECT_EQ(r.status, 0);
+        EXPECT_EQ(r.out, c.out);
+        if (!c.file.empty()) {
+            EXPECT_EQ(dir.read(c.file), c.content);
+        }
+    }
+}
+
+// --normalize maps the run files and the reference sets alike: the values
+// equal those of the same files normalized beforehand, and the reference
+// point is taken in the normalized space.
+TEST_F(Qualind, NormalizeByIdealAndNadir) {
+    dir.write("b.txt", "# 2 2\n0 0\n4 2\n");
+    dir.write("n.pof", "# 2 2\n0.25 0.5\n0.75 1.5\n");  // res/P_R02.pof normalized
+    dir.write("nref.txt", "# 2 2\n0 0\n0.5 0\n");
+    auto value = [](const std::string& out) { return out.substr(out.rfind(' ') + 1); };
+    const std::vector<std::vector<std::string>> indicators = {{"IGD+"}, {"IGD", "2"}, {"GD", "1"}, {"SP"}};
+    for (const auto& ind : indicators) {
+        std::vector<std::string> a = {"--normalize", "b.txt", ind[0], "res/P_R02.pof", "1"};
+        std::vector<std::string> b = {ind[0], "n.pof", "1"};
+        if (ind.size() > 1) a.push_back(ind[1]), b.push_back(ind[1]);
+        if (ind[0] != "SP") a.push_back("ref.txt"), b.push_back("nref.txt");
+        const auto ra = run(a), rb = run(b);
+        EXPECT_EQ(ra.status, 0) << ind[0];
+        EXPECT_EQ(value(ra.out), value(rb.out)) << ind[0];
+    }
+    // Only (0.75, 0.5) of (0.25, 1.5), (0.5, 1), (0.75, 0.5) is better than (1, 1).
+    const auto hv = run({"--normalize", "b.txt", "HV", "res/P_R01.pof", "1", "1", "1"});
+    EXPECT_EQ(hv.out, "1 res/P_R01.pof 0.125000\n");
+
+    dir.write("three.txt", "# 3 2\n0 0\n1 1\n2 2\n");
+    dir.write("flat.txt", "# 2 2\n0 0\n1 0\n");
+    dir.write("wide.txt", "# 2 3\n0 0 0\n1 1 1\n");
+    const struct {
+        std::string bounds, out;
+    } bad[] = {
+        {"three.txt", "Error, the bounds file three.txt must have 2 rows (ideal and nadir), not 3.\n"},
+        {"flat.txt", "Error, objective 2: the nadir value 0 is not above the ideal value 0.\n"},
+        {"wide.txt", "Error, res/P_R01.pof has 2 columns, the bounds file wide.txt 3.\n"},
+        {"none.txt", "Error to open file none.txt\n"},
+    };
+    for (const auto& c : bad) {
+        const auto r = run({"--normalize", c.bounds, "HV", "res/P_R01.pof", "1", "1", "1"});
+        EXPECT_EQ(r.status, 1) << c.bounds;
+        EXPECT_EQ(r.out, c.out);
+    }
 }
 
 }  // namespace

@@ -187,4 +187,38 @@ TEST_F(StopTest, StopNowInterruptsWithReport) {
     EXPECT_EQ(lines[3], "Objective function evaluations: 0");
 }
 
+// Whether the set conditions can ever end a run, as the driver checks it
+// before the first run.
+TEST(StopCanEnd, ConditionsThatCanFire) {
+    struct Case {
+        const char* what;
+        std::optional<long long> feval;
+        std::optional<long long> time;
+        std::optional<double> target;
+        bool computed;  // the algorithm computes the fitness
+        bool can_end;
+    };
+    const Case cases[] = {
+        {"nothing set", {}, {}, {}, false, false},
+        {"feval 0 fires after the first evaluations", 0, {}, {}, false, true},
+        {"positive feval", 1000, {}, {}, false, true},
+        {"negative feval is beyond every counter", -1, {}, {}, false, false},
+        {"time 0 means no limit", {}, 0, {}, false, false},
+        {"positive time", {}, 5, {}, false, true},
+        {"negative time is met at once", {}, -2, {}, false, true},
+        {"target above the never-updated fitness", {}, {}, 0.5, false, false},
+        {"target of at most the fitness 0", {}, {}, 0.0, false, true},
+        {"target met when the algorithm computes it", {}, {}, 0.5, true, true},
+        {"none of three can fire", -3, 0, 2.0, false, false},
+    };
+    for (const Case& c : cases) {
+        KIV_Stop stop;
+        KIV_Stop_alloc(&stop, nullptr, nullptr);
+        if (c.feval) KIV_Stop_set_feval(&stop, static_cast<std::uint64_t>(*c.feval));
+        if (c.time) KIV_Stop_set_time(&stop, *c.time);
+        if (c.target) KIV_Stop_set_fitness(&stop, *c.target);
+        EXPECT_EQ(KIV_Stop_can_end(&stop, c.computed), c.can_end) << c.what;
+    }
+}
+
 }  // namespace
