@@ -85,13 +85,3 @@ void KIV_MOEA_free(KIV_MOEA* moea) {
     if (moea->free != nullptr && moea->data != nullptr) moea->free(moea->data);
     *moea = KIV_MOEA{};
 }
-
-bool KIV_MOEA_known(const char* name) {
-    std::string upper(name);
-    for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    for (const Entry& e : kTable) {
-        if (e.name[0] == '\0') break;
-        if (upper == e.name) return true;
-    }
-    return false;
-}

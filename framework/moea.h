@@ -30,6 +30,3 @@ void KIV_MOEA_alloc(KIV_MOEA* moea, KIV_Param* param, KIV_Population* pop, KIV_M
 void KIV_MOEA_run(KIV_MOEA* moea, KIV_Param* param, KIV_Population* pop, KIV_MOP* mop);
 void KIV_MOEA_prun(KIV_MOEA* moea, KIV_Param* param, KIV_Population* pop, KIV_MOP* mop);
 void KIV_MOEA_free(KIV_MOEA* moea);
-
-// Whether the dispatcher has an algorithm of this name (any case).
-bool KIV_MOEA_known(const char* name);

@@ -203,32 +203,41 @@ std::string duration_text(double s) {
 }
 
 // ---------------------------------------------------------------------------
-// What optirun reads: the driver's keys, and per algorithm the keys it reads
-// and the ones it cannot do without.
+// What optirun reads: the driver's keys, the registry's, and each
+// algorithm's own (from the dispatcher); the required ones are refused early.
 
-constexpr const char* kDriverKeys[] = {"nvar",   "nvar_wfg", "nobj",  "npos",  "output",           "seed",
-                                       "feval",  "time",     "fitness", "psize", "plot",            "term",
-                                       "debug",  "knapsack_weights", "knapsack_profits", "knapsack_seed"};
+constexpr const char* kProblemKeys[] = {"nvar", "nvar_wfg", "nobj", "npos", "knapsack_weights", "knapsack_profits",
+                                        "knapsack_seed"};
 constexpr const char* kDriverRequired[] = {"nobj", "npos", "psize", "plot", "term", "debug", "feval"};
 // Keys whose values name files: rewritten for the experiment's working directory.
 constexpr const char* kFileKeys[] = {"seed", "wfile", "knapsack_weights", "knapsack_profits"};
 
-struct AlgorithmKeys {
+// Algorithms whose keys are all required (the others' missing keys are
+// optirun's to report).
+struct RequiredKeys {
     const char* name;
     std::vector<const char*> keys;
 };
 
-const std::vector<AlgorithmKeys>& algorithm_keys() {
-    static const std::vector<AlgorithmKeys> table = {
+const std::vector<const char*>& required_keys(const std::string& algorithm) {
+    static const std::vector<RequiredKeys> table = {
         {"TARKU2", {"pc", "pm", "nc", "nm", "wfile", "max_hist", "epsilon", "alpha"}},
     };
-    return table;
+    static const std::vector<const char*> none;
+    for (const RequiredKeys& r : table)
+        if (algorithm == r.name) return r.keys;
+    return none;
 }
 
-const AlgorithmKeys* keys_of(const std::string& algorithm) {
-    for (const AlgorithmKeys& a : algorithm_keys())
-        if (algorithm == a.name) return &a;
-    return nullptr;
+bool known_key(const std::string& algorithm, const std::string& key) {
+    for (const char* k : kProblemKeys)
+        if (key == k) return true;
+    for (const char* const* k = KIV_Param_keys; *k != nullptr; ++k)
+        if (key == *k) return true;
+    const char* const* own = KIV_MOEA_keys(algorithm.c_str());
+    for (const char* const* k = own; k != nullptr && *k != nullptr; ++k)
+        if (key == *k) return true;
+    return false;
 }
 
 constexpr const char* kIndicators[] = {"HV", "IGD", "IGD+", "GD", "DeltaP"};
@@ -570,7 +579,7 @@ std::vector<KIV_Experiment> KIV_Study_expand(const KIV_Study& study, bool fronts
     std::vector<Base> bases(study.entries.size());
     for (std::size_t e = 0; e < study.entries.size(); ++e) {
         const KIV_StudyEntry& entry = study.entries[e];
-        if (!KIV_MOEA_known(entry.algorithm.c_str())) {
+        if (KIV_MOEA_keys(entry.algorithm.c_str()) == nullptr) {
             fail("entry " + entry.label + ": unknown algorithm " + entry.algorithm);
             continue;
         }
@@ -598,15 +607,8 @@ std::vector<KIV_Experiment> KIV_Study_expand(const KIV_Study& study, bool fronts
                 bases[e].pairs[it->second].second = v;
             }
         }
-        // An algorithm of the dispatcher without a row in the key table has
-        // its keys left unchecked (optirun itself still refuses missing ones).
-        const AlgorithmKeys* ak = keys_of(entry.algorithm);
         for (const auto& [k, v] : bases[e].pairs) {
-            bool known = ak == nullptr;
-            for (const char* d : kDriverKeys) known = known || k == d;
-            if (ak != nullptr)
-                for (const char* a : ak->keys) known = known || k == a;
-            if (!known) fail("entry " + entry.label + ": unknown key " + k + " in " + entry.param_file);
+            if (!known_key(entry.algorithm, k)) fail("entry " + entry.label + ": unknown key " + k + " in " + entry.param_file);
             if (k == "time")
                 fail("entry " + entry.label + ": runs that stop on time cannot be reproduced; use feval in " +
                      entry.param_file);
@@ -619,7 +621,7 @@ std::vector<KIV_Experiment> KIV_Study_expand(const KIV_Study& study, bool fronts
     for (std::size_t e = 0; e < study.entries.size(); ++e) {
         if (!bases[e].ok) continue;
         const KIV_StudyEntry& entry = study.entries[e];
-        const AlgorithmKeys* ak = keys_of(entry.algorithm);
+        const std::vector<const char*>& required = required_keys(entry.algorithm);
         for (const std::string& problem : study.problems) {
             for (const KIV_StudyObjectives& o : study.objectives) {
                 KIV_Experiment x;
@@ -665,7 +667,7 @@ std::vector<KIV_Experiment> KIV_Study_expand(const KIV_Study& study, bool fronts
                         fail(where + "the parameter file " + entry.param_file + " lacks " + r);
                         complete = false;
                     }
-                for (const char* r : ak != nullptr ? ak->keys : std::vector<const char*>{})
+                for (const char* r : required)
                     if (get(r) == nullptr) {
                         fail(where + "the parameter file " + entry.param_file + " lacks " + r);
                         complete = false;
