@@ -70,6 +70,10 @@ constexpr Fixture kFixtures[] = {
      "seed = seeds.txt\nfeval = 60\npsize = 10\nplot = 0\nterm = dumb\ndebug = 1\nwfile = w.txt\n"},
     {"nodir.txt",
      "nvar = 0\nnobj = 2\nnpos = 0\noutput = missing\nseed = seeds.txt\nfeval = 60\npsize = 10\n"},
+    {"s.study",
+     "output = sout\nruns = 2\nseed = seeds.txt\nentry = a TARKU2 p.txt\nentry = b TARKU2 q.txt\n"
+     "problems = DTLZ2 WFG4\nobjectives = 2\nindicators = HV IGD\nhv_reference = nadir\nreference.DTLZ2.2 = ref.txt\n"
+     "reference.WFG4.2 = m.txt\n"},
     {"w3.txt",
      "nvar = 0\nnobj = 3\nnpos = 0\noutput = res\nseed = seeds.txt\nfeval = 60\npsize = 10\n"
      "plot = 0\nterm = dumb\ndebug = 1\npc = 0.9\npm = -1\nnc = 20\nnm = 20\nwfile = w.txt\n"
@@ -137,6 +141,13 @@ bool quick(const std::vector<std::string>& w) {
             if (!known && (fs::exists(w[2], ec) || ec)) return false;
         }
         return true;
+    }
+    if (kProgram == "optistudy") {
+        // Validation and listing only: a study run would start optirun
+        // processes for every experiment.
+        for (std::size_t k = 1; k < n; ++k)
+            if (w[k] == "--check" || w[k] == "--list") return true;
+        return false;
     }
     if (kProgram == "relsample") {
         if (n == 4) return within(w[1], INT_MIN, 2000) && within(w[2], INT_MIN, 50);
