@@ -24,7 +24,7 @@
 #include <sstream>
 #include <thread>
 
-#include <kiv/benchmark/benchmark.h>
+#include <kiv/framework/common.h>
 #include <kiv/framework/moea.h>
 #include <kiv/framework/param.h>
 #include <kiv/framework/study_mpi.h>
@@ -36,27 +36,26 @@
 #include <kiv/lib/sha256.h>
 #include <kiv/lib/slicevol.h>
 
-#if __has_include(<kiv/lib/hypervolume.h>)
 #include <kiv/lib/hypervolume.h>
-#define KIV_STUDY_HYPERVOLUME 1
-#endif
-#if __has_include(<kiv/benchmark/refront.h>)
-#include <kiv/benchmark/refront.h>
-#define KIV_STUDY_REFRONT 1
-#endif
-#if __has_include(<kiv/framework/report.h>)
 #include <kiv/framework/report.h>
-#define KIV_STUDY_REPORT 1
-#endif
 
-#if __has_include(<kiv/version.h>)
 #include <kiv/version.h>
-#endif
-#ifndef KIV_VERSION
-#define KIV_VERSION "0.0.0"
-#endif
 
 namespace fs = std::filesystem;
+
+namespace {
+
+KIV_StudyProblems g_problems;
+
+const KIV_StudyProblems& study_problems() {
+    if (g_problems.configure == nullptr || g_problems.release == nullptr || g_problems.front == nullptr)
+        kiv::fatal("Error, optistudy was started without its problem registry.");
+    return g_problems;
+}
+
+}  // namespace
+
+void KIV_Study_set_problems(const KIV_StudyProblems& problems) { g_problems = problems; }
 
 namespace {
 
@@ -733,12 +732,12 @@ std::vector<KIV_Experiment> KIV_Study_expand(const KIV_Study& study, bool fronts
                     KIV_MOP mop;
                     std::string printed;
                     try {
-                        quietly([&]() { KIV_Benchmark_alloc(&mop, &param, problem.c_str()); }, &printed);
+                        quietly([&]() { study_problems().configure(&mop, &param, problem.c_str()); }, &printed);
                         if (mop.nobj != o.nobj)
                             fail(kiv::format("%s%s has %d objectives, not %d", where.c_str(), problem.c_str(), mop.nobj,
                                              o.nobj));
                         x.prefix = kiv::format("%s_%s_%02dD_R", entry.algorithm.c_str(), mop.name.c_str(), mop.nobj);
-                        KIV_Benchmark_free(&mop);
+                        study_problems().release(&mop);
                     } catch (const kiv::FatalError& err) {
                         fail(where + reason(err.what()));
                     }
@@ -766,7 +765,6 @@ std::vector<KIV_Experiment> KIV_Study_expand(const KIV_Study& study, bool fronts
     for (const std::string& i : study.indicators) need_ref = need_ref || i != "HV";
     need_ref = need_ref || study.hv_rule == "nadir";
     if (need_ref) {
-        [[maybe_unused]] bool refront_missing = false;
         for (const std::string& problem : study.problems)
             for (const KIV_StudyObjectives& o : study.objectives) {
                 const std::string key = problem + "." + std::to_string(o.nobj);
@@ -780,22 +778,15 @@ std::vector<KIV_Experiment> KIV_Study_expand(const KIV_Study& study, bool fronts
                          " objectives (reference." + key + " = file, or reference = refront)");
                     continue;
                 }
-#ifdef KIV_STUDY_REFRONT
                 // A small front now: a problem without a known front fails
                 // here, not after its experiments ran.
                 if (fronts) try {
                     std::vector<double> pts;
-                    KIV_Refront_make(&pts, problem.c_str(), o.nobj, 10, nullptr);
+                    study_problems().front(&pts, problem.c_str(), o.nobj, 10, nullptr);
                 } catch (const kiv::FatalError& err) {
                     fail("no true front for " + problem + " with " + std::to_string(o.nobj) + " objectives: " +
                          reason(err.what()) + " (give reference." + key + " = file)");
                 }
-#else
-                if (!refront_missing)
-                    fail("reference = refront needs the reference-front module, which this build lacks; give "
-                         "reference.PROBLEM.M = file for " + key + " and the others");
-                refront_missing = true;
-#endif
             }
     }
 
@@ -1075,21 +1066,11 @@ double hypervolume(const std::vector<double>& pts, int rows, int nobj, const std
         ++n;
     }
     if (n == 0) return 0;
-#ifdef KIV_STUDY_HYPERVOLUME
     KIV_Hypervolume w;
     KIV_Hypervolume_alloc(&w, n, nobj);
     const double v = KIV_Hypervolume_run(&w, kept.data(), nullptr, n, ref.data());
     KIV_Hypervolume_free(&w);
     return v;
-#else
-    // The slicing workspace, not KIV_hv2: that one keeps a tree shared by all
-    // callers, and these tasks run in parallel.
-    KIV_HV hv;
-    KIV_HV_alloc(&hv, n, nobj);
-    const double v = KIV_HV_run(&hv, kept.data(), nullptr, n, ref.data());
-    KIV_HV_free(&hv);
-    return v;
-#endif
 }
 
 struct Value {
@@ -1117,7 +1098,6 @@ void KIV_Study_indicators(const KIV_Study& study, const std::vector<KIV_Experime
                 r.file = it->second;
                 read_matrix(r.file, x.nobj, &r.points, &r.rows);
             } else {
-#ifdef KIV_STUDY_REFRONT
                 // The problem as the experiment configures it (nvar, nvar_wfg, npos).
                 KIV_Parser parser;
                 KIV_Debug quiet;  // disabled: lookups leave no trace
@@ -1129,7 +1109,7 @@ void KIV_Study_indicators(const KIV_Study& study, const std::vector<KIV_Experime
                     const std::size_t eq = kv.find(" = ");
                     if (eq != std::string::npos) KIV_Parser_set(&parser, kv.substr(0, eq).c_str(), kv.substr(eq + 3).c_str());
                 }
-                r.rows = KIV_Refront_make(&r.points, x.problem.c_str(), x.nobj, study.refront_points, &parser);
+                r.rows = study_problems().front(&r.points, x.problem.c_str(), x.nobj, study.refront_points, &parser);
                 KIV_Parser_free(&parser);
                 std::error_code ec;
                 fs::create_directories(fs::path(study.output) / "references", ec);
@@ -1143,9 +1123,6 @@ void KIV_Study_indicators(const KIV_Study& study, const std::vector<KIV_Experime
                     text += "\n";
                 }
                 write_atomic(r.file, text);
-#else
-                kiv::fatalf("Error, no reference set for %s\n", key.c_str());
-#endif
             }
             if (r.rows <= 0) kiv::fatalf("Error, the reference set for %s is empty\n", key.c_str());
             refs.emplace(key, std::move(r));
@@ -1232,7 +1209,6 @@ void KIV_Study_indicators(const KIV_Study& study, const std::vector<KIV_Experime
 }
 
 void KIV_Study_report(const KIV_Study& study, const std::vector<KIV_Experiment>& exps) {
-#ifdef KIV_STUDY_REPORT
     bool any = false;
     for (const KIV_Experiment& x : exps)
         any = any || regular_file((fs::path(x.workdir) / kManifest).string());
@@ -1284,10 +1260,6 @@ void KIV_Study_report(const KIV_Study& study, const std::vector<KIV_Experiment>&
         opt.fronts.push_back(f);
     }
     KIV_Report_build(opt);
-#else
-    (void)study;
-    (void)exps;
-#endif
 }
 
 // ---------------------------------------------------------------------------
@@ -1302,6 +1274,9 @@ const char* kSyntax =
     "  --list     number the experiments (for --task)\n"
     "  --task K   run experiment K alone (a job-array task); then --report\n"
     "  --report   indicators, study.csv, tables and figures from the finished experiments\n"
+    "       %s --analyze file.csv output_directory [--base ENTRY] [--no-figures]\n"
+    "  --analyze  tables, tests and figures of a tidy CSV made elsewhere\n"
+    "             (entry,problem,objectives,run,indicator,value)\n"
     "%s";
 const char* kWithMPI = "  under mpirun (or srun), rank 0 hands the experiments out to the other ranks\n";
 const char* kWithoutMPI = "  (built without MPI: no mpirun mode)\n";
@@ -1398,8 +1373,41 @@ void check_program(const std::string& path) {
 
 int KIV_Study_main(int argc, char** argv) { return KIV_Study_run(argc, argv, nullptr); }
 
+// optistudy --analyze: the analysis of indicator values that another tool
+// (or another framework) produced, in the study's tidy CSV form.
+int analyze(int argc, char** argv, const char* mpi_line) {
+    KIV_ReportOptions opt;
+    std::vector<std::string> pos;
+    for (int i = 2; i < argc; ++i) {
+        const std::string a = argv[i];
+        if (a == "--base" && i + 1 < argc) {
+            opt.base_entry = argv[++i];
+        } else if (a == "--no-figures") {
+            opt.figures = false;
+        } else if (!a.empty() && a[0] != '-') {
+            pos.push_back(a);
+        } else {
+            pos.clear();
+            break;
+        }
+    }
+    if (pos.size() != 2) {
+        std::printf(kSyntax, argv[0], argv[0], mpi_line);
+        return 1;
+    }
+    opt.csv = pos[0];
+    opt.outdir = pos[1];
+    std::error_code ec;
+    fs::create_directories(opt.outdir, ec);
+    if (ec) kiv::fatalf("Error, cannot create the directory %s.\n", opt.outdir.c_str());
+    KIV_Report_build(opt);
+    std::printf("Report of %s written to %s/report.html\n", opt.csv.c_str(), opt.outdir.c_str());
+    return 0;
+}
+
 int KIV_Study_run(int argc, char** argv, const KIV_StudyMPI* mpi_ops) {
     const char* mpi_line = mpi_ops != nullptr ? kWithMPI : kWithoutMPI;
+    if (argc > 1 && std::string(argv[1]) == "--analyze") return analyze(argc, argv, mpi_line);
     int jobs = 0;
     std::string mode = "run";
     long long task = -1;
@@ -1422,12 +1430,12 @@ int KIV_Study_run(int argc, char** argv, const KIV_StudyMPI* mpi_ops) {
         } else if (!a.empty() && a[0] != '-' && file == nullptr) {
             file = argv[i];
         } else {
-            std::printf(kSyntax, argv[0], mpi_line);
+            std::printf(kSyntax, argv[0], argv[0], mpi_line);
             return 1;
         }
     }
     if (file == nullptr) {
-        std::printf(kSyntax, argv[0], mpi_line);
+        std::printf(kSyntax, argv[0], argv[0], mpi_line);
         return 1;
     }
     if (jobs == 0) jobs = default_jobs();

@@ -116,5 +116,18 @@ struct KIV_StudyMPI;
 // The program: optistudy [-j N] [--check | --list | --report | --task K] study_file.
 // `mpi` gives the MPI operations (null: a build without MPI, which refuses
 // to run under a launcher).
+// What the study needs of the problem registry and the true fronts, which
+// live in the benchmark layer above this one: the program hands them in.
+struct KIV_MOP;
+struct KIV_Param;
+struct KIV_Parser;
+struct KIV_StudyProblems {
+    void (*configure)(KIV_MOP* mop, KIV_Param* param, const char* name) = nullptr;  // KIV_Benchmark_alloc
+    void (*release)(KIV_MOP* mop) = nullptr;                                         // KIV_Benchmark_free
+    int (*front)(std::vector<double>* out, const char* problem, int nobj, int npoints,
+                 KIV_Parser* parser) = nullptr;                                      // KIV_Refront_make
+};
+void KIV_Study_set_problems(const KIV_StudyProblems& problems);
+
 int KIV_Study_run(int argc, char** argv, const KIV_StudyMPI* mpi);
 int KIV_Study_main(int argc, char** argv);  // without MPI

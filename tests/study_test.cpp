@@ -6,10 +6,23 @@
 #include <string>
 #include <vector>
 
+#include <kiv/benchmark/benchmark.h>
+#include <kiv/benchmark/refront.h>
 #include <kiv/framework/study.h>
 #include <kiv/lib/error.h>
 
 namespace {
+
+// The study reaches the registry and the true fronts through the hooks the
+// program hands in; the tests hand in the same.
+const bool kProblems = [] {
+    KIV_StudyProblems p;
+    p.configure = KIV_Benchmark_alloc;
+    p.release = KIV_Benchmark_free;
+    p.front = KIV_Refront_make;
+    KIV_Study_set_problems(p);
+    return true;
+}();
 
 const std::string kStudy =
     "# two settings\n"
