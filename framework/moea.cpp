@@ -13,7 +13,7 @@ struct Entry {
     KIV_MOEA_Free free;
     KIV_MOEA_Op run;
     KIV_MOEA_Op prun;
-    KIV_TARKU2 KIV_MOEA::*record;
+    void* (*record)(KIV_MOEA* moea);
 };
 
 // Adapters from the dispatcher's untyped record to each algorithm's own.
@@ -27,10 +27,20 @@ void release(void* data) {
     F(static_cast<T*>(data));
 }
 
+// The algorithm's record inside the dispatcher record.
+template <auto Member>
+void* record(KIV_MOEA* moea) {
+    return &(moea->*Member);
+}
+
 // The names end with an empty entry.
 constexpr Entry kTable[] = {
     {"TARKU2", op<KIV_TARKU2, KIV_TARKU2_alloc>, release<KIV_TARKU2, KIV_TARKU2_free>,
-     op<KIV_TARKU2, KIV_TARKU2_run>, op<KIV_TARKU2, KIV_TARKU2_prun>, &KIV_MOEA::tarku2},
+     op<KIV_TARKU2, KIV_TARKU2_run>, op<KIV_TARKU2, KIV_TARKU2_prun>, record<&KIV_MOEA::tarku2>},
+    {"NSGA2", op<KIV_NSGA2, KIV_NSGA2_alloc>, release<KIV_NSGA2, KIV_NSGA2_free>,
+     op<KIV_NSGA2, KIV_NSGA2_run>, op<KIV_NSGA2, KIV_NSGA2_prun>, record<&KIV_MOEA::nsga2>},
+    {"NSGA3", op<KIV_NSGA3, KIV_NSGA3_alloc>, release<KIV_NSGA3, KIV_NSGA3_free>,
+     op<KIV_NSGA3, KIV_NSGA3_run>, op<KIV_NSGA3, KIV_NSGA3_prun>, record<&KIV_MOEA::nsga3>},
     {"", nullptr, nullptr, nullptr, nullptr, nullptr},
 };
 
@@ -52,7 +62,7 @@ void KIV_MOEA_alloc(KIV_MOEA* moea, KIV_Param* param, KIV_Population* pop, KIV_M
     moea->free = entry->free;
     moea->run = entry->run;
     moea->prun = entry->prun;
-    moea->data = &(moea->*(entry->record));
+    moea->data = entry->record(moea);
     moea->alloc(moea->data, param, pop, mop);
 }
 

@@ -1,6 +1,8 @@
 // Choice of the algorithm by name: four operations and the algorithm's record.
 #pragma once
 
+#include <kiv/algorithms/nsga2.h>
+#include <kiv/algorithms/nsga3.h>
 #include <kiv/algorithms/tarku2.h>
 
 struct KIV_Param;
@@ -16,6 +18,8 @@ struct KIV_MOEA {
     KIV_MOEA_Op run = nullptr;
     KIV_MOEA_Op prun = nullptr;
     KIV_TARKU2 tarku2;
+    KIV_NSGA2 nsga2;
+    KIV_NSGA3 nsga3;
     void* data = nullptr;          // the active algorithm's record
 };
 

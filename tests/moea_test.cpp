@@ -67,10 +67,10 @@ TEST(Moea, UnknownNameIsFatal) {
     KIV_Population pop;
     KIV_MOEA moea;
     try {
-        KIV_MOEA_alloc(&moea, &param, &pop, &mop, "nsga2");
+        KIV_MOEA_alloc(&moea, &param, &pop, &mop, "spea2");
         FAIL() << "no error";
     } catch (const kiv::FatalError& e) {
-        EXPECT_STREQ(e.what(), "Error, unknown MOEA NSGA2.\n");
+        EXPECT_STREQ(e.what(), "Error, unknown MOEA SPEA2.\n");
     }
     EXPECT_EQ(pop.size, 0);
 }
