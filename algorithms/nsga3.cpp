@@ -1,8 +1,10 @@
 // NSGA3 after Deb and Jain (2014), IEEE TEVC 18(4):577-601.
 //
 // Choices the paper leaves open, made here:
-// - Mating: for each pair of offspring two distinct parents drawn uniformly
-//   (a, then b until b != a), as the paper's "random parent selection".
+// - Mating, the paper's "random parent selection": a shuffle of the mu
+//   parents (from 0..mu-1 every generation), paired in order, so every parent
+//   mates once; two draws with replacement per pair lost diversity on DTLZ3
+//   (fewer runs reached the front at 30 000 evaluations than DEAP's).
 // - The ideal point is the smallest value per objective seen in the run
 //   (the paper's union of the S_tau); it restarts with every run.
 // - Extreme point of axis i: the member of S_t minimizing the ASF
@@ -11,10 +13,13 @@
 // - Intercepts: the hyperplane through the M extreme points, solved by
 //   Gaussian elimination with partial pivoting. It counts as degenerate when
 //   a pivot is below 1e-12 times the largest entry, or when an intercept is
-//   not finite or not above 1e-6. Then each intercept is the largest
-//   translated value of the non-dominated front in that objective (the
-//   front's nadir); where that is not above 1e-6 either, the largest of S_t;
-//   where even that is not, 1.
+//   not finite or not above 1e-6. A safeguard the paper does not have: an
+//   intercept beyond the largest translated value of S_t in its objective
+//   is cut back to it (extreme points off the axes, as on the deceptive
+//   WFG5, tilt the plane far beyond the population). When the plane is
+//   degenerate each intercept is the largest translated value of the
+//   non-dominated front in that objective (the front's nadir); where that
+//   is not above 1e-6 either, the largest of S_t; where even that is not, 1.
 // - Association: the reference line at the smallest perpendicular distance,
 //   the lowest-numbered one on ties.
 // - Niching: reference points without a member in the last front are left
@@ -164,6 +169,7 @@ void KIV_NSGA3_alloc(KIV_NSGA3* alg, KIV_Param* param, KIV_Population* pop, KIV_
         alg->active.assign(static_cast<std::size_t>(H), 0);
         alg->keep.assign(static_cast<std::size_t>(size), 0);
         alg->rank.assign(static_cast<std::size_t>(size), 0);
+        alg->idx.assign(static_cast<std::size_t>(mu), 0);
     });
     for (int j = 0; j < H; ++j) {
         double s = 0;
@@ -205,7 +211,18 @@ int KIV_NSGA3_normalize(KIV_NSGA3* alg, const double* F, const int* order, int n
         for (int j = 0; j < nobj; ++j) alg->extreme[static_cast<std::size_t>(i) * nobj + j] = f[j] - z[j];
     }
     alg->degenerate = hyperplane(alg, nobj) ? 0 : 1;
-    if (alg->degenerate) {
+    if (!alg->degenerate) {
+        // A plane through extremes that lie off the axes can cut them far
+        // beyond the population; no intercept exceeds the range of S_t.
+        for (int j = 0; j < nobj; ++j) alg->worst[j] = -KIV_MAXD;
+        for (int p = 0; p < ns; ++p) {
+            const double* f = F + static_cast<std::size_t>(order[p]) * nobj;
+            for (int j = 0; j < nobj; ++j)
+                if (f[j] - z[j] > alg->worst[j]) alg->worst[j] = f[j] - z[j];
+        }
+        for (int j = 0; j < nobj; ++j)
+            if (alg->worst[j] > kTiny && alg->intercept[j] > alg->worst[j]) alg->intercept[j] = alg->worst[j];
+    } else {
         // The nadir of the non-dominated front, then of all of S_t, then 1.
         for (int j = 0; j < nobj; ++j) alg->intercept[j] = 0.0;
         for (int pass = 0; pass < 2; ++pass) {
@@ -343,10 +360,13 @@ void KIV_NSGA3_generation(KIV_NSGA3* alg, KIV_Param* param, KIV_Population* pop,
     double* X = pop->var.data();
     double* F = pop->obj.data();
 
+    // Random mating: a fresh permutation of the parents, paired in order, so
+    // that every parent mates once per generation.
+    for (int i = 0; i < mu; ++i) alg->idx[i] = i;
+    KIV_Rand_shuffle(rand, alg->idx.data(), mu);
     for (int i = 0; i + 1 < pop->lambda; i += 2) {
-        const int a = KIV_Rand_int1(rand, 0, mu - 1);
-        int b = KIV_Rand_int1(rand, 0, mu - 1);
-        while (b == a) b = KIV_Rand_int1(rand, 0, mu - 1);
+        const int a = alg->idx[i];
+        const int b = alg->idx[i + 1];
         const std::size_t c1 = static_cast<std::size_t>(mu + i);
         const std::size_t c2 = c1 + 1;
         double* x1 = X + c1 * nvar;
@@ -419,4 +439,5 @@ void KIV_NSGA3_free(KIV_NSGA3* alg) {
     alg->active = {};
     alg->keep = {};
     alg->rank = {};
+    alg->idx = {};
 }

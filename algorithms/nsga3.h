@@ -46,6 +46,7 @@ struct KIV_NSGA3 {
     std::vector<int> active;            // reference points with members left
     std::vector<int> keep;              // survival flags
     std::vector<int> rank;              // front per row; moves with the rows
+    std::vector<int> idx;               // mu parents in mating order
     int degenerate = 0;                 // 1 when the last normalization fell back
 };
 
