@@ -348,8 +348,10 @@ void KIV_NSGA3_select(KIV_NSGA3* alg, KIV_Rand* rand, const double* F, int n, in
     }
 }
 
-void KIV_NSGA3_start(KIV_NSGA3* alg, KIV_Population* /*pop*/, KIV_MOP* mop) {
+void KIV_NSGA3_start(KIV_NSGA3* alg, KIV_Population* pop, KIV_MOP* mop) {
     for (int j = 0; j < mop->nobj; ++j) alg->zideal[j] = KIV_MAXD;
+    // Until the first survival the parents count as one front.
+    for (int r = 0; r < pop->size; ++r) alg->rank[r] = 0;
 }
 
 void KIV_NSGA3_generation(KIV_NSGA3* alg, KIV_Param* param, KIV_Population* pop, KIV_MOP* mop) {
