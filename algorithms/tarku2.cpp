@@ -1,3 +1,11 @@
+// TARKU2's survival ranks by the R2 indicator over a weight set, as in
+// R. Hernández Gómez and C. A. Coello Coello, "MOMBI: a new metaheuristic for
+// many-objective optimization based on the R2 indicator", IEEE CEC 2013, and
+// moves its normalization reference point by the history, epsilon and
+// variance rules of R. Hernández Gómez and C. A. Coello Coello, "Improved
+// metaheuristic based on the R2 indicator for many-objective optimization"
+// (MOMBI-II), GECCO 2015, pp. 679-686. The R2 indicator itself: D. Brockhoff,
+// T. Wagner and H. Trautmann, "On the properties of the R2 indicator", GECCO 2012.
 #include <kiv/algorithms/tarku2.h>
 
 #include <cmath>
@@ -384,28 +392,5 @@ void KIV_TARKU2_prun(KIV_TARKU2* alg, KIV_Param* param, KIV_Population* pop, KIV
 }
 
 void KIV_TARKU2_free(KIV_TARKU2* alg) {
-    alg->wfile.clear();
-    KIV_freeList(&alg->survivors);
-    KIV_freeList(&alg->vacancies);
-    alg->normf = {};
-    alg->rank = {};
-    alg->fnorm = {};
-    alg->items = {};
-    alg->item_store = {};
-    alg->nitems = 0;
-    alg->W = {};
-    alg->wsize = 0;
-    alg->zmin = {};
-    alg->zref = {};
-    alg->zideal = {};
-    alg->fmin = {};
-    alg->fmax = {};
-    alg->hist = {};
-    alg->hold = {};
-    KIV_Utility_free(&alg->utl);
-    alg->keep = {};
-    alg->wdiv = {};
-    alg->util = {};
-    alg->normt = {};
-    alg->top = {};
+    *alg = KIV_TARKU2{};
 }

@@ -20,24 +20,11 @@
 #include <kiv/framework/stop.h>
 #include <kiv/lib/debug.h>
 #include <kiv/lib/io.h>
+#include <kiv/lib/lattice.h>
 #include <kiv/lib/plot.h>
 #include <kiv/lib/random.h>
 
 namespace {
-
-// Simplex-lattice weights (outer H1, optional inner H2 shrunk halfway to the centre).
-void lattice(std::vector<double>* out, std::vector<int>* parts, int pos, int left, int m, int H, bool inner) {
-    if (pos == m - 1) {
-        (*parts)[pos] = left;
-        for (int j = 0; j < m; ++j)
-            out->push_back(inner ? double(m * (*parts)[j] + H) / (2.0 * m * H) : double((*parts)[j]) / H);
-        return;
-    }
-    for (int i = 0; i <= left; ++i) {
-        (*parts)[pos] = i;
-        lattice(out, parts, pos + 1, left - i, m, H, inner);
-    }
-}
 
 struct Setup {
     KIV_Param param;
@@ -48,9 +35,9 @@ struct Setup {
 
     Setup(int psize, int nobj, int H1, int H2) {
         std::vector<double> W;
-        std::vector<int> parts(nobj);
-        lattice(&W, &parts, 0, H1, nobj, H1, false);
-        if (H2 > 0) lattice(&W, &parts, 0, H2, nobj, H2, true);
+        // Outer H1, optional inner H2 shrunk halfway to the centre.
+        KIV_Lattice_append(&W, nobj, H1, 1.0, 0.0, H1);
+        if (H2 > 0) KIV_Lattice_append(&W, nobj, H2, nobj, H2, 2.0 * nobj * H2);
         char path[] = "/tmp/tarku2_benchXXXXXX";
         const int fd = mkstemp(path);
         if (fd >= 0) close(fd);

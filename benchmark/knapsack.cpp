@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <new>
 
+#include <kiv/lib/error.h>
 #include <kiv/lib/io.h>
 #include <kiv/lib/random.h>
 
@@ -70,7 +71,7 @@ int mallocKnapsack(KIV_Rand* generator, int n, int m, const char* weight_file, c
         _selectOrder.assign(n, 0);
         _profitWeightRatios.assign(n, 0.0);
     } catch (const std::bad_alloc&) {
-        std::printf("Not enough memory in knapsack\n");
+        kiv::messagef("Not enough memory in knapsack\n");
         return 1;
     }
 

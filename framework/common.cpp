@@ -1,6 +1,7 @@
 #include <kiv/framework/common.h>
 
 #include <cstdio>
+#include <cstring>
 #include <limits>
 #include <new>
 #include <string>
@@ -72,19 +73,19 @@ void KIV_Population_alloc(KIV_Population* pop, const KIV_MOP* mop, int mu, int l
 }
 
 void KIV_Population_init(KIV_Population* pop, KIV_Rand* rand, KIV_MOP* mop) {
-    std::printf("Random inicialization of population.\n");
-    std::printf("mu %d, var %d, obj %d\n", pop->mu, mop->nvar, mop->nobj);
+    kiv::messagef("Random inicialization of population.\n");
+    kiv::messagef("mu %d, var %d, obj %d\n", pop->mu, mop->nvar, mop->nobj);
     const int nvar = mop->nvar;
     const int nobj = mop->nobj;
     if (mop->coding == 1) {
-        std::printf("Codificacion real\n");
+        kiv::messagef("Codificacion real\n");
         for (int i = 0; i < pop->mu; ++i) {
             double* x = pop->var.data() + static_cast<std::size_t>(i) * nvar;
             for (int j = 0; j < nvar; ++j) x[j] = KIV_Rand_real1(rand, mop->xmin[j], mop->xmax[j]);
             mop->f(mop, pop->obj.data() + static_cast<std::size_t>(i) * nobj, x);
         }
     } else if (mop->coding == 0) {
-        std::printf("Codificacion binaria\n");
+        kiv::messagef("Codificacion binaria\n");
         for (int i = 0; i < pop->mu; ++i) {
             double* x = pop->var.data() + static_cast<std::size_t>(i) * nvar;
             for (int j = 0; j < nvar; ++j)
@@ -95,8 +96,8 @@ void KIV_Population_init(KIV_Population* pop, KIV_Rand* rand, KIV_MOP* mop) {
 }
 
 int KIV_Population_init_from_file(KIV_Population* pop, KIV_MOP* mop, const char* path, int start) {
-    std::printf("mu %d, var %d, obj %d\n", pop->mu, mop->nvar, mop->nobj);
-    std::printf("Reading population from file %s.\n", path);
+    kiv::messagef("mu %d, var %d, obj %d\n", pop->mu, mop->nvar, mop->nobj);
+    kiv::messagef("Reading population from file %s.\n", path);
     int n = pop->mu;
     // A population made for no variables has no matrix yet: the reader makes
     // one and stores the file from row 0; it is then widened to every row.
@@ -110,7 +111,7 @@ int KIV_Population_init_from_file(KIV_Population* pop, KIV_MOP* mop, const char*
         pop->var.resize(cells(pop->size, mop->nvar), 0.0);
         pop->vtmp.assign(cells(1, mop->nvar), 0.0);
     }
-    std::printf("mu %d, size %d, var %d, obj %d\n", pop->mu, n, mop->nvar, mop->nobj);
+    kiv::messagef("mu %d, size %d, var %d, obj %d\n", pop->mu, n, mop->nvar, mop->nobj);
     for (int i = start; i < start + n; ++i)
         mop->f(mop, pop->obj.data() + static_cast<std::size_t>(i) * mop->nobj,
                pop->var.data() + static_cast<std::size_t>(i) * mop->nvar);
@@ -177,15 +178,11 @@ void KIV_Population_survive(KIV_Population* pop, int* iv, double* dv, const KIV_
 }
 
 void KIV_Population_free(KIV_Population* pop) {
-    pop->var = {};
-    pop->obj = {};
-    pop->g = {};
-    pop->vtmp = {};
-    pop->otmp = {};
-    pop->gtmp = {};
-    pop->mu = 0;
-    pop->lambda = 0;
-    pop->size = 0;
+    *pop = KIV_Population{};
+}
+
+bool KIV_MOP_is_builtin(const char* name) {
+    return std::strcmp(name, "DEFAULT") == 0 || std::strcmp(name, "default") == 0;
 }
 
 void myMOP_alloc(KIV_MOP* mop) {

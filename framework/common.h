@@ -60,6 +60,7 @@ void KIV_Population_survive(KIV_Population* pop, int* iv, double* dv, const KIV_
                             KIV_List* vacancies, const int* keep);
 void KIV_Population_free(KIV_Population* pop);
 
-// The built-in user-defined problem ("DEFAULT"/"default").
+// The built-in user-defined problem, selected by the name "DEFAULT" or "default".
+bool KIV_MOP_is_builtin(const char* name);
 void myMOP_alloc(KIV_MOP* mop);
 void myMOP_eval(KIV_MOP* mop, double* f, const double* x);

@@ -1,9 +1,9 @@
 #include <kiv/framework/moea.h>
 
-#include <cctype>
 #include <string>
 
 #include <kiv/lib/error.h>
+#include <kiv/lib/text.h>
 
 namespace {
 
@@ -48,7 +48,7 @@ constexpr Entry kTable[] = {
 
 void KIV_MOEA_alloc(KIV_MOEA* moea, KIV_Param* param, KIV_Population* pop, KIV_MOP* mop, const char* name) {
     std::string upper(name);
-    for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    KIV_to_upper(&upper);
     const Entry* entry = nullptr;
     for (const Entry& e : kTable) {
         if (e.name[0] == '\0') break;
@@ -76,9 +76,5 @@ void KIV_MOEA_prun(KIV_MOEA* moea, KIV_Param* param, KIV_Population* pop, KIV_MO
 
 void KIV_MOEA_free(KIV_MOEA* moea) {
     if (moea->free != nullptr && moea->data != nullptr) moea->free(moea->data);
-    moea->alloc = nullptr;
-    moea->free = nullptr;
-    moea->run = nullptr;
-    moea->prun = nullptr;
-    moea->data = nullptr;
+    *moea = KIV_MOEA{};
 }

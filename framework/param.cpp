@@ -1,6 +1,5 @@
 #include <kiv/framework/param.h>
 
-#include <cctype>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -8,18 +7,10 @@
 
 #include <kiv/benchmark/benchmark.h>
 #include <kiv/framework/common.h>
+#include <kiv/lib/lock.h>
+#include <kiv/lib/text.h>
 
-namespace {
-
-bool is_builtin(const char* problem) {
-    return std::strcmp(problem, "DEFAULT") == 0 || std::strcmp(problem, "default") == 0;
-}
-
-}  // namespace
-
-void _KIV_Param_to_upper(char* text) {
-    for (char* p = text; *p != '\0'; ++p) *p = static_cast<char>(std::toupper(static_cast<unsigned char>(*p)));
-}
+void _KIV_Param_to_upper(char* text) { KIV_to_upper(text); }
 
 void KIV_Param_alloc_from_file(KIV_Param* param, KIV_MOP* mop, char* algorithm, const char* parameter_file,
                                const char* problem) {
@@ -35,14 +26,18 @@ void KIV_Param_alloc_from_file(KIV_Param* param, KIV_MOP* mop, char* algorithm, 
     // because the output directory is only known once the file is read.
     _KIV_Param_to_upper(algorithm);
     param->algorithm = algorithm;
-    param->logname = kiv::format("%s_%s_%d.log", param->algorithm.c_str(), problem, 0);
+    // Experiments started together in one working directory must not share
+    // it: the plain name unless a running experiment holds it, else a variant.
+    KIV_Lock tmplog;
+    KIV_Lock_claim_variant(&tmplog, kiv::format("%s_%s_%d", param->algorithm.c_str(), problem, 0), ".log");
+    param->logname = tmplog.path;
     std::printf("log tmp %s\n", param->logname.c_str());
-    KIV_Debug_alloc(param->dbg.get(), 1, 0, param->logname.c_str());
+    KIV_Debug_alloc_stream(param->dbg.get(), 1, 0, param->logname.c_str(), KIV_Lock_stream(&tmplog));
     param->algorithm2 = param->algorithm;
 
     // 6.-7. The parameter file, then the problem (its keys come first).
     KIV_Parser_alloc_from_file(param->parser.get(), param->dbg.get(), parameter_file);
-    if (!is_builtin(problem)) KIV_Benchmark_alloc(mop, param, problem);
+    if (!KIV_MOP_is_builtin(problem)) KIV_Benchmark_alloc(mop, param, problem);
 
     // 8.-11. The output names; the log moves next to the other files.
     if (KIV_Parser_get_char(param->parser.get(), &value, "output") == 0)
@@ -53,6 +48,14 @@ void KIV_Param_alloc_from_file(KIV_Param* param, KIV_MOP* mop, char* algorithm, 
     param->logname = kiv::format("%s/%s_%s_%.2dD.log", value.c_str(), alg, prob, mop->nobj);
     param->prefix = kiv::format("%s/%s_%s_%.2dD_R", value.c_str(), alg, prob, mop->nobj);
     param->sumname = kiv::format("%s/%s_%s_%.2dD.sum", value.c_str(), alg, prob, mop->nobj);
+    // The summary file stays locked while the experiment runs: a second
+    // experiment of the same names is refused before its log can replace ours.
+    // A summary file created here and never written is removed on an error.
+    KIV_Lock summary;
+    summary.discard = true;
+    if (KIV_Lock_claim(&summary, param->sumname.c_str()) == KIV_LOCK_HELD)
+        kiv::fatalf("Error, the experiment %s is being written by another process.",
+                    param->sumname.substr(0, param->sumname.size() - 4).c_str());
     KIV_Debug_rename(param->dbg.get(), param->logname.c_str());
 
     // 12.-13. Generator and stop tracker.
@@ -63,7 +66,7 @@ void KIV_Param_alloc_from_file(KIV_Param* param, KIV_MOP* mop, char* algorithm, 
 
     // 14. The summary file; a file that cannot be created is an error, never
     // a later write through a missing stream.
-    param->fsum.reset(std::fopen(param->sumname.c_str(), "w"));
+    param->fsum.reset(summary.fd >= 0 ? KIV_Lock_stream(&summary) : std::fopen(param->sumname.c_str(), "w"));
     if (param->fsum == nullptr) kiv::fatalf("Error to create the file %s\n", param->sumname.c_str());
     std::fprintf(param->fsum.get(), "#Run|Feval|Fitness|Time (s)\n");
     std::fflush(param->fsum.get());

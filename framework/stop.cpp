@@ -3,6 +3,7 @@
 #include <cstdint>
 
 #include <kiv/framework/common.h>
+#include <kiv/framework/progress.h>
 #include <kiv/lib/debug.h>
 
 namespace {
@@ -92,6 +93,7 @@ int KIV_Stop_end(KIV_Stop* stop) {
         stop->sec -= 1;
         stop->usec += 1000000;
     }
+    if (stop->progress != nullptr) KIV_Progress_update(stop->progress, stop);
 
     int answer = 0;
     if (stop->interrupt != 0) {

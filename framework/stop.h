@@ -7,6 +7,7 @@
 
 struct KIV_Debug;
 struct KIV_MOP;
+struct KIV_Progress;
 
 struct KIV_Stop {
     unsigned flags = 0;                 // 1 feval, 2 time, 4 fitness, 8 epochs
@@ -25,6 +26,7 @@ struct KIV_Stop {
     int interrupt = 0;
     int report = 0;
     KIV_Debug* dbg = nullptr;
+    KIV_Progress* progress = nullptr;   // told of every test when set
 };
 
 void KIV_Stop_alloc(KIV_Stop* stop, KIV_MOP* mop, KIV_Debug* dbg);

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <ctime>
 #include <new>
+#include <utility>
 
 namespace {
 
@@ -59,11 +60,22 @@ void KIV_Debug_alloc(KIV_Debug* dbg, int enabled, int level, const char* path) {
     dbg->line = 1;
     if (path == nullptr || std::strcmp(path, kStdout) == 0) {
         dbg->fp.reset(stdout);
-    } else {
-        copy_path(dbg, path);
-        dbg->fp.reset(std::fopen(path, "w"));
-        if (dbg->fp == nullptr) kiv::fatalf("Error to create the file %s\n", path);
+        KIV_Debug_printf(dbg, "Start of the debug");
+        return;
     }
+    KIV_Debug_alloc_stream(dbg, enabled, level, path, std::fopen(path, "w"));
+}
+
+void KIV_Debug_alloc_stream(KIV_Debug* dbg, int enabled, int level, const char* path, std::FILE* fp) {
+    kiv::FilePtr owned(fp);
+    dbg->fp.reset();
+    dbg->path.clear();
+    dbg->level = level;
+    dbg->enabled = enabled;
+    dbg->line = 1;
+    if (owned == nullptr) kiv::fatalf("Error to create the file %s\n", path);
+    copy_path(dbg, path);
+    dbg->fp = std::move(owned);
     KIV_Debug_printf(dbg, "Start of the debug");
 }
 

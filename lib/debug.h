@@ -1,6 +1,7 @@
 // The experiment's trace: numbered, time-stamped lines, flushed one by one.
 #pragma once
 
+#include <cstdio>
 #include <string>
 
 #include <kiv/lib/error.h>
@@ -15,6 +16,9 @@ struct KIV_Debug {
 };
 
 void KIV_Debug_alloc(KIV_Debug* dbg, int enabled, int level, const char* path);
+// As KIV_Debug_alloc, writing to `fp`, a stream already open on the file `path`
+// (the log owns it from here); a null fp is the error of a file that cannot be created.
+void KIV_Debug_alloc_stream(KIV_Debug* dbg, int enabled, int level, const char* path, std::FILE* fp);
 // A null dbg prints the message and a line feed on standard output, without number or stamp.
 void KIV_Debug_printf(KIV_Debug* dbg, const char* format, ...) __attribute__((format(printf, 2, 3)));
 void KIV_Debug_printv(KIV_Debug* dbg, const double* values, int n, const char* format, ...)

@@ -4,6 +4,7 @@
 #include <new>
 
 #include <kiv/lib/error.h>
+#include <kiv/lib/numeric.h>
 
 namespace {
 
@@ -226,14 +227,7 @@ void KIV_NDSort_run(KIV_NDSort* nd, const double* F, const int* mask, int n, int
 }
 
 void KIV_NDSort_free(KIV_NDSort* nd) {
-    for (auto& list : nd->dom) KIV_freeList(&list);
-    for (auto& list : nd->front) KIV_freeList(&list);
-    std::vector<KIV_List>().swap(nd->dom);
-    std::vector<KIV_List>().swap(nd->front);
-    std::vector<int>().swap(nd->ndom);
-    std::vector<int>().swap(nd->rank);
-    nd->nlists = 0;
-    nd->nfront = 0;
+    *nd = KIV_NDSort{};
 }
 
 namespace {
@@ -260,7 +254,7 @@ void KIV_rankingDominance_sum(double* out, KIV_SortItem** items, const double* F
 }
 
 void KIV_rankingDominance_min(double* out, KIV_SortItem** items, const double* F, int n, int m) {
-    for (int i = 0; i < n; ++i) out[i] = 1.7976931348623157e308;
+    for (int i = 0; i < n; ++i) out[i] = KIV_MAXD;
     for_each_position(items, F, n, m, [out](int i, int k) {
         if (out[i] > k) out[i] = k;
     });

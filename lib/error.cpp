@@ -1,5 +1,6 @@
 #include <kiv/lib/error.h>
 
+#include <atomic>
 #include <cstdarg>
 #include <new>
 #include <stdexcept>
@@ -39,6 +40,25 @@ void fatalf(const char* fmt, ...) {
     std::string text = vformat(fmt, args);
     va_end(args);
     throw FatalError(text);
+}
+
+namespace {
+std::atomic<MessageSink> g_sink{nullptr};
+}
+
+void set_message_sink(MessageSink sink) { g_sink.store(sink); }
+
+void messagef(const char* fmt, ...) {
+    va_list args;
+    va_start(args, fmt);
+    if (const MessageSink sink = g_sink.load()) {
+        const std::string text = vformat(fmt, args);
+        va_end(args);
+        sink(text.c_str());
+        return;
+    }
+    std::vprintf(fmt, args);
+    va_end(args);
 }
 
 std::string format(const char* fmt, ...) {

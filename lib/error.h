@@ -22,6 +22,15 @@ public:
 [[noreturn]] void fatal(const std::string& message);
 [[noreturn]] void fatalf(const char* format, ...) __attribute__((format(printf, 1, 2)));
 
+// The one outlet of the library's messages (notes, warnings, refusals that
+// are not fatal): printf to standard output.
+void messagef(const char* format, ...) __attribute__((format(printf, 1, 2)));
+
+// Where messagef sends its text instead, when a program embeds the library
+// (the Python module keeps standard output quiet); null restores printf.
+using MessageSink = void (*)(const char* text);
+void set_message_sink(MessageSink sink);
+
 // printf into a std::string.
 std::string format(const char* format, ...) __attribute__((format(printf, 1, 2)));
 

@@ -1,3 +1,7 @@
+// Exact hypervolume by dimension sweep: C. M. Fonseca, L. Paquete and
+// M. López-Ibáñez, "An improved dimension-sweep algorithm for the hypervolume
+// indicator", IEEE CEC 2006, pp. 1157-1163 (the 3-D base case sweeps a
+// balanced tree; higher dimensions recurse on the last objective).
 #include <kiv/lib/hv.h>
 
 #include <cmath>
@@ -8,10 +12,9 @@
 
 #include <kiv/lib/avl.h>
 #include <kiv/lib/error.h>
+#include <kiv/lib/numeric.h>
 
 namespace {
-
-constexpr double kMaxDouble = 1.7976931348623157e308;
 
 // Objective index solved by the tree-based base case; the general recursion
 // runs above it.
@@ -371,7 +374,7 @@ double compute(const double* data, const int* mask, int n, int d, const double* 
             rows.push_back(i);
     if (rows.empty()) return 0;
 
-    std::vector<double> bound(d, -kMaxDouble);
+    std::vector<double> bound(d, -KIV_MAXD);
     TreeScope scope;
     SweepLists lists(data, rows, d);
     hv_node* head = lists.head();
@@ -409,7 +412,7 @@ double KIV_hv2_contribution(double* contrib, const double* data, int* mask, int 
             contrib[i] = total - hv_filter(data, mask, n, d, ref);
             mask[i] = 1;
         } else {
-            contrib[i] = kMaxDouble;
+            contrib[i] = KIV_MAXD;
         }
     }
     return total;

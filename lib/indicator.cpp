@@ -7,12 +7,10 @@
 #include <cstdint>
 #include <limits>
 
+#include <kiv/lib/numeric.h>
 #include <kiv/lib/vector.h>
 
 namespace {
-
-// Stands for infinity in running minima and initial ranks.
-constexpr double kHuge = std::numeric_limits<double>::max();
 
 // IGD+ distance from reference point r to approximation point a: only the
 // components where a is worse than r count.
@@ -233,7 +231,7 @@ double KIV_r2(const double* A, const int* mask, int nA, const double* W, int wsi
     double s = 0;
     for (int w = 0; w < wsize; ++w) {
         const double* wv = W + static_cast<std::size_t>(w) * nobj;
-        double m = kHuge;
+        double m = KIV_MAXD;
         for (int i = 0; i < nA; ++i) {
             if (mask != nullptr && mask[i] == 0) continue;
             const double u = utl->fn(utl, wv, A + static_cast<std::size_t>(i) * nobj);
@@ -250,7 +248,7 @@ void KIV_r2_ranking(double* rank, KIV_SortItem** items, double* fnorm, double* /
     const KIV_ScalarFn fn = utl->fn;
     bool nan_norm = false;
     for (int i = 0; i < n; ++i) {
-        rank[i] = kHuge;
+        rank[i] = KIV_MAXD;
         fnorm[i] = KIV_vnorm(F + static_cast<std::size_t>(i) * nobj, nobj, 2);
         if (std::isnan(fnorm[i])) nan_norm = true;
     }

@@ -162,7 +162,7 @@ void KIV_File_read(std::vector<double>* data, int* rows, int* cols, const char* 
     *rows = static_cast<int>(R);
     *cols = static_cast<int>(C);
     if (data->empty() && start != 0) {
-        std::printf("KIV_File_read %s: storing at the beginning of the array.\n", file);
+        kiv::messagef("KIV_File_read %s: storing at the beginning of the array.\n", file);
         start = 0;
     }
     if (start < 0) kiv::fatalf("Error, invalid start row %d for file %s\n", start, file);

@@ -4,6 +4,8 @@
 #include <cmath>
 #include <vector>
 
+#include <kiv/lib/error.h>
+
 namespace {
 
 inline long at(int i, int j, int n) { return static_cast<long>(i) * n + j; }
@@ -44,7 +46,7 @@ int lu(double* L, double* U, const double* A, int n, int block) {
                 for (int k = 0; k < j; ++k) sum += L[at(i, k, n)] * U[at(k, j, n)];
                 const double d = U[at(j, j, n)];
                 if (d == 0.0) {
-                    std::printf("Error. Elemento de la diagonal %d es cero en matriz U.\n", j);
+                    kiv::messagef("Error. Elemento de la diagonal %d es cero en matriz U.\n", j);
                     ++errors;
                 }
                 L[at(i, j, n)] = (A[at(i, j, n)] - sum) / d;
@@ -111,7 +113,7 @@ int cholesky(double* L, double* Lt, const double* A, int n, int block) {
         }
     }
     if (errors > 0) {
-        std::printf("Error, matriz no es positiva definida.\n");
+        kiv::messagef("Error, matriz no es positiva definida.\n");
         return 1;
     }
     return 0;
@@ -145,7 +147,7 @@ int forwardsubstitution(double* x, const double* L, const double* b, int n) {
         for (int k = 0; k < i; ++k) sum += L[at(i, k, n)] * x[k];
         const double d = L[at(i, i, n)];
         if (d == 0.0) {
-            std::printf("error\n");
+            kiv::messagef("error\n");
             return 1;
         }
         x[i] = (b[i] - sum) / d;
@@ -159,7 +161,7 @@ int backsubstitution(double* x, const double* U, const double* y, int n) {
         for (int k = i + 1; k < n; ++k) sum += U[at(i, k, n)] * x[k];
         const double d = U[at(i, i, n)];
         if (d == 0.0) {
-            std::printf("error\n");
+            kiv::messagef("error\n");
             return 1;
         }
         x[i] = (y[i] - sum) / d;
@@ -182,7 +184,7 @@ int KIV_minverse(double* Ainv, const double* A, int n, int block, int cholesky_f
     if (cholesky_flag != 0) failed = tridiagonal != 0 ? choleskyT(L, U, A, n) : cholesky(L, U, A, n, block);
     else failed = tridiagonal != 0 ? luT(L, U, A, n) : lu(L, U, A, n, block);
     if (failed != 0) {
-        std::printf("Error, matriz no invertible.\n");
+        kiv::messagef("Error, matriz no invertible.\n");
         KIV_mprint(stdout, "A", A, n, n);
         return 1;
     }
@@ -192,17 +194,17 @@ int KIV_minverse(double* Ainv, const double* A, int n, int block, int cholesky_f
         std::fill(e, e + n, 0.0);
         e[c] = 1.0;
         if (forwardsubstitution(y, L, e, n) != 0) {
-            std::printf("-------error\n");
+            kiv::messagef("-------error\n");
             error = true;
         }
         if (backsubstitution(x, U, y, n) != 0) {
-            std::printf("-------error\n");
+            kiv::messagef("-------error\n");
             error = true;
         }
         for (int i = 0; i < n; ++i) Ainv[at(i, c, n)] = x[i];
     }
     if (error) {
-        std::printf("Error, matriz no invertible.\n");
+        kiv::messagef("Error, matriz no invertible.\n");
         KIV_mprint(stdout, "A", A, n, n);
         return 1;
     }

@@ -145,17 +145,7 @@ void KIV_KNN_alloc(KIV_KNN* knn, int n, int dim) {
 }
 
 void KIV_KNN_free(KIV_KNN* knn) {
-    for (KIV_List& list : knn->nbr) KIV_freeList(&list);
-    std::vector<KIV_List>().swap(knn->nbr);
-    KIV_freeList(&knn->dup);
-    std::vector<KIV_SortItem*>().swap(knn->items);
-    std::vector<KIV_SortItem>().swap(knn->item_storage);
-    std::vector<double*>().swap(knn->D);
-    std::vector<double>().swap(knn->D_storage);
-    std::vector<int>().swap(knn->imin);
-    std::vector<int>().swap(knn->imax);
-    knn->dim = 0;
-    knn->n = 0;
+    *knn = KIV_KNN{};
 }
 
 void KIV_knn(KIV_List* lists, KIV_SortItem** items, const double* X, int n, int dim, int k, int flag) {
@@ -222,13 +212,13 @@ int _KNN_compare(const KIV_List* lists, double* const* D, const int* mask, int p
         // Both exhausted together: every distance matched, equally crowded.
         if (none1 != 0 && none2 != 0) return 0;
         if (none1 != 0) {
-            std::printf("Error inesperado e1 %d i %d p1 %d p2 %d \n", e1, i, p1, p2);
+            kiv::messagef("Error inesperado e1 %d i %d p1 %d p2 %d \n", e1, i, p1, p2);
             KIV_lprint(&lists[p1]);
             KIV_lprint(&lists[p2]);
             return 1;
         }
         if (none2 != 0) {
-            std::printf("Error inesperado e2 %d j %d p2 %d p1 %d\n", e2, j, p2, p1);
+            kiv::messagef("Error inesperado e2 %d j %d p2 %d p1 %d\n", e2, j, p2, p1);
             KIV_lprint(&lists[p2]);
             KIV_lprint(&lists[p1]);
             return -1;
@@ -264,12 +254,12 @@ int KIV_KNN_prune(KIV_KNN* knn, int* mask, int target, const double* X, int n) {
     KIV_findmaxminBound(knn->imax.data(), knn->imin.data(), X, mask, n, dim);
     for (int c = 0; c < dim; ++c) {
         const int r = knn->imax[static_cast<std::size_t>(c)];
-        std::printf("max %d-%d: ", c, r);
+        kiv::messagef("max %d-%d: ", c, r);
         KIV_vprint(stdout, row_of(X, r, dim), dim, "MAX");
     }
     for (int c = 0; c < dim; ++c) {
         const int r = knn->imin[static_cast<std::size_t>(c)];
-        std::printf("min %d-%d: ", c, r);
+        kiv::messagef("min %d-%d: ", c, r);
         KIV_vprint(stdout, row_of(X, r, dim), dim, "MIN");
     }
 
@@ -300,9 +290,9 @@ void KIV_kNN2(KIV_List* lists, KIV_SortItem** items, const double* X, int n, int
         }
         sort_items(items, n);
         KIV_clear(&lists[i]);
-        std::printf("# d %f = \n", items[0]->key);
+        kiv::messagef("# d %f = \n", items[0]->key);
         if (K <= 1) {
-            std::printf("# ------- j %d\n", 0);
+            kiv::messagef("# ------- j %d\n", 0);
         } else {
             double y = 0;
             double best = 0;
@@ -313,22 +303,22 @@ void KIV_kNN2(KIV_List* lists, KIV_SortItem** items, const double* X, int n, int
                 const double e = items[k]->key;
                 const double w = e - items[k - 1]->key;
                 y = w - y;
-                std::printf("# d %f, w %f, y %f, k %d\n", e, w, y, k);
+                kiv::messagef("# d %f, w %f, y %f, k %d\n", e, w, y, k);
                 if (w > best && k != 1 && k >= dim) {
                     best = w;
                     cut = k;
                 }
             }
-            std::printf("# ------- j %d\n", cut);
+            kiv::messagef("# ------- j %d\n", cut);
             for (int pos = 0; pos < cut; ++pos) {
                 const int r = item_row(items[pos]);
                 KIV_queue(&lists[i], r);
-                std::printf("# %f (%d)\n", items[pos]->key, r);
-                std::printf("#o ");
+                kiv::messagef("# %f (%d)\n", items[pos]->key, r);
+                kiv::messagef("#o ");
                 KIV_vprint(stdout, row_of(X, r, dim), dim, nullptr);
             }
         }
-        std::printf("\n");
+        kiv::messagef("\n");
     }
     // Keep only mutual neighbours.
     for (int j = 0; j < n; ++j) {

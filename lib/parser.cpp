@@ -120,12 +120,7 @@ void KIV_Parser_alloc_from_file(KIV_Parser* parser, KIV_Debug* dbg, const char* 
 }
 
 void KIV_Parser_free(KIV_Parser* parser) {
-    parser->name.clear();
-    parser->name.shrink_to_fit();
-    parser->value.clear();
-    parser->value.shrink_to_fit();
-    parser->size = 0;
-    parser->pos = 0;
+    *parser = KIV_Parser{};
 }
 
 int KIV_Parser_get_int(KIV_Parser* parser, int* out, const char* name) {

@@ -10,7 +10,7 @@
 
 namespace {
 
-constexpr const char* kCommand = "gnuplot -persist 1>gnuplot.out 2>&1";
+constexpr const char* kCommand = "gnuplot -persist 1>%s 2>&1";
 constexpr std::size_t kMaxTerm = 19;
 constexpr std::size_t kMaxText = 199;
 
@@ -45,7 +45,7 @@ bool close_pipe(std::FILE*& pipe) {
 
 void warn_once(KIV_Plot* plot) {
     if (plot->off == 0) {
-        std::printf("Warning, gnuplot is not available or stopped; plotting is turned off.\n");
+        kiv::messagef("Warning, gnuplot is not available or stopped; plotting is turned off.\n");
         std::fflush(stdout);
     }
     plot->off = 1;
@@ -85,17 +85,28 @@ void KIV_Plot_alloc(KIV_Plot* plot, const char* term, const char* name, const ch
     plot->front = front;
     plot->rows = rows;
     plot->nobj = nobj;
+    // A file that cannot be claimed (a directory not writable) keeps the
+    // plain names: the shell and the data writer then report it as before.
+    plot->data_file = "plot.out";
+    plot->output_file = "gnuplot.out";
+    if (KIV_Lock_claim_variant(&plot->claim, "gnuplot", ".out") == KIV_LOCK_TAKEN) {
+        plot->output_file = plot->claim.path;
+        // "gnuplot.N.out" pairs with "plot.N.out".
+        plot->data_file = "plot" + plot->output_file.substr(7);
+    }
     // A gnuplot that ends early must not kill the program on the next write.
     std::signal(SIGPIPE, SIG_IGN);
-    plot->pipes[0] = popen(kCommand, "w");
-    plot->pipes[1] = popen(kCommand, "w");
+    const std::string command = kiv::format(kCommand, plot->output_file.c_str());
+    plot->pipes[0] = popen(command.c_str(), "w");
+    plot->pipes[1] = popen(command.c_str(), "w");
     if (plot->pipes[0] == nullptr || plot->pipes[1] == nullptr) turn_off(plot);
 }
 
 void KIV_Plot_run(KIV_Plot* plot, const double* F, int generation, int force) {
     if (plot == nullptr || plot->mode == 0 || plot->off != 0) return;
     if (force == 0 && (generation % 5 != 0 || plot->mode == 2)) return;
-    KIV_File_write(F, nullptr, plot->rows, plot->nobj, "plot.out", "%f ");
+    const char* data = plot->data_file.c_str();
+    KIV_File_write(F, nullptr, plot->rows, plot->nobj, data, "%f ");
 
     const char* name = plot->name.c_str();
     const int nobj = plot->nobj;
@@ -103,9 +114,9 @@ void KIV_Plot_run(KIV_Plot* plot, const double* F, int generation, int force) {
     std::fprintf(p, "set title '%s_%dD - Generation #%d'\nunset key\nset xlabel 'Objective'\nset ylabel 'Value'\n",
                  name, nobj, generation);
     std::fprintf(p,
-                 "plot [1:%d] \"<awk '$1 !~ /#/ { for(i = 1; i <= NF; i++) print i,$i; print z}' ./plot.out\" u "
+                 "plot [1:%d] \"<awk '$1 !~ /#/ { for(i = 1; i <= NF; i++) print i,$i; print z}' ./%s\" u "
                  "1:2:xtic(1) w linesp linecolor 5\n",
-                 nobj);
+                 nobj, data);
     bool ok = flushed(p);
 
     const char* front = plot->front.c_str();
@@ -127,7 +138,7 @@ void KIV_Plot_run(KIV_Plot* plot, const double* F, int generation, int force) {
         if (quoted) std::fprintf(p, "%s w points pointtype 2 linecolor 5, ", front);
     }
     if (nobj == 2 || nobj == 3) {
-        std::fprintf(p, "'plot.out' w points pointtype 6 pointsize 1 linecolor 4\n");
+        std::fprintf(p, "'%s' w points pointtype 6 pointsize 1 linecolor 4\n", data);
         ok = flushed(p) && ok;
     }
     if (!ok) turn_off(plot);
@@ -141,6 +152,9 @@ void KIV_Plot_free(KIV_Plot* plot) {
     plot->term.clear();
     plot->name.clear();
     plot->front.clear();
+    plot->data_file.clear();
+    plot->output_file.clear();
+    KIV_Lock_release(&plot->claim, false);
     plot->rows = 0;
     plot->nobj = 0;
     plot->mode = 0;

@@ -4,6 +4,8 @@
 #include <cstdio>
 #include <string>
 
+#include <kiv/lib/lock.h>
+
 struct KIV_Plot {
     std::FILE* pipes[2] = {nullptr, nullptr};  // parallel coordinates, scatter
     std::string term;
@@ -13,6 +15,12 @@ struct KIV_Plot {
     int nobj = 0;
     int mode = 0;     // 0 none, 2 forced plots only, other values also every 5th generation
     int off = 0;      // 1 once gnuplot was found missing or gone: no more plots, warned once
+    // plot.out and gnuplot.out in the working directory, or plot.N.out and
+    // gnuplot.N.out while another running process plots there; the claim on
+    // the gnuplot output file keeps the pair ours.
+    std::string data_file;
+    std::string output_file;
+    KIV_Lock claim;
     // Owner closes the pipes on destruction too, so an error exit leaks nothing.
     KIV_Plot() = default;
     KIV_Plot(const KIV_Plot&) = delete;

@@ -1,3 +1,7 @@
+// The WFG hypervolume algorithm: L. While, L. Bradstreet and L. Barone, "A fast
+// way of calculating exact hypervolumes", IEEE Transactions on Evolutionary
+// Computation 16(1), 2012, pp. 86-95 (exclusive volumes by slicing, with the
+// limited sets of the points that follow).
 #include <kiv/lib/slicevol.h>
 
 #include <algorithm>
@@ -265,7 +269,7 @@ double measure(KIV_HV& hv, const double* data, const int* mask, int n, const dou
         // A NaN coordinate fails the test too and leaves the row out.
         while (k < d && x[k] <= ref[k]) ++k;
         if (k < d) {
-            std::printf("Warning: omitting some points that are outside the reference point.\n");
+            kiv::messagef("Warning: omitting some points that are outside the reference point.\n");
             continue;
         }
         if (kept == hv.maxpoints)
@@ -310,14 +314,7 @@ void KIV_HV_alloc(KIV_HV* hv, int maxpoints, int nobj) {
 }
 
 void KIV_HV_free(KIV_HV* hv) {
-    std::vector<double*>().swap(hv->points);
-    std::vector<hv_front>().swap(hv->fronts);
-    std::vector<double>().swap(hv->storage);
-    hv->nobj = 0;
-    hv->maxpoints = 0;
-    hv->npoints = 0;
-    hv->level = 0;
-    hv->nprefix = 0;
+    *hv = KIV_HV{};
 }
 
 double KIV_HV_run(KIV_HV* hv, const double* data, const int* mask, int n, const double* ref) {

@@ -4,10 +4,9 @@
 #include <new>
 
 #include <kiv/lib/error.h>
+#include <kiv/lib/numeric.h>
 
 namespace {
-
-constexpr double kMostNegative = -1.7976931348623157e308;
 
 struct Entry {
     const char* name;
@@ -52,9 +51,7 @@ void KIV_Utility_alloc(KIV_Utility* utl, int nobj, const char* name) {
 }
 
 void KIV_Utility_free(KIV_Utility* utl) {
-    std::vector<double>().swap(utl->buf);
-    std::string().swap(utl->name);
-    utl->fn = nullptr;
+    *utl = KIV_Utility{};
 }
 
 double KIV_Utility_asf(KIV_Utility* utl, const double* w, const double* f) {
@@ -79,7 +76,7 @@ double KIV_Utility_least_squares(KIV_Utility* utl, const double* w, const double
 }
 
 double KIV_Utility_tchebycheff(KIV_Utility* utl, const double* w, const double* f) {
-    double m = kMostNegative;
+    double m = -KIV_MAXD;
     for (int j = 0; j < utl->nobj; ++j) {
         const double t = std::fabs(f[j]) * (w[j] == 0.0 ? 0.000001 : w[j]);
         if (t > m) m = t;

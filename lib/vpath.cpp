@@ -137,16 +137,14 @@ void KIV_VPath_alloc(KIV_VPath* path, int resolution, int rows, int nobj) {
     path->x = pairs * theta;
     path->y = theta;
     path->nobj = nobj;
-    std::printf("par-objs %d, x %d, y %d, theta %d\n", pairs, path->x, path->y, path->theta);
+    kiv::messagef("par-objs %d, x %d, y %d, theta %d\n", pairs, path->x, path->y, path->theta);
     path->grid.assign(static_cast<std::size_t>(path->x) * path->y, 0);
     path->contribution.assign(static_cast<std::size_t>(rows), 0.0);
 }
 
 void KIV_VPath_free(KIV_VPath* path) {
     if (path == nullptr) return;
-    path->grid = {};
-    path->contribution = {};
-    path->x = path->y = path->theta = path->nobj = 0;
+    *path = KIV_VPath{};
 }
 
 void KIV_VPath_run(KIV_VPath* path, const double* data, const int* mask, int n, double xval) {

@@ -1,15 +1,13 @@
 // Shared by frontprune, contribmap and contribmap2.
 #pragma once
 
-#include <cerrno>
-#include <climits>
 #include <cstdio>
-#include <cstdlib>
 #include <vector>
 
 #include <kiv/lib/error.h>
 #include <kiv/lib/io.h>
 #include <kiv/lib/numeric.h>
+#include <kiv/lib/text.h>
 #include <kiv/lib/vector.h>
 #include <kiv/lib/vpath.h>
 
@@ -17,12 +15,9 @@ namespace contrib {
 
 // A whole decimal integer; anything else is refused rather than read as 0.
 inline int parse_int(const char* text, const char* what) {
-    errno = 0;
-    char* end = nullptr;
-    const long v = std::strtol(text, &end, 10);
-    if (end == text || *end != '\0' || errno == ERANGE || v < INT_MIN || v > INT_MAX)
-        kiv::fatalf("Error, %s must be a decimal integer: %s.\n", what, text);
-    return static_cast<int>(v);
+    int v = 0;
+    if (!KIV_parse_int(text, &v)) kiv::fatalf("Error, %s must be a decimal integer: %s.\n", what, text);
+    return v;
 }
 
 struct Front {

@@ -3,9 +3,9 @@
 #include <string>
 #include <vector>
 
-#include <kiv/lib/dominance.h>
 #include <kiv/lib/error.h>
 #include <kiv/lib/io.h>
+#include <kiv/lib/ndsort.h>
 
 namespace {
 
@@ -19,7 +19,10 @@ int body(int argc, char** argv) {
     int cols = 0;
     KIV_File_read(&F, &rows, &cols, argv[1], 0);
     std::vector<int> mask(rows);
-    KIV_Dominance_ndset(mask.data(), F.data(), rows, cols, KIV_Dominance_strict);
+    KIV_FastNDSort nd;
+    KIV_FastNDSort_alloc(&nd, rows, cols);
+    KIV_FastNDSort_filter(&nd, mask.data(), F.data(), rows, cols);
+    KIV_FastNDSort_free(&nd);
     const std::string out = std::string(argv[1]) + ".nd";
     KIV_File_write(F.data(), mask.data(), rows, cols, out.c_str(), "%e ");
     return 0;

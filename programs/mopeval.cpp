@@ -1,7 +1,6 @@
 // mopeval parameter_file problem decision_file output_file
 // Configures a problem from a parameter file exactly as optirun does, evaluates
 // every row of a decision-vector matrix file and writes the objective vectors.
-#include <cstring>
 #include <memory>
 #include <vector>
 
@@ -35,7 +34,7 @@ int body(int argc, char** argv) {
     // No log: the parser's and the registry's lines go to standard output.
     s.param.parser = std::make_unique<KIV_Parser>();
     KIV_Parser_alloc_from_file(s.param.parser.get(), nullptr, parameter_file);
-    if (std::strcmp(problem, "DEFAULT") == 0 || std::strcmp(problem, "default") == 0)
+    if (KIV_MOP_is_builtin(problem))
         myMOP_alloc(&s.mop);
     else
         KIV_Benchmark_alloc(&s.mop, &s.param, problem);

@@ -7,6 +7,8 @@
 #include <kiv/framework/common.h>
 #include <kiv/framework/moea.h>
 #include <kiv/framework/param.h>
+#include <kiv/framework/progress.h>
+#include <kiv/framework/runfiles.h>
 #include <kiv/framework/stop.h>
 #include <kiv/lib/error.h>
 #include <kiv/lib/random.h>
@@ -27,18 +29,25 @@ int body(int argc, char** argv) {
     KIV_MOEA moea;
 
     const char* problem = argv[3];
-    if (std::strcmp(problem, "DEFAULT") == 0 || std::strcmp(problem, "default") == 0) myMOP_alloc(&mop);
+    if (KIV_MOP_is_builtin(problem)) myMOP_alloc(&mop);
     KIV_Param_alloc_from_file(&param, &mop, argv[1], argv[2], problem);
     KIV_MOEA_alloc(&moea, &param, &pop, &mop, argv[1]);
 
+    KIV_Progress progress;  // on standard error, only when it is a terminal
+    KIV_Progress_alloc(&progress, runs, stderr);
+    if (progress.out != nullptr) param.stop->progress = &progress;
     for (int r = 1; r <= runs; ++r) {
         KIV_Stop_start(param.stop.get());
+        KIV_Progress_run(&progress, r);
         KIV_Population_init(&pop, param.rand.get(), &mop);
         KIV_MOEA_run(&moea, &param, &pop, &mop);
         KIV_Population_write(&pop, nullptr, &mop, param.prefix.c_str(), r);
         KIV_Param_save(&param, &pop, &mop, r);
         KIV_Rand_next_seed(param.rand.get(), 0);
     }
+    KIV_Progress_clear(&progress);
+    param.stop->progress = nullptr;
+    KIV_RunFiles_warn_leftover(param.prefix, runs);
 
     KIV_MOEA_free(&moea);
     KIV_Param_free(&param);

@@ -1,7 +1,6 @@
 // qualind INDICATOR {file, prefix} number_of_runs [options...]
 // Measures one result file, or the run files of a series, with a quality
 // indicator and stores the values of a series in a one-column file.
-#include <cctype>
 #include <cstdio>
 #include <cstring>
 #include <new>
@@ -9,9 +8,10 @@
 #include <vector>
 
 #include <kiv/lib/error.h>
-#include <kiv/lib/hv.h>
+#include <kiv/lib/hypervolume.h>
 #include <kiv/lib/indicator.h>
 #include <kiv/lib/io.h>
+#include <kiv/lib/text.h>
 #include "programs/indicator_args.h"
 
 namespace {
@@ -61,8 +61,11 @@ std::vector<double> hypervolume(int argc, char** argv, const Series& series) {
         kiv::fatal("Error, not enough memory in hv function");
     }
     for (int k = 0; k < cols; ++k) ref[k] = indicator_args::parse_reference_value(argv[4 + k]);
+    KIV_Hypervolume hv;
     for (int i = 1; i <= series.runs; ++i) {
-        const double v = KIV_hv2(data.data(), rows, ref.data(), cols);
+        if (rows > hv.maxpoints || cols != hv.nobj) KIV_Hypervolume_alloc(&hv, rows, cols);
+        const double v = KIV_Hypervolume_run(&hv, data.data(), nullptr, rows, ref.data());
+        indicator_args::warn_if_none_beats(name, data.data(), rows, cols, ref.data());
         values.push_back(v);
         std::printf("%d %s %f\n", i, name.c_str(), v);
         if (i < series.runs) {
@@ -83,7 +86,7 @@ std::vector<double> distance(int argc, char** argv, const Series& series, Distan
         kiv::fatalf("Syntax: %s %s {prefix,file} number_of_runs p_norm reference_set_file\n", argv[0], argv[1]);
     }
     int p_norm = 0;
-    if (!plus && (!indicator_args::parse_int(argv[4], &p_norm) || p_norm < 1))
+    if (!plus && (!KIV_parse_int(argv[4], &p_norm) || p_norm < 1))
         kiv::fatalf("Error, invalid p_norm %s (a whole number of at least 1 is expected).", argv[4]);
 
     std::vector<double> refset;
@@ -118,7 +121,7 @@ int body(int argc, char** argv) {
     series.runs = series.single_file ? 1 : indicator_args::parse_runs(argv[3]);
 
     std::string name = argv[1];
-    for (char& ch : name) ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
+    KIV_to_upper(&name);
 
     std::vector<double> values;
     std::string suffix;

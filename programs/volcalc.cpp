@@ -5,10 +5,10 @@
 #include <string>
 #include <vector>
 
-#include <kiv/lib/dominance.h>
 #include <kiv/lib/error.h>
-#include <kiv/lib/hv.h>
+#include <kiv/lib/hypervolume.h>
 #include <kiv/lib/io.h>
+#include <kiv/lib/ndsort.h>
 #include "programs/indicator_args.h"
 
 namespace {
@@ -38,12 +38,16 @@ int body(int argc, char** argv) {
     }
 
     std::vector<double> values;
-    KIV_NDSort nd;
+    KIV_FastNDSort nd;
+    KIV_Hypervolume hv;
+    std::vector<int> rank;
     for (int i = 1;; ++i) {
-        KIV_NDSort_alloc(&nd, rows);
-        KIV_NDSort_run(&nd, data.data(), nullptr, rows, cols);
-        std::printf("nfront %d\n", nd.nfront);
-        const double v = KIV_hv2(data.data(), rows, ref.data(), cols);
+        if (rows > nd.cap || cols != nd.nobj) KIV_FastNDSort_alloc(&nd, rows, cols);
+        rank.resize(rows);
+        std::printf("nfront %d\n", KIV_FastNDSort_run(&nd, rank.data(), data.data(), nullptr, rows, cols));
+        if (rows > hv.maxpoints || cols != hv.nobj) KIV_Hypervolume_alloc(&hv, rows, cols);
+        const double v = KIV_Hypervolume_run(&hv, data.data(), nullptr, rows, ref.data());
+        indicator_args::warn_if_none_beats(name, data.data(), rows, cols, ref.data());
         values.push_back(v);
         std::printf("%d %f\n", i - 1, v);
         if (i + 1 > runs) break;
@@ -53,7 +57,7 @@ int body(int argc, char** argv) {
         rows = 0;
         KIV_File_read(&data, &rows, &cols, name.c_str(), 0);
     }
-    KIV_NDSort_free(&nd);
+    KIV_FastNDSort_free(&nd);
 
     const std::string out = prefix + ".hv";
     std::printf("Data stored in %s\n", out.c_str());

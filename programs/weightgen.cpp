@@ -2,51 +2,24 @@
 // layer holds every vector with components i/H summing to 1; an optional inner
 // layer (H_inner divisions) is shrunk halfway toward the centre of the simplex,
 // so that many objectives get interior vectors without a huge H.
-#include <cerrno>
 #include <cstdio>
-#include <cstdlib>
 #include <string_view>
 #include <vector>
 
 #include <kiv/lib/error.h>
 #include <kiv/lib/io.h>
+#include <kiv/lib/lattice.h>
+#include <kiv/lib/text.h>
 
 namespace {
 
 constexpr double kMaxVectors = 10000000.0;
 
 int parse_count(const char* text, const char* what, int least) {
-    errno = 0;
-    char* end = nullptr;
-    const long v = std::strtol(text, &end, 10);
-    if (end == text || *end != '\0' || errno == ERANGE || v > 1000000 || v < -1000000)
-        kiv::fatalf("Error, invalid %s %s.\n", what, text);
+    int v = 0;
+    if (!KIV_parse_int(text, &v) || v > 1000000 || v < -1000000) kiv::fatalf("Error, invalid %s %s.\n", what, text);
     if (v < least) kiv::fatalf("Error, %s must be at least %d.\n", what, least);
-    return static_cast<int>(v);
-}
-
-// Number of lattice points C(h + m - 1, m - 1), as a double to spot huge sets.
-double lattice_size(int m, int h) {
-    double c = 1;
-    for (int k = 1; k < m; ++k) c = c * (h + k) / k;
-    return c;
-}
-
-// Appends every composition of h into m parts, in lexicographic order of the
-// parts, mapped to weights by (part * scale + shift) / denom: one rounding per
-// component, so each weight is the double nearest to its exact fraction.
-void lattice(std::vector<double>* out, std::vector<int>* parts, int pos, int left, double scale, double shift,
-             double denom) {
-    const int m = static_cast<int>(parts->size());
-    if (pos == m - 1) {
-        (*parts)[pos] = left;
-        for (int j = 0; j < m; ++j) out->push_back(((*parts)[j] * scale + shift) / denom);
-        return;
-    }
-    for (int i = 0; i <= left; ++i) {
-        (*parts)[pos] = i;
-        lattice(out, parts, pos + 1, left - i, scale, shift, denom);
-    }
+    return v;
 }
 
 int body(int argc, char** argv) {
@@ -59,15 +32,14 @@ int body(int argc, char** argv) {
     const int h2 = argc == 5 ? parse_count(argv[3], "inner_divisions", 1) : 0;
     const char* path = argv[argc - 1];
 
-    const double total = lattice_size(m, h1) + (h2 > 0 ? lattice_size(m, h2) : 0.0);
+    const double total = KIV_Lattice_size(m, h1) + (h2 > 0 ? KIV_Lattice_size(m, h2) : 0.0);
     if (total > kMaxVectors) kiv::fatalf("Error, too many weight vectors (more than %.0f).\n", kMaxVectors);
 
     std::vector<double> W;
     W.reserve(static_cast<std::size_t>(total) * m);
-    std::vector<int> parts(static_cast<std::size_t>(m), 0);
     // Outer: i / h1. Inner: (i / h2 + 1 / m) / 2 = (m i + h2) / (2 m h2).
-    lattice(&W, &parts, 0, h1, 1.0, 0.0, h1);
-    if (h2 > 0) lattice(&W, &parts, 0, h2, m, h2, 2.0 * m * h2);
+    KIV_Lattice_append(&W, m, h1, 1.0, 0.0, h1);
+    if (h2 > 0) KIV_Lattice_append(&W, m, h2, m, h2, 2.0 * m * h2);
 
     const int rows = static_cast<int>(W.size() / m);
     KIV_File_write(W.data(), nullptr, rows, m, path, "%.17g ");

@@ -1,4 +1,5 @@
 #include <kiv/benchmark/benchmark.h>
+#include <kiv/benchmark/wfg_toolkit.h>
 
 #include <gtest/gtest.h>
 

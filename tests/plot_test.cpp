@@ -1,6 +1,8 @@
 #include <kiv/lib/plot.h>
 
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -113,6 +115,51 @@ TEST_F(PlotTest, ModeDecidesWhichCallsDraw) {
     // Four objectives: the scatter process got nothing to draw (the parallel
     // view has no terminal set here, so it renders nothing either).
     EXPECT_EQ(dir_.read("gnuplot.out").find("P_4D"), std::string::npos);
+}
+
+// Another process plotting in the same directory holds gnuplot.out: this one
+// writes the pair plot.1.out and gnuplot.1.out instead, and leaves theirs alone.
+TEST_F(PlotTest, AnotherPlottingProcessGetsItsOwnFiles) {
+    int ready[2];
+    ASSERT_EQ(pipe(ready), 0);
+    const pid_t other = fork();
+    if (other == 0) {
+        close(ready[0]);
+        KIV_Lock lock;
+        const char ok = KIV_Lock_claim(&lock, "gnuplot.out") == KIV_LOCK_TAKEN ? 'y' : 'n';
+        if (write(ready[1], &ok, 1) != 1) _exit(1);
+        for (;;) pause();
+    }
+    close(ready[1]);
+    char ok = 0;
+    ASSERT_EQ(read(ready[0], &ok, 1), 1);
+    close(ready[0]);
+    EXPECT_EQ(ok, 'y');
+
+    const auto F = matrix(3, 2);
+    {
+        KIV_Plot plot;
+        KIV_Plot_alloc(&plot, "dumb", "ZDT1", "", 3, 2, 1);
+        EXPECT_EQ(plot.data_file, "plot.1.out");
+        EXPECT_EQ(plot.output_file, "gnuplot.1.out");
+        KIV_Plot_run(&plot, F.data(), 5, 1);
+        KIV_Plot_free(&plot);
+    }
+    kill(other, SIGKILL);
+    waitpid(other, nullptr, 0);
+    EXPECT_EQ(dir_.read("plot.1.out"), "# 3 2\n0.125000 0.250000 \n0.375000 0.500000 \n0.625000 0.750000 \n");
+    // gnuplot read the data through its own name: no complaint about a missing file.
+    const std::string log = dir_.read("gnuplot.1.out");
+    EXPECT_NE(log.find("ZDT1_2D - Generation #5"), std::string::npos) << log;
+    EXPECT_EQ(log.find("plot.out"), std::string::npos) << log;
+    EXPECT_FALSE(dir_.exists("plot.out"));
+    EXPECT_EQ(dir_.read("gnuplot.out"), "");
+
+    // With the other process gone the plain names are free again.
+    KIV_Plot plot;
+    KIV_Plot_alloc(&plot, "dumb", "ZDT1", "", 3, 2, 1);
+    EXPECT_EQ(plot.data_file, "plot.out");
+    EXPECT_EQ(plot.output_file, "gnuplot.out");
 }
 
 TEST_F(PlotTest, RefusesTextsThatCouldReachGnuplotAsCommands) {

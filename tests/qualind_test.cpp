@@ -60,6 +60,40 @@ TEST_F(Qualind, AFileNameMeansOneRunAndNoResultFile) {
     EXPECT_FALSE(dir.exists("res/P.hv"));
 }
 
+// A reference point that no point of a run beats gives that run 0, which
+// reads like a result: both programs warn per file, on standard error only.
+TEST_F(Qualind, HypervolumeWarnsOfRunsThatNoPointOfWhichBeatsTheReference) {
+    // Against (2, 2) only run 2 has a point better in both objectives; run 1
+    // touches the point, which is not better.
+    const std::string warnings =
+        "Warning, no point of res/P_R01.pof is better than the reference point.\n"
+        "Warning, no point of res/P_R03.pof is better than the reference point.\n";
+    struct Case {
+        const char* program;
+        std::vector<std::string> args;
+        std::string out, err;
+    };
+    const Case cases[] = {
+        {"qualind", {"HV", "res/P", "3", "2", "2"},
+         "1 res/P_R01.pof 0.000000\n2 res/P_R02.pof 1.000000\n3 res/P_R03.pof 0.000000\nData stored in res/P.hv\n",
+         warnings},
+        {"qualind", {"HV", "res/P_R01.pof", "1", "2", "2"}, "1 res/P_R01.pof 0.000000\n",
+         "Warning, no point of res/P_R01.pof is better than the reference point.\n"},
+        {"qualind", {"HV", "res/P", "3", "4", "4"}, "", ""},
+        {"volcalc", {"res/P", "3", "2", "2"}, "", warnings},
+        {"volcalc", {"res/P", "3", "4", "4"}, "", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.program) + " " + c.args[1] + " " + c.args[3]);
+        const auto r = kiv_test::run_program(c.program, c.args, dir.path());
+        EXPECT_EQ(r.status, 0);
+        if (!c.out.empty()) {
+            EXPECT_EQ(r.out, c.out);
+        }
+        EXPECT_EQ(r.err, c.err);
+    }
+}
+
 TEST_F(Qualind, DistanceIndicatorsAgainstAReferenceSet) {
     // Runs of one point each, (0, 0) and (1, 1); the reference set is (0, 0), (2, 0).
     dir.write("res/Q_R01.pof", "# 1 2\n0 0\n");

@@ -1,0 +1,162 @@
+// The hypervolume entry point side by side with the dimension sweep (KIV_hv2)
+// and the slicing module (KIV_HV_run), and pagmo2's hypervolume when the
+// build found it: points on the positive unit sphere and on the unit simplex,
+// reference point 1.1, and a real ten-objective front (TARKU2 on DTLZ2, 276
+// points, bench/data). Compare the engines by the ratios of their medians:
+//   hypervolume_bench --benchmark_repetitions=5 --benchmark_report_aggregates_only=true
+// BM_workspace reports the bytes the entry point's workspace takes, as the C
+// library's allocator counts them (mallinfo2: heap in use plus mapped blocks).
+#include <benchmark/benchmark.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <malloc.h>
+#include <random>
+#include <string>
+#include <vector>
+
+#include <kiv/lib/hv.h>
+#include <kiv/lib/hypervolume.h>
+#include <kiv/lib/io.h>
+#include <kiv/lib/slicevol.h>
+
+#ifdef KIV_HAVE_PAGMO
+#include <pagmo/utils/hypervolume.hpp>
+#endif
+
+namespace {
+
+std::vector<double> front(int n, int d, bool sphere) {
+    std::mt19937_64 gen(20240601 + 31 * n + d);
+    std::normal_distribution<double> normal;
+    std::exponential_distribution<double> expo;
+    std::vector<double> pts(static_cast<std::size_t>(n) * d);
+    for (int i = 0; i < n; ++i) {
+        double norm = 0;
+        for (int k = 0; k < d; ++k) {
+            const double x = sphere ? std::fabs(normal(gen)) : expo(gen);
+            pts[i * d + k] = x;
+            norm += sphere ? x * x : x;
+        }
+        if (sphere) norm = std::sqrt(norm);
+        for (int k = 0; k < d; ++k) pts[i * d + k] /= norm;
+    }
+    return pts;
+}
+
+struct Set {
+    std::vector<double> pts;
+    int n = 0;
+    int d = 0;
+};
+
+// 0: sphere, 1: simplex, 2: the real front.
+Set make_set(int kind, int d, int n) {
+    Set s;
+    if (kind == 2) {
+        std::string path = __FILE__;
+        path = path.substr(0, path.find_last_of('/') + 1) + "data/tarku2_dtlz2_10d_r01.pof";
+        KIV_File_read(&s.pts, &s.n, &s.d, path.c_str(), 0);
+        return s;
+    }
+    s.pts = front(n, d, kind == 0);
+    s.n = n;
+    s.d = d;
+    return s;
+}
+
+void BM_new(benchmark::State& state) {
+    const Set s = make_set(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)),
+                           static_cast<int>(state.range(2)));
+    const std::vector<double> ref(s.d, 1.1);
+    KIV_Hypervolume w;
+    KIV_Hypervolume_alloc(&w, s.n, s.d);
+    for (auto _ : state) benchmark::DoNotOptimize(KIV_Hypervolume_run(&w, s.pts.data(), nullptr, s.n, ref.data()));
+    KIV_Hypervolume_free(&w);
+}
+
+void BM_hv2(benchmark::State& state) {
+    const Set s = make_set(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)),
+                           static_cast<int>(state.range(2)));
+    const std::vector<double> ref(s.d, 1.1);
+    for (auto _ : state) benchmark::DoNotOptimize(KIV_hv2(s.pts.data(), s.n, ref.data(), s.d));
+}
+
+void BM_slicevol(benchmark::State& state) {
+    const Set s = make_set(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)),
+                           static_cast<int>(state.range(2)));
+    const std::vector<double> ref(s.d, 1.1);
+    KIV_HV hv;
+    KIV_HV_alloc(&hv, s.n, s.d);
+    for (auto _ : state) benchmark::DoNotOptimize(KIV_HV_run(&hv, s.pts.data(), nullptr, s.n, ref.data()));
+    KIV_HV_free(&hv);
+}
+
+#ifdef KIV_HAVE_PAGMO
+void BM_pagmo(benchmark::State& state) {
+    const Set s = make_set(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)),
+                           static_cast<int>(state.range(2)));
+    std::vector<std::vector<double>> pts(s.n, std::vector<double>(s.d));
+    for (int i = 0; i < s.n; ++i)
+        for (int k = 0; k < s.d; ++k) pts[i][k] = s.pts[static_cast<std::size_t>(i) * s.d + k];
+    const pagmo::hypervolume hv(pts, false);
+    const std::vector<double> ref(s.d, 1.1);
+    for (auto _ : state) benchmark::DoNotOptimize(hv.compute(ref));
+}
+#endif
+
+// Bytes of the workspace for n points in d objectives, per point and objective.
+void BM_workspace(benchmark::State& state) {
+    const int d = static_cast<int>(state.range(0));
+    const int n = static_cast<int>(state.range(1));
+    std::size_t bytes = 0;
+    for (auto _ : state) {
+        const struct mallinfo2 before = mallinfo2();
+        KIV_Hypervolume w;
+        KIV_Hypervolume_alloc(&w, n, d);
+        const struct mallinfo2 after = mallinfo2();
+        bytes = (after.uordblks + after.hblkhd) - (before.uordblks + before.hblkhd);
+        KIV_Hypervolume_free(&w);
+    }
+    state.counters["bytes"] = static_cast<double>(bytes);
+    state.counters["bytes_per_point_objective"] = static_cast<double>(bytes) / (static_cast<double>(n) * d);
+}
+
+// kind, objectives, points
+const std::vector<std::vector<long>> kSizes = {
+    {3, 1000}, {3, 10000}, {3, 100000}, {4, 1000}, {5, 500}, {6, 300}, {8, 200}, {10, 100},
+};
+
+void all_sizes(benchmark::internal::Benchmark* b) {
+    for (long kind : {0L, 1L})
+        for (const auto& s : kSizes) b->Args({kind, s[0], s[1]});
+    b->Args({2, 10, 276});
+    b->Unit(benchmark::kMillisecond);
+}
+
+// The dimension sweep is hopeless beyond six objectives.
+void sweep_sizes(benchmark::internal::Benchmark* b) {
+    for (long kind : {0L, 1L})
+        for (const auto& s : kSizes)
+            if (s[0] <= 6) b->Args({kind, s[0], s[1]});
+    b->Unit(benchmark::kMillisecond);
+}
+
+// The slicing module is quadratic and worse in three objectives.
+void slicing_sizes(benchmark::internal::Benchmark* b) {
+    for (long kind : {0L, 1L})
+        for (const auto& s : kSizes)
+            if (s[0] >= 4) b->Args({kind, s[0], s[1]});
+    b->Args({2, 10, 276});
+    b->Unit(benchmark::kMillisecond);
+}
+
+}  // namespace
+
+BENCHMARK(BM_new)->Apply(all_sizes);
+BENCHMARK(BM_hv2)->Apply(sweep_sizes);
+BENCHMARK(BM_slicevol)->Apply(slicing_sizes);
+#ifdef KIV_HAVE_PAGMO
+BENCHMARK(BM_pagmo)->Apply(all_sizes);
+#endif
+BENCHMARK(BM_workspace)->ArgsProduct({{2, 3, 4, 5, 10}, {1000, 10000}})->Iterations(1);

@@ -1,0 +1,60 @@
+// The classic two- and three-objective problems (FON, KUR, LAU, LIS, MUR, POL,
+// QUA, REN, SCH, VIE, DEB, OKA, BNH, SDD, STZ), as collected in
+// D. A. Van Veldhuizen, "Multiobjective evolutionary algorithms: classifications,
+// analyses, and new innovations", PhD thesis, Air Force Institute of Technology,
+// 1999; DEB1-DEB3 from K. Deb, "Multi-objective genetic algorithms: problem
+// difficulties and construction of test problems", Evolutionary Computation
+// 7(3), 1999; OKA1 and OKA2 from T. Okabe, Y. Jin, M. Olhofer, B. Sendhoff,
+// "On test functions for evolutionary multi-objective optimization", PPSN VIII,
+// 2004.
+#pragma once
+
+#include <kiv/framework/common.h>
+
+void fon1Range(KIV_MOP* mop);
+void fon2Range(KIV_MOP* mop);
+void kurRange(KIV_MOP* mop);
+void lauRange(KIV_MOP* mop);
+void lisRange(KIV_MOP* mop);
+void murRange(KIV_MOP* mop);
+void polRange(KIV_MOP* mop);
+void quaRange(KIV_MOP* mop);
+void renRange(KIV_MOP* mop);
+void sch1Range(KIV_MOP* mop);
+void sch2Range(KIV_MOP* mop);
+void vie1Range(KIV_MOP* mop);
+void vie2Range(KIV_MOP* mop);
+void vie3Range(KIV_MOP* mop);
+void debRange(KIV_MOP* mop);
+void oka1Range(KIV_MOP* mop);
+void oka2Range(KIV_MOP* mop);
+void bnh1Range(KIV_MOP* mop);
+void bnh3Range(KIV_MOP* mop);
+void stzRange(KIV_MOP* mop);
+
+void fon1(KIV_MOP* mop, double* f, const double* x);
+void fon2(KIV_MOP* mop, double* f, const double* x);
+void kur(KIV_MOP* mop, double* f, const double* x);
+void lau(KIV_MOP* mop, double* f, const double* x);
+void lis(KIV_MOP* mop, double* f, const double* x);
+void mur(KIV_MOP* mop, double* f, const double* x);
+void pol(KIV_MOP* mop, double* f, const double* x);
+void qua(KIV_MOP* mop, double* f, const double* x);
+void ren1(KIV_MOP* mop, double* f, const double* x);
+void ren2(KIV_MOP* mop, double* f, const double* x);
+void sch1(KIV_MOP* mop, double* f, const double* x);
+void sch2(KIV_MOP* mop, double* f, const double* x);
+void vie1(KIV_MOP* mop, double* f, const double* x);
+void vie2(KIV_MOP* mop, double* f, const double* x);
+void vie3(KIV_MOP* mop, double* f, const double* x);
+void deb1(KIV_MOP* mop, double* f, const double* x);
+void deb2(KIV_MOP* mop, double* f, const double* x);
+void deb3(KIV_MOP* mop, double* f, const double* x);
+void oka1(KIV_MOP* mop, double* f, const double* x);
+void oka2(KIV_MOP* mop, double* f, const double* x);
+void bnh1(KIV_MOP* mop, double* f, const double* x);
+void bnh3(KIV_MOP* mop, double* f, const double* x);
+void sdd(KIV_MOP* mop, double* f, const double* x);
+void stz1(KIV_MOP* mop, double* f, const double* x);
+void stz2(KIV_MOP* mop, double* f, const double* x);
+void stz3(KIV_MOP* mop, double* f, const double* x);

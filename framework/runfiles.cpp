@@ -1,0 +1,62 @@
+#include <kiv/framework/runfiles.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <string_view>
+#include <system_error>
+
+#include <kiv/lib/error.h>
+
+namespace {
+
+constexpr int kMaxDigits = 9;  // run numbers beyond an int are nobody's
+
+// The run number of `name` when it is prefix + "%.2d" + ".pos"/".pof", else -1.
+int run_number(std::string_view name, std::string_view base) {
+    if (name.size() < base.size() + 6 || name.substr(0, base.size()) != base) return -1;
+    const std::string_view ext = name.substr(name.size() - 4);
+    if (ext != ".pos" && ext != ".pof") return -1;
+    const std::string_view digits = name.substr(base.size(), name.size() - base.size() - 4);
+    if (digits.size() > kMaxDigits) return -1;
+    int n = 0;
+    for (const char c : digits) {
+        if (c < '0' || c > '9') return -1;
+        n = n * 10 + (c - '0');
+    }
+    // Only the spelling optirun writes: R01, R10, R100, never R1 or R001.
+    return kiv::format("%.2d", n) == digits ? n : -1;
+}
+
+}  // namespace
+
+int KIV_RunFiles_warn_leftover(const std::string& prefix, int runs) {
+    const auto slash = prefix.rfind('/');
+    const std::string dir = slash == std::string::npos ? "." : prefix.substr(0, slash + 1);
+    const std::string base = slash == std::string::npos ? prefix : prefix.substr(slash + 1);
+    int count = 0;
+    int first = 0;
+    int last = 0;
+    std::string only;
+    std::error_code ec;
+    for (std::filesystem::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) {
+        const std::string name = it->path().filename().string();
+        const int n = run_number(name, base);
+        if (n < 0 || n <= runs) continue;
+        if (count == 0 || n < first) first = n;
+        if (count == 0 || n > last) last = n;
+        only = name;
+        ++count;
+    }
+    if (count == 0) return 0;
+    const std::string where = slash == std::string::npos ? "" : dir;
+    const std::string files = count == 1 ? where + only
+                                         : first == last ? kiv::format("%s%s%.2d.pos/.pof", where.c_str(),
+                                                                        base.c_str(), first)
+                                                         : kiv::format("%s%s%.2d to %s%s%.2d", where.c_str(),
+                                                                       base.c_str(), first, where.c_str(),
+                                                                       base.c_str(), last);
+    std::fprintf(stderr, "Warning, %d run file%s of an earlier experiment remain%s: %s; this experiment wrote %d run%s.\n",
+                 count, count == 1 ? "" : "s", count == 1 ? "s" : "", files.c_str(), runs < 0 ? 0 : runs,
+                 runs == 1 ? "" : "s");
+    return count;
+}

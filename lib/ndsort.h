@@ -1,0 +1,42 @@
+// Fast non-dominated sorting (minimization) and the non-dominated filter.
+//
+// Ranks are the length of the longest chain of dominators (Pareto dominance:
+// no worse in every objective, better in one), numbered from 0 exactly as
+// KIV_NDSort_run numbers its fronts: equal rows share a rank, and a row with a
+// NaN objective is comparable with no other row (rank 0, dominates nothing).
+//
+// Time: O(N log N) for one and two objectives, O(N log^(M-1) N) for M >= 3
+// (divide and conquer on the objectives). Memory: the workspace holds O(N*M)
+// numbers (a sorted copy of the rows and a few N-long index arrays), made once
+// by KIV_FastNDSort_alloc; a run allocates nothing.
+#pragma once
+
+#include <vector>
+
+struct KIV_FastNDSort {
+    int cap = 0;
+    int nobj = 0;
+    std::vector<double> pts;     // distinct rows in lexicographic order, row-major
+    std::vector<int> order;      // selected rows, sorted lexicographically
+    std::vector<int> uniq;       // uniq[row]: index of the row's distinct point
+    std::vector<int> prank;      // rank of every distinct point
+    std::vector<int> idx;        // index ranges the recursion splits and merges
+    std::vector<int> tmp;        // scratch for partitions and merges
+    std::vector<double> vals;    // scratch for medians
+    std::vector<double> stair_key;  // staircase of the two-objective sweeps
+    std::vector<int> stair_rank;
+    bool filter = false;         // ranks only needed up to 1
+};
+
+void KIV_FastNDSort_alloc(KIV_FastNDSort* s, int maxpoints, int nobj);
+void KIV_FastNDSort_free(KIV_FastNDSort* s);
+
+// rank[i] for every selected row (mask null: all rows; other entries of rank
+// are left as they are); returns the number of fronts (0 when no row is
+// selected).
+int KIV_FastNDSort_run(KIV_FastNDSort* s, int* rank, const double* F, const int* mask, int n, int nobj);
+
+// The non-dominated rows: mask[i] = 1 for them and 0 for the others, the
+// count returned. The same as KIV_Dominance_ndset(mask, F, n, nobj,
+// KIV_Dominance_strict): equal rows keep each other.
+int KIV_FastNDSort_filter(KIV_FastNDSort* s, int* mask, const double* F, int n, int nobj);

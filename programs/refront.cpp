@@ -1,0 +1,58 @@
+// refront problem nobj npoints output_file [parameter_file]
+// Writes points of the true Pareto front of a benchmark problem, spread
+// evenly over it, as a matrix file; the problem is configured with optirun's
+// keys (nvar, nvar_wfg, npos) from the optional parameter file.
+#include <cerrno>
+#include <climits>
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <kiv/benchmark/refront.h>
+#include <kiv/lib/debug.h>
+#include <kiv/lib/error.h>
+#include <kiv/lib/io.h>
+#include <kiv/lib/parser.h>
+
+namespace {
+
+int parse_count(const char* text, const char* what) {
+    errno = 0;
+    char* end = nullptr;
+    const long v = std::strtol(text, &end, 10);
+    if (end == text || *end != '\0' || errno == ERANGE || v < INT_MIN || v > INT_MAX)
+        kiv::fatalf("Error, invalid %s %s.\n", what, text);
+    return static_cast<int>(v);
+}
+
+int body(int argc, char** argv) {
+    if (argc != 5 && argc != 6)
+        kiv::fatalf("Syntax: %s problem nobj npoints output_file [parameter_file]\n", argv[0]);
+    const char* problem = argv[1];
+    const int nobj = parse_count(argv[2], "nobj");
+    const int npoints = parse_count(argv[3], "npoints");
+    const char* output = argv[4];
+
+    KIV_Debug quiet;  // disabled: the parser's lookups are not echoed
+    std::unique_ptr<KIV_Parser> parser;
+    if (argc == 6) {
+        parser = std::make_unique<KIV_Parser>();
+        KIV_Parser_alloc_from_file(parser.get(), &quiet, argv[5]);
+    }
+    std::vector<double> front;
+    int finite = 0;
+    const int rows = KIV_Refront_make_counted(&front, problem, nobj, npoints, parser.get(), &finite);
+    const int cols = rows > 0 ? static_cast<int>(front.size() / rows) : 0;
+    KIV_File_write(front.data(), nullptr, rows, cols, output, "%.17g ");
+    if (finite > 0)
+        std::printf("%s: the Pareto front has %d points; %d written to %s\n", problem, finite, rows, output);
+    else
+        std::printf("%s: %d points of the Pareto front written to %s\n", problem, rows, output);
+    return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) { return kiv::run_main(body, argc, argv); }

@@ -1,0 +1,125 @@
+"""kiv: exact many-objective indicators, the toolkit's benchmark problems and
+reproducible runs of its algorithms, on numpy arrays.
+
+    >>> import numpy as np, kiv
+    >>> p = kiv.Problem("WFG4", nobj=3, nvar=24, npos=4)
+    >>> F = p.evaluate(np.random.default_rng(1).random((1000, p.nvar)))
+    >>> front = F[kiv.nondominated(F)]
+    >>> kiv.hypervolume(front, [2.2, 4.4, 6.6]), kiv.igd(front, kiv.reference_front("WFG4", 3, 500, nvar=24, npos=4))
+
+Arrays are (n, m) float64 in C order; such arrays are used in place, other
+real arrays are converted once. Errors of the toolkit raise ValueError (OSError
+for files); nothing is printed unless set_verbose(True).
+"""
+
+import os
+import shutil
+import subprocess
+import tempfile
+
+import numpy as np
+
+from ._core import (  # noqa: F401
+    Problem,
+    __version__,
+    delta_p,
+    gd,
+    hv_contributions,
+    hypervolume,
+    igd,
+    igd_plus,
+    nondominated,
+    nondominated_ranks,
+    read_matrix,
+    reference_front,
+    set_verbose,
+    weights,
+)
+
+__all__ = [
+    "Problem", "delta_p", "gd", "hv_contributions", "hypervolume", "igd", "igd_plus", "nondominated",
+    "nondominated_ranks", "read_matrix", "read_run", "reference_front", "run", "set_verbose", "weights",
+    "write_matrix", "optirun_path",
+]
+
+_HERE = os.path.dirname(os.path.abspath(__file__))
+
+
+def optirun_path():
+    """The optirun program that run() uses: the one shipped beside this module."""
+    path = os.path.join(_HERE, "bin", "optirun")
+    if not os.access(path, os.X_OK):
+        raise OSError("optirun is not installed beside the kiv module (expected %s)" % path)
+    return path
+
+
+def write_matrix(path, matrix, fmt="%.17g"):
+    """Writes a matrix text file ("# rows cols" and the rows) that reads back exactly."""
+    a = np.asarray(matrix, dtype=np.float64)
+    if a.ndim != 2:
+        raise ValueError("a matrix must have 2 dimensions, not %d" % a.ndim)
+    with open(path, "w") as f:
+        f.write("# %d %d\n" % a.shape)
+        for row in a:
+            f.write(" ".join(fmt % v for v in row) + "\n")
+
+
+def read_run(prefix, run):
+    """(X, F): the decision and objective matrices of run `run` of an experiment,
+    read from PREFIX_RNN.pos and PREFIX_RNN.pof as optirun names them."""
+    base = "%s_R%02d" % (prefix, run)
+    return read_matrix(base + ".pos"), read_matrix(base + ".pof")
+
+
+def _value_text(key, value):
+    text = str(value)
+    if not isinstance(key, str) or not key or any(c in key for c in "=#\n\r \t"):
+        raise ValueError("invalid parameter name %r" % (key,))
+    if any(c in text for c in "#\n\r"):
+        raise ValueError("invalid value %r for %s" % (text, key))
+    return text
+
+
+def run(algorithm, problem, params, seeds, runs, optirun=None):
+    """Runs an experiment of `runs` runs of `algorithm` on `problem` with optirun,
+    in a fresh temporary directory, and returns a list of (X, F) per run: the
+    final decision and objective arrays, exactly what optirun writes to its run
+    files for the same parameters and seeds.
+
+    params: the parameter-file keys (feval, psize, nobj, ...), as a dict; `output`
+    and `seed` are set by run(). seeds: one integer seed per run (or more).
+    File keys (wfile, ...) may name files by absolute path.
+    """
+    if not isinstance(runs, int) or runs < 1:
+        raise ValueError("runs must be a positive whole number")
+    seeds = [int(s) for s in seeds]
+    if len(seeds) < runs:
+        raise ValueError("%d seeds for %d runs" % (len(seeds), runs))
+    for key in ("output", "seed"):
+        if key in params:
+            raise ValueError("run() sets %s itself" % key)
+    for name, what in ((algorithm, "algorithm"), (problem, "problem")):
+        if not isinstance(name, str) or not name or name.startswith("-") or any(c in name for c in "/\0\n"):
+            raise ValueError("invalid %s name %r" % (what, name))
+    exe = optirun or optirun_path()
+    work = tempfile.mkdtemp(prefix="kiv-run-")
+    try:
+        lines = ["output = res", "seed = seeds.txt"]
+        lines += ["%s = %s" % (k, _value_text(k, v)) for k, v in params.items()]
+        with open(os.path.join(work, "params.txt"), "w") as f:
+            f.write("\n".join(lines) + "\n")
+        with open(os.path.join(work, "seeds.txt"), "w") as f:
+            f.write("".join("%d\n" % s for s in seeds))
+        os.mkdir(os.path.join(work, "res"))
+        done = subprocess.run([exe, algorithm, "params.txt", problem, str(runs)], cwd=work,
+                              stdin=subprocess.DEVNULL, stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+        if done.returncode != 0:
+            out = done.stdout.decode(errors="replace").strip().splitlines()
+            raise ValueError(out[-1] if out else "optirun failed with status %d" % done.returncode)
+        names = [n for n in os.listdir(os.path.join(work, "res")) if n.endswith("_R01.pof")]
+        if len(names) != 1:
+            raise ValueError("optirun wrote no run files")
+        prefix = os.path.join(work, "res", names[0][: -len("_R01.pof")])
+        return [read_run(prefix, r) for r in range(1, runs + 1)]
+    finally:
+        shutil.rmtree(work, ignore_errors=True)

@@ -1,0 +1,283 @@
+#include <kiv/lib/hypervolume.h>
+
+#include <gtest/gtest.h>
+
+#include <bit>
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <sstream>
+#include <limits>
+#include <random>
+#include <string>
+#include <vector>
+
+#include <kiv/lib/hv.h>
+#include <kiv/lib/error.h>
+#include <kiv/lib/numeric.h>
+#include "tests/support/support.h"
+
+namespace {
+
+using Points = std::vector<double>;
+
+// The two ways qualind and volcalc print a hypervolume: the line and the file.
+std::string printed(double v) {
+    char a[512];
+    char b[64];
+    std::snprintf(a, sizeof a, "%f", v);
+    std::snprintf(b, sizeof b, "%e ", v);
+    return std::string(a) + "|" + b;
+}
+
+double run(const Points& p, int d, const std::vector<double>& ref, const int* mask = nullptr) {
+    const int n = static_cast<int>(p.size()) / d;
+    KIV_Hypervolume w;
+    KIV_Hypervolume_alloc(&w, n, d);
+    const double v = KIV_Hypervolume_run(&w, p.data(), mask, n, ref.data());
+    KIV_Hypervolume_free(&w);
+    return v;
+}
+
+// Exact hypervolume by inclusion-exclusion over every subset in long double
+// (small sets only): the arbiter when engines disagree.
+long double inclusion_exclusion(const Points& p, int d, const std::vector<double>& ref) {
+    const int n = static_cast<int>(p.size()) / d;
+    long double total = 0;
+    for (unsigned s = 1; s < (1u << n); ++s) {
+        long double vol = 1;
+        for (int k = 0; k < d; ++k) {
+            double worst = -KIV_MAXD;
+            for (int i = 0; i < n; ++i)
+                if (s & (1u << i)) worst = std::max(worst, p[i * d + k]);
+            vol *= std::max(0.0L, static_cast<long double>(ref[k]) - worst);
+        }
+        total += (std::popcount(s) % 2 == 1) ? vol : -vol;
+    }
+    return total;
+}
+
+struct Case {
+    const char* name;
+    int d;
+    Points points;
+    std::vector<double> ref;
+    double expected;  // exact value, NaN when only the comparison counts
+};
+
+constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+
+// Every engine: sets with ties, duplicates, dominated rows, rows on and
+// outside the reference point, NaN. The printed values must equal KIV_hv2's.
+TEST(Hypervolume, TableMatchesDimensionSweep) {
+    const std::vector<Case> cases = {
+        {"one objective", 1, {3, 1, 2, 1}, {4}, 3},
+        {"2d staircase", 2, {1, 3, 2, 2, 3, 1}, {4, 4}, 6},
+        {"2d duplicates and dominated", 2, {1, 3, 1, 3, 2, 2, 3, 3, 2, 2, 3, 1}, {4, 4}, 6},
+        {"2d ties in both", 2, {1, 2, 1, 3, 2, 1, 3, 1}, {4, 4}, 8},
+        {"2d on the reference point", 2, {4, 0, 0, 4, 1, 1}, {4, 4}, 9},
+        {"2d NaN row", 2, {kNaN, 0, 1, 1}, {4, 4}, 9},
+        {"2d nothing inside", 2, {5, 0, 4, 4}, {4, 4}, 0},
+        {"3d corner points", 3, {0, 0, 1, 0, 1, 0, 1, 0, 0}, {2, 2, 2}, 7},
+        {"3d duplicates", 3, {0, 0, 1, 0, 0, 1, 0, 1, 0, 1, 0, 0, 1, 0, 0}, {2, 2, 2}, 7},
+        {"3d dominated and ties in z", 3, {0, 0, 1, 1, 1, 1, 0, 1, 1, 1, 0, 1, 1, 1, 0}, {2, 2, 2}, 5},
+        {"3d on the reference point", 3, {0, 0, 2, 1, 1, 1, 2, 0, 0}, {2, 2, 2}, 1},
+        {"3d equal rows only", 3, {0.5, 0.5, 0.5, 0.5, 0.5, 0.5}, {1, 1, 1}, 0.125},
+        {"4d corner points", 4, {0, 0, 0, 1, 0, 0, 1, 0, 0, 1, 0, 0, 1, 0, 0, 0}, {2, 2, 2, 2}, 15},
+        {"4d duplicates and dominated", 4, {0, 0, 0, 1, 0, 0, 0, 1, 1, 1, 1, 1, 0, 1, 0, 0, 1, 0, 0, 0}, {2, 2, 2, 2}, 14},
+        {"4d ties everywhere", 4, {0, 1, 1, 0, 1, 0, 1, 0, 1, 1, 0, 0, 0, 0, 1, 1}, {2, 2, 2, 2}, 9},
+        {"5d corner points", 5, {0, 0, 0, 0, 1, 0, 0, 0, 1, 0, 0, 0, 1, 0, 0, 0, 1, 0, 0, 0, 1, 0, 0, 0, 0}, {2, 2, 2, 2, 2}, 31},
+        {"5d on the reference point", 5, {0, 0, 0, 0, 2, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1}, {2, 2, 2, 2, 2}, 1},
+        {"6d dominated", 6, {0, 0, 0, 0, 0, 1, 1, 1, 1, 1, 1, 1, 0, 0, 0, 0, 1, 0}, {2, 2, 2, 2, 2, 2}, 48},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const int n = static_cast<int>(c.points.size()) / c.d;
+        const double v = run(c.points, c.d, c.ref);
+        EXPECT_EQ(printed(v), printed(KIV_hv2(c.points.data(), n, c.ref.data(), c.d)));
+        if (!std::isnan(c.expected)) {
+            EXPECT_EQ(v, c.expected);
+        }
+    }
+}
+
+// Points with few distinct coordinates (ties, duplicates and dominated rows
+// everywhere) and continuous points, 2 to 10 objectives, against KIV_hv2:
+// the same printed lines in every objective count, the same double in two and
+// three objectives, whose engines repeat KIV_hv2's arithmetic.
+TEST(Hypervolume, RandomizedAgainstDimensionSweep) {
+    std::mt19937_64 rng(13);
+    for (int d = 2; d <= 10; ++d) {
+        const int sets = d <= 4 ? 60 : 12;
+        for (int s = 0; s < sets; ++s) {
+            const bool grid = s % 2 == 0;
+            const int n = d <= 4 ? 1 + static_cast<int>(rng() % 120) : 1 + static_cast<int>(rng() % (d <= 6 ? 40 : 14));
+            std::uniform_real_distribution<double> u(0, 1);
+            Points p(static_cast<std::size_t>(n) * d);
+            for (double& x : p) x = grid ? static_cast<double>(rng() % 5) / 4.0 : u(rng);
+            std::vector<double> ref(d, grid ? 1.0 : 0.9 + 0.2 * u(rng));
+            std::vector<int> mask(n);
+            for (int& m : mask) m = rng() % 4 != 0;
+            for (const int* mk : {static_cast<const int*>(nullptr), static_cast<const int*>(mask.data())}) {
+                const double v = run(p, d, ref, mk);
+                const double old = mk == nullptr ? KIV_hv2(p.data(), n, ref.data(), d)
+                                                 : hv_filter(p.data(), mk, n, d, ref.data());
+                SCOPED_TRACE(testing::Message() << "d=" << d << " n=" << n << " set " << s);
+                EXPECT_EQ(printed(v), printed(old));
+                if (d <= 3)
+                    EXPECT_EQ(v, old);
+                else
+                    EXPECT_NEAR(v, old, 1e-12 * std::max(1.0, std::fabs(old)));
+            }
+        }
+    }
+}
+
+// Exclusive contributions against their definition (total minus the
+// hypervolume without the row) by KIV_hv2, with duplicates, dominated rows,
+// rows outside and masked-out rows.
+TEST(Hypervolume, ContributionsAreTotalMinusVolumeWithout) {
+    std::mt19937_64 rng(7);
+    for (int d = 1; d <= 6; ++d) {
+        for (int s = 0; s < 16; ++s) {
+            const int n = 1 + static_cast<int>(rng() % (d <= 3 ? 60 : 25));
+            const bool grid = s % 2 == 0;
+            std::uniform_real_distribution<double> u(0, 1.05);
+            Points p(static_cast<std::size_t>(n) * d);
+            for (double& x : p) x = grid ? static_cast<double>(rng() % 4) / 3.0 : u(rng);
+            const std::vector<double> ref(d, 1.0);
+            std::vector<int> mask(n);
+            for (int& m : mask) m = rng() % 5 != 0;
+            std::vector<double> contrib(n, -1);
+            KIV_Hypervolume w;
+            KIV_Hypervolume_alloc(&w, n, d);
+            const double total = KIV_Hypervolume_contribution(&w, contrib.data(), p.data(), mask.data(), n, ref.data());
+            SCOPED_TRACE(testing::Message() << "d=" << d << " n=" << n << " set " << s);
+            EXPECT_EQ(printed(total), printed(hv_filter(p.data(), mask.data(), n, d, ref.data())));
+            for (int i = 0; i < n; ++i) {
+                if (mask[i] == 0) {
+                    EXPECT_EQ(contrib[i], KIV_MAXD);
+                    continue;
+                }
+                mask[i] = 0;
+                const double without = hv_filter(p.data(), mask.data(), n, d, ref.data());
+                mask[i] = 1;
+                EXPECT_NEAR(contrib[i], total - without, 1e-12) << "row " << i;
+                EXPECT_GE(contrib[i], 0.0);
+            }
+            KIV_Hypervolume_free(&w);
+        }
+    }
+}
+
+// Where the sweeps and the slicing disagree in the last bits, the new engine
+// stays as close to the exact value as KIV_hv2 does.
+TEST(Hypervolume, AsCloseToExactAsDimensionSweep) {
+    std::mt19937_64 rng(99);
+    std::uniform_real_distribution<double> u(0, 1);
+    for (int d = 4; d <= 7; ++d) {
+        for (int s = 0; s < 40; ++s) {
+            const int n = 2 + static_cast<int>(rng() % 11);
+            Points p(static_cast<std::size_t>(n) * d);
+            for (double& x : p) x = u(rng);
+            const std::vector<double> ref(d, 1.0);
+            const long double exact = inclusion_exclusion(p, d, ref);
+            const long double err_new = std::fabs(static_cast<long double>(run(p, d, ref)) - exact);
+            const long double err_old = std::fabs(static_cast<long double>(KIV_hv2(p.data(), n, ref.data(), d)) - exact);
+            EXPECT_LE(err_new, std::max(err_old * 4, 1e-15L)) << "d=" << d << " set " << s;
+        }
+    }
+}
+
+TEST(Hypervolume, NoAllocationAfterAlloc) {
+    std::mt19937_64 rng(3);
+    std::uniform_real_distribution<double> u(0, 1);
+    for (int d = 1; d <= 7; ++d) {
+        const int n = d <= 4 ? 300 : 30;
+        Points p(static_cast<std::size_t>(n) * d);
+        for (double& x : p) x = u(rng);
+        const std::vector<double> ref(d, 1.0);
+        std::vector<double> contrib(n);
+        KIV_Hypervolume w;
+        KIV_Hypervolume_alloc(&w, n, d);
+        kiv_test::AllocationCounter counter;
+        const double v = KIV_Hypervolume_run(&w, p.data(), nullptr, n, ref.data());
+        const double t = KIV_Hypervolume_contribution(&w, contrib.data(), p.data(), nullptr, n, ref.data());
+        EXPECT_EQ(counter.count(), 0U) << "d=" << d;
+        EXPECT_EQ(v, t);
+        KIV_Hypervolume_free(&w);
+    }
+}
+
+TEST(Hypervolume, NaNReferenceAndEmptySets) {
+    const Points p = {0.5, 0.5, 0.25, 0.75};
+    EXPECT_EQ(run(p, 2, {kNaN, 1}), 0);
+    KIV_Hypervolume w;
+    KIV_Hypervolume_alloc(&w, 4, 2);
+    const double ref[2] = {1, 1};
+    EXPECT_EQ(KIV_Hypervolume_run(&w, p.data(), nullptr, 0, ref), 0);
+    const int none[2] = {0, 0};
+    EXPECT_EQ(KIV_Hypervolume_run(&w, p.data(), none, 2, ref), 0);
+    KIV_Hypervolume_free(&w);
+}
+
+// qualind HV and volcalc print and store, for series in 2 to 10 objectives
+// (a run with ties, duplicates, dominated rows and rows on the reference
+// point, a run on a coarse grid, a continuous run), exactly what the
+// dimension sweep's values print as.
+TEST(Hypervolume, ProgramsPrintWhatTheDimensionSweepPrints) {
+    std::mt19937_64 rng(2026);
+    std::uniform_real_distribution<double> u(0, 1);
+    for (int d = 2; d <= 10; ++d) {
+        SCOPED_TRACE(testing::Message() << "d=" << d);
+        kiv_test::TempDir dir;
+        std::filesystem::create_directories(dir.path() / "res");
+        const int n = d <= 5 ? 40 : 10;
+        const std::vector<double> ref(d, 1.0);
+        std::string qualind_out;
+        std::string volcalc_lines;
+        std::string stored = "# 3 1\n";
+        for (int r = 1; r <= 3; ++r) {
+            Points p(static_cast<std::size_t>(n) * d);
+            for (int i = 0; i < n; ++i)
+                for (int k = 0; k < d; ++k) {
+                    double& x = p[static_cast<std::size_t>(i) * d + k];
+                    if (r == 1)  // a few levels, a copy of row 0, a row on the reference point
+                        x = i == 1 ? p[k] : (i == 2 && k == 0) ? 1.0 : static_cast<double>(rng() % 3) / 3.0;
+                    else
+                        x = r == 2 ? static_cast<double>(rng() % 5) / 5.0 : u(rng);
+                }
+            std::ostringstream file;
+            file << "# " << n << " " << d << "\n";
+            for (int i = 0; i < n; ++i) {
+                for (int k = 0; k < d; ++k) file << kiv::format("%.17g ", p[static_cast<std::size_t>(i) * d + k]);
+                file << "\n";
+            }
+            const std::string name = kiv::format("res/P_R%.2d.pof", r);
+            dir.write(name, file.str());
+            const double v = KIV_hv2(p.data(), n, ref.data(), d);
+            qualind_out += kiv::format("%d %s %f\n", r, name.c_str(), v);
+            volcalc_lines += kiv::format("%d %f\n", r - 1, v);
+            stored += kiv::format("%e \n", v);
+        }
+        std::vector<std::string> args = {"HV", "res/P", "3"};
+        for (int k = 0; k < d; ++k) args.push_back("1");
+        const auto q = kiv_test::run_program("qualind", args, dir.path());
+        EXPECT_EQ(q.status, 0);
+        EXPECT_EQ(q.out, qualind_out + "Data stored in res/P.hv\n");
+        EXPECT_EQ(dir.read("res/P.hv"), stored);
+
+        args.erase(args.begin());
+        const auto vc = kiv_test::run_program("volcalc", args, dir.path());
+        EXPECT_EQ(vc.status, 0);
+        std::istringstream lines(vc.out);
+        std::string line;
+        std::string values;
+        while (std::getline(lines, line))
+            if (!line.empty() && line[0] >= '0' && line[0] <= '9') values += line + "\n";
+        EXPECT_EQ(values, volcalc_lines);
+        EXPECT_EQ(dir.read("res/P.hv"), stored);
+    }
+}
+
+}  // namespace

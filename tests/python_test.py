@@ -1,0 +1,162 @@
+"""The Python module against the C++ programs on the same files, DEAP's
+hypervolume, the error cases, zero-copy input and kiv.run against optirun."""
+
+import os
+import subprocess
+import tracemalloc
+
+import numpy as np
+import pytest
+
+import kiv
+
+BIN = os.environ["KIV_BIN_DIR"]
+SRC = os.environ["KIV_SOURCE_DIR"]
+
+
+def prog(name, *args, cwd):
+    done = subprocess.run([os.path.join(BIN, name), *map(str, args)], cwd=cwd, capture_output=True, text=True)
+    assert done.returncode == 0, done.stdout + done.stderr
+    return done.stdout
+
+
+def sphere(n, m, seed):
+    x = np.abs(np.random.default_rng(seed).normal(size=(n, m)))
+    return x / np.linalg.norm(x, axis=1, keepdims=True)
+
+
+# Problems: bit for bit the values mopeval writes (it prints %.17g).
+@pytest.mark.parametrize("name,nobj,nvar,npos", [
+    ("ZDT1", 2, 30, 0), ("ZDT4", 2, 10, 0), ("DTLZ1", 3, 0, 0), ("DTLZ7", 5, 0, 0), ("WFG1", 3, 24, 4),
+    ("WFG9", 10, 24, 18), ("UF9", 3, 30, 0), ("KUR", 2, 3, 0), ("OKA2", 2, 3, 0),
+])
+def test_problem_values_equal_mopeval(tmp_path, name, nobj, nvar, npos):
+    p = kiv.Problem(name, nobj=nobj, nvar=nvar, npos=npos)
+    lo, hi = p.bounds
+    X = lo + (hi - lo) * np.random.default_rng(7).random((50, p.nvar))
+    kiv.write_matrix(tmp_path / "x.txt", X)
+    (tmp_path / "p.txt").write_text("nvar = %d\nnvar_wfg = %d\nnobj = %d\nnpos = %d\n" % (nvar, nvar, nobj, npos))
+    prog("mopeval", "p.txt", name, "x.txt", "f.txt", cwd=tmp_path)
+    F = p.evaluate(X)
+    assert F.shape == (50, p.nobj)
+    assert np.array_equal(F, kiv.read_matrix(str(tmp_path / "f.txt")))
+    assert p.evaluations == 50
+
+
+# Indicators: the digits qualind prints ("%f") for the same run files.
+def test_indicators_equal_qualind(tmp_path):
+    runs = [sphere(60, 3, s) * 1.05 for s in range(3)]
+    for r, F in enumerate(runs, 1):
+        kiv.write_matrix(tmp_path / ("S_R%02d.pof" % r), F)
+    R = sphere(200, 3, 99)
+    kiv.write_matrix(tmp_path / "ref.txt", R)
+    cases = [("HV", ["1.1", "1.1", "1.1"], lambda F: kiv.hypervolume(F, [1.1, 1.1, 1.1])),
+             ("GD", ["2", "ref.txt"], lambda F: kiv.gd(F, R, p=2)),
+             ("IGD", ["1", "ref.txt"], lambda F: kiv.igd(F, R)),
+             ("IGD+", ["ref.txt"], lambda F: kiv.igd_plus(F, R)),
+             ("DELTAP", ["2", "ref.txt"], lambda F: kiv.delta_p(F, R, p=2))]
+    for name, options, ours in cases:
+        out = prog("qualind", name, "S", 3, *options, cwd=tmp_path).splitlines()
+        lines = [l for l in out if l[:1].isdigit()]
+        assert [l.split()[-1] for l in lines] == ["%f" % ours(F) for F in runs], name
+
+
+def test_hypervolume_equals_deap():
+    hv = pytest.importorskip("deap.tools._hypervolume.hv")
+    rng = np.random.default_rng(3)
+    for m, n in [(2, 50), (3, 200), (4, 100), (5, 60), (6, 30)]:
+        P = rng.random((n, m))
+        ref = np.full(m, 1.1)
+        ours, theirs = kiv.hypervolume(P, ref), hv.hypervolume(P.copy(), ref)
+        assert ours == pytest.approx(theirs, rel=1e-12, abs=0), (m, n)
+
+
+def test_sorting_and_contributions_by_hand():
+    P = np.array([[1, 3], [2, 2], [3, 1], [2, 3], [3, 3], [2, 2]], dtype=float)
+    assert kiv.nondominated_ranks(P).tolist() == [0, 0, 0, 1, 2, 0]
+    assert kiv.nondominated(P).tolist() == [True, True, True, False, False, True]
+    c = kiv.hv_contributions(P[:3], [4, 4])
+    assert c.tolist() == [1.0, 1.0, 1.0]
+    assert kiv.hypervolume(P[:3], [4, 4]) == 6.0
+
+
+def test_weights_and_reference_fronts_equal_the_programs(tmp_path):
+    prog("weightgen", 10, 3, 2, "w.txt", cwd=tmp_path)
+    assert np.array_equal(kiv.weights(10, 3, inner=2), kiv.read_matrix(str(tmp_path / "w.txt")))
+    prog("refront", "DTLZ2", 3, 120, "r.txt", cwd=tmp_path)
+    R = kiv.reference_front("DTLZ2", 3, 120)
+    assert np.array_equal(R, kiv.read_matrix(str(tmp_path / "r.txt")))
+    assert np.allclose(np.linalg.norm(R, axis=1), 1)
+
+
+def test_inputs_are_used_in_place_or_converted_once():
+    big = np.random.default_rng(5).random((1_000_000, 3))  # 24 MB
+    tracemalloc.start()
+    kiv.nondominated(big[:1000])
+    tracemalloc.reset_peak()
+    kiv.hypervolume(big, [2, 2, 2])
+    _, peak = tracemalloc.get_traced_memory()
+    tracemalloc.stop()
+    assert peak < big.nbytes / 10  # no copy of the points
+    # Other layouts and real dtypes give the same values.
+    P = sphere(100, 3, 1)
+    v = kiv.hypervolume(P, [1.1] * 3)
+    assert kiv.hypervolume(np.asfortranarray(P), [1.1] * 3) == v
+    assert kiv.hypervolume(P.astype(np.float32), [1.1] * 3) == kiv.hypervolume(P.astype(np.float32).astype(float), [1.1] * 3)
+    assert kiv.hypervolume([[1, 2], [2, 1]], (3, 3)) == 3.0
+
+
+@pytest.mark.parametrize("call,error,text", [
+    (lambda: kiv.hypervolume(np.zeros((2, 3)), [1, 1]), ValueError, "ref must have 3 values"),
+    (lambda: kiv.hypervolume(np.zeros(3), [1, 1, 1]), ValueError, "2 dimensions"),
+    (lambda: kiv.hypervolume(np.zeros((2, 2), complex), [1, 1]), ValueError, "would lose information"),
+    (lambda: kiv.hypervolume(np.array([[2**60, 1]]), [1, 1]), ValueError, "cannot represent exactly"),
+    (lambda: kiv.hypervolume([["a", "b"]], [1, 1]), ValueError, "real numbers"),
+    (lambda: kiv.igd(np.zeros((2, 3)), np.zeros((4, 2))), ValueError, "reference_set must have 3 columns"),
+    (lambda: kiv.gd(np.zeros((2, 2)), np.zeros((4, 2)), p=0), ValueError, "p must be a positive"),
+    (lambda: kiv.Problem("WFG4", nobj=3, nvar=24, npos=4).evaluate(np.zeros((2, 5))), ValueError,
+     "X must have 24 columns"),
+    (lambda: kiv.Problem("NOPROBLEM", nobj=3), ValueError, "Error, unknown function NOPROBLEM."),
+    (lambda: kiv.Problem("WFG4", nobj=3, nvar=24, npos=5), ValueError, "npos"),
+    (lambda: kiv.Problem("ZDT1", nobj=2, keys={"a=b": 1}), ValueError, "invalid key"),
+    (lambda: kiv.reference_front("DTLZ5", 5, 100), ValueError, "Error"),
+    (lambda: kiv.weights(1, 3), ValueError, "nobj must be at least 2"),
+    (lambda: kiv.read_matrix("/nonexistent/file"), OSError, "Error to open file /nonexistent/file"),
+    (lambda: kiv.run("TARKU2", "DTLZ2", {"output": "x"}, [1], 1), ValueError, "sets output itself"),
+    (lambda: kiv.run("TARKU2", "DTLZ2", {"feval": "1\nseed = /etc/passwd"}, [1], 1), ValueError, "invalid value"),
+    (lambda: kiv.run("-h", "DTLZ2", {}, [1], 1), ValueError, "invalid algorithm"),
+])
+def test_bad_input_raises_with_the_toolkits_message(call, error, text):
+    with pytest.raises(error) as e:
+        call()
+    assert text in str(e.value)
+
+
+def tarku2_params():
+    return dict(nvar=0, nobj=3, npos=0, feval=3000, psize=92, plot=0, term="dumb", debug=1, pc=0.9, pm=-1, nc=20,
+                nm=20, wfile=os.path.join(SRC, "examples/weights/W03D_91.txt"), max_hist=5, epsilon=0.001, alpha=0.05)
+
+
+def test_run_equals_optirun(tmp_path):
+    params = tarku2_params()
+    seeds = [12345, 678, 9]
+    got = kiv.run("TARKU2", "DTLZ2", params, seeds, 3)
+    (tmp_path / "res").mkdir()
+    lines = ["output = res", "seed = seeds.txt"] + ["%s = %s" % kv for kv in params.items()]
+    (tmp_path / "params.txt").write_text("\n".join(lines) + "\n")
+    (tmp_path / "seeds.txt").write_text("".join("%d\n" % s for s in seeds))
+    prog("optirun", "TARKU2", "params.txt", "DTLZ2", 3, cwd=tmp_path)
+    for r, (X, F) in enumerate(got, 1):
+        base = tmp_path / "res" / ("TARKU2_DTLZ2_03D_R%02d" % r)
+        assert np.array_equal(X, kiv.read_matrix(str(base) + ".pos"))
+        assert np.array_equal(F, kiv.read_matrix(str(base) + ".pof"))
+    with pytest.raises(ValueError, match="Error"):
+        kiv.run("TARKU2", "DTLZ2", dict(params, psize=7), seeds, 1)
+
+
+def test_nothing_is_printed_unless_asked(capfd):
+    kiv.Problem("ZDT4", nobj=2, nvar=10)
+    kiv.Problem("WFG3", nobj=3, nvar=24, npos=4)
+    kiv.reference_front("WFG4", 3, 20, nvar=24, npos=4)
+    out, err = capfd.readouterr()
+    assert out == "" and err == ""
