@@ -85,13 +85,11 @@ void crowding(KIV_NSGA2* alg, const double* F, const int* order, int b, int e, i
 
 }  // namespace
 
-void KIV_Fronts_alloc(KIV_Fronts* s, int cap) {
+void KIV_Fronts_alloc(KIV_Fronts* s, int cap, int nobj) {
     KIV_Fronts_free(s);
     const std::size_t n = static_cast<std::size_t>(cap > 0 ? cap : 0);
+    KIV_FastNDSort_alloc(&s->nd, static_cast<int>(n), nobj);
     try {
-        s->ndom.assign(n, 0);
-        s->nset.assign(n, 0);
-        s->set.assign(n * n, 0);
         s->rank.assign(n, 0);
         s->order.assign(n, 0);
         s->start.assign(n + 2, 0);
@@ -105,9 +103,7 @@ void KIV_Fronts_alloc(KIV_Fronts* s, int cap) {
 }
 
 void KIV_Fronts_free(KIV_Fronts* s) {
-    s->ndom = {};
-    s->nset = {};
-    s->set = {};
+    KIV_FastNDSort_free(&s->nd);
     s->rank = {};
     s->order = {};
     s->start = {};
@@ -117,61 +113,16 @@ void KIV_Fronts_free(KIV_Fronts* s) {
 
 int KIV_Fronts_run(KIV_Fronts* s, const double* F, int n, int nobj) {
     if (n > s->cap) kiv::fatalf("Error, %d rows exceed the capacity %d of the non-dominated sorting.", n, s->cap);
-    int* ndom = s->ndom.data();
-    int* nset = s->nset.data();
-    int* order = s->order.data();
     int* rank = s->rank.data();
-    const std::size_t cap = static_cast<std::size_t>(s->cap);
-    for (int p = 0; p < n; ++p) ndom[p] = nset[p] = 0;
-    for (int p = 0; p < n; ++p) {
-        const double* a = F + static_cast<std::size_t>(p) * nobj;
-        int* setp = s->set.data() + p * cap;
-        for (int q = p + 1; q < n; ++q) {
-            const double* b = F + static_cast<std::size_t>(q) * nobj;
-            bool better = false, worse = false;
-            for (int j = 0; j < nobj; ++j) {
-                if (a[j] < b[j]) better = true;
-                else if (a[j] > b[j]) worse = true;
-                if (better && worse) break;
-            }
-            if (better == worse) continue;
-            if (better) {
-                setp[nset[p]++] = q;
-                ++ndom[q];
-            } else {
-                s->set[q * cap + static_cast<std::size_t>(nset[q]++)] = p;
-                ++ndom[p];
-            }
-        }
-    }
-    int len = 0;
-    for (int p = 0; p < n; ++p)
-        if (ndom[p] == 0) {
-            rank[p] = 0;
-            order[len++] = p;
-        }
-    int k = 0;
-    int b = 0;
-    s->start[0] = 0;
-    while (b < len) {
-        const int e = len;
-        for (int i = b; i < e; ++i) {
-            const int p = order[i];
-            const int* setp = s->set.data() + static_cast<std::size_t>(p) * cap;
-            for (int t = 0; t < nset[p]; ++t) {
-                const int q = setp[t];
-                if (--ndom[q] == 0) {
-                    rank[q] = k + 1;
-                    order[len++] = q;
-                }
-            }
-        }
-        ++k;
-        s->start[k] = e;
-        b = e;
-    }
-    s->nfront = k;
-    return k;
+    int* start = s->start.data();
+    const int nf = n > 0 ? KIV_FastNDSort_run(&s->nd, rank, F, nullptr, n, nobj) : 0;
+    // Counting sort of the rows by front, stable, so each front lists ascending rows.
+    for (int k = 0; k <= nf + 1; ++k) start[k] = 0;
+    for (int r = 0; r < n; ++r) ++start[rank[r] + 2];
+    for (int k = 2; k <= nf + 1; ++k) start[k] += start[k - 1];
+    for (int r = 0; r < n; ++r) s->order[start[rank[r] + 1]++] = r;
+    s->nfront = nf;
+    return nf;
 }
 
 void KIV_NSGA2_alloc(KIV_NSGA2* alg, KIV_Param* param, KIV_Population* pop, KIV_MOP* mop) {
@@ -190,7 +141,7 @@ void KIV_NSGA2_alloc(KIV_NSGA2* alg, KIV_Param* param, KIV_Population* pop, KIV_
     KIV_Population_alloc(pop, mop, mu, mu);
     const int size = pop->size;
     const int nobj = mop->nobj;
-    KIV_Fronts_alloc(&alg->fronts, size);
+    KIV_Fronts_alloc(&alg->fronts, size, nobj);
     KIV_initList(&alg->survivors, mu + 1);
     KIV_initList(&alg->vacancies, mu + 1);
     KIV_initList(&alg->front, size + 1);

@@ -12,28 +12,27 @@
 #include <vector>
 
 #include <kiv/lib/list.h>
+#include <kiv/lib/ndsort.h>
 #include <kiv/lib/sort.h>
 
 struct KIV_Param;
 struct KIV_Population;
 struct KIV_MOP;
 
-// Fast non-dominated sorting (the paper's section III-A) over a flat
-// workspace made once: a generation allocates nothing. Fronts are numbered
-// as KIV_NDSort_run numbers them (0 = non-dominated); each pair of rows is
-// compared once.
+// The fronts of a set of rows, listed front by front: the library's fast
+// non-dominated sorting (KIV_FastNDSort, fronts numbered as KIV_NDSort_run
+// numbers them, 0 = non-dominated), then the rows bucketed by front in
+// ascending row order. The workspace is made once; a run allocates nothing.
 struct KIV_Fronts {
     int cap = 0;
-    std::vector<int> ndom;       // per row: how many rows dominate it
-    std::vector<int> nset;       // per row: how many rows it dominates
-    std::vector<int> set;        // cap x cap: row p's dominated rows at p * cap
+    KIV_FastNDSort nd;
     std::vector<int> rank;       // per row: its front
-    std::vector<int> order;      // the rows, front by front
+    std::vector<int> order;      // the rows, front by front, ascending within a front
     std::vector<int> start;      // front k is order[start[k] .. start[k + 1])
     int nfront = 0;
 };
 
-void KIV_Fronts_alloc(KIV_Fronts* s, int cap);
+void KIV_Fronts_alloc(KIV_Fronts* s, int cap, int nobj);
 void KIV_Fronts_free(KIV_Fronts* s);
 // Sorts the n rows of F (n x nobj, row-major, n <= cap); returns the number of fronts.
 int KIV_Fronts_run(KIV_Fronts* s, const double* F, int n, int nobj);
@@ -67,5 +66,5 @@ void KIV_NSGA2_start(KIV_NSGA2* alg, KIV_Population* pop, KIV_MOP* mop);
 void KIV_NSGA2_generation(KIV_NSGA2* alg, KIV_Param* param, KIV_Population* pop, KIV_MOP* mop);
 // Survival of mu of the n rows of F: writes keep (1 = survives), rank and
 // crowd for every row of the fronts it reaches. Ties of the crowding distance
-// in the last front go to the row sorted first.
+// in the last front go to the lower row.
 void KIV_NSGA2_select(KIV_NSGA2* alg, const double* F, int n, int mu, int nobj);

@@ -149,7 +149,7 @@ void KIV_NSGA3_alloc(KIV_NSGA3* alg, KIV_Param* param, KIV_Population* pop, KIV_
     KIV_File_read(&alg->W, &alg->wsize, &cols, alg->wfile.c_str(), 0);
     const int H = alg->wsize;
 
-    KIV_Fronts_alloc(&alg->fronts, size);
+    KIV_Fronts_alloc(&alg->fronts, size, nobj);
     KIV_initList(&alg->survivors, mu + 1);
     KIV_initList(&alg->vacancies, mu + 1);
     working_memory([&] {

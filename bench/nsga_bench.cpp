@@ -146,7 +146,7 @@ struct SortRows {
 void BM_SortFronts(benchmark::State& state) {
     SortRows rows(static_cast<int>(state.range(0)));
     KIV_Fronts fronts;
-    KIV_Fronts_alloc(&fronts, rows.n);
+    KIV_Fronts_alloc(&fronts, rows.n, rows.nobj);
     for (auto _ : state) benchmark::DoNotOptimize(KIV_Fronts_run(&fronts, rows.F.data(), rows.n, rows.nobj));
     state.counters["fronts"] = fronts.nfront;
 }

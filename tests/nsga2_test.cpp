@@ -98,7 +98,7 @@ TEST(Nsga2Params, MissingAndInvalidKeysAreFatal) {
 // The fronts agree with the library's sorting, duplicates and ties included.
 TEST(Nsga2Fronts, AgreeWithTheLibrarySorting) {
     KIV_Fronts s;
-    KIV_Fronts_alloc(&s, 60);
+    KIV_Fronts_alloc(&s, 60, 5);
     const std::vector<double> hand = {1, 4, 2, 2, 3, 3, 4, 1, 4, 4};
     EXPECT_EQ(KIV_Fronts_run(&s, hand.data(), 5, 2), 3);
     EXPECT_EQ(std::vector<int>(s.rank.begin(), s.rank.begin() + 5), (std::vector<int>{0, 0, 1, 0, 2}));
@@ -116,13 +116,17 @@ TEST(Nsga2Fronts, AgreeWithTheLibrarySorting) {
         KIV_NDSort_run(&nd, F.data(), nullptr, n, m);
         ASSERT_EQ(nf, nd.nfront) << "trial " << trial;
         for (int i = 0; i < n; ++i) ASSERT_EQ(s.rank[i], nd.rank[i]) << "trial " << trial << " row " << i;
-        // order lists every row once, front by front.
+        // order lists every row once, front by front, ascending within a front.
         std::set<int> rows;
         for (int k = 0; k < nf; ++k)
             for (int p = s.start[k]; p < s.start[k + 1]; ++p) {
                 EXPECT_EQ(s.rank[s.order[p]], k);
+                if (p > s.start[k]) {
+                    EXPECT_LT(s.order[p - 1], s.order[p]);
+                }
                 rows.insert(s.order[p]);
             }
+        EXPECT_EQ(s.start[nf], n);
         EXPECT_EQ(static_cast<int>(rows.size()), n);
     }
     KIV_NDSort_free(&nd);
@@ -139,7 +143,7 @@ TEST(Nsga2Select, CrowdingDistanceCutsTheLastFront) {
     };
     const Case cases[] = {
         {4, {1, 1, 0, 1, 0, 1, 0, 0}},  // the ends, then the least crowded
-        {5, {1, 1, 1, 1, 0, 1, 0, 0}},  // equal distances: the row sorted first
+        {5, {1, 1, 1, 1, 0, 1, 0, 0}},  // equal distances: the lower row
         {6, {1, 1, 1, 1, 1, 1, 0, 0}},  // the front fits whole
         {7, {1, 1, 1, 1, 1, 1, 1, 0}},
     };
@@ -159,10 +163,16 @@ TEST(Nsga2Select, CrowdingDistanceCutsTheLastFront) {
         EXPECT_EQ(alg.crowd[5], KIV_MAXD);
     }
     // An objective in which a front does not spread adds nothing, and no NaN.
-    const std::vector<double> flat = {1, 2, 5, 2, 1, 5, 0, 3, 5, 3, 0, 5, 2, 2, 6, 3, 3, 6};
-    KIV_NSGA2_select(&alg, flat.data(), 6, 3, 3);
-    for (int r = 0; r < 4; ++r) EXPECT_FALSE(std::isnan(alg.crowd[r])) << r;
     KIV_NSGA2_free(&alg);
+    const std::vector<double> flat = {1, 2, 5, 2, 1, 5, 0, 3, 5, 3, 0, 5, 2, 2, 6, 3, 3, 6};
+    KIV_MOP mop3 = sphere_problem(3, 4);
+    Fixture fx3(default_keys("4"), &mop3);
+    KIV_Population pop3;
+    KIV_NSGA2 alg3;
+    KIV_NSGA2_alloc(&alg3, &fx3.param, &pop3, &mop3);
+    KIV_NSGA2_select(&alg3, flat.data(), 6, 3, 3);
+    for (int r = 0; r < 4; ++r) EXPECT_FALSE(std::isnan(alg3.crowd[r])) << r;
+    KIV_NSGA2_free(&alg3);
 }
 
 TEST(Nsga2Run, GenerationAllocatesNothing) {
