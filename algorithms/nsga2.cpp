@@ -5,7 +5,7 @@
 // equal distances: the second of the pair), winners 2k and 2k + 1 make
 // offspring mu + 2k and mu + 2k + 1 by SBX and polynomial mutation, then the
 // 2 mu rows are sorted into fronts and the mu survivors are the first fronts
-// plus the least crowded rows of the front that does not fit whole.
+// plus the rows of largest crowding distance of the front that does not fit.
 // Crowding distances are taken within each front, each objective scaled by
 // the front's own range (an objective the front does not spread in adds 0).
 #include <kiv/algorithms/nsga2.h>
