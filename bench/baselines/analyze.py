@@ -3,15 +3,17 @@
 
     analyze.py table OUT runs libkivbench.so
 
-HV (the toolkit's exact hypervolume, reference 1.1 x the true front's nadir,
-points not better than it left out) and IGD (against true-front points) of
+HV (the toolkit's exact hypervolume, KIV_Hypervolume, reference 1.1 x the
+true front's nadir, points not better than it left out; HV_MAX_OBJ bounds the
+objective counts it is computed for, default 10) and IGD (against true-front points) of
 every final population; per table line the medians, the two-sided Wilcoxon
 rank-sum p-value (Mann-Whitney U) and, Holm-corrected across all lines and
 both indicators, a verdict: '+' the entry is significantly better, '-' worse,
-'=' no significant difference at 0.05. Writes OUT/study.csv and
+'=' no significant difference at 0.05. JOBS worker processes. Writes OUT/study.csv and
 OUT/comparison.md (also printed).
 """
 import ctypes
+import multiprocessing
 import os
 import sys
 
@@ -43,40 +45,59 @@ def holm(pvalues):
     return adj
 
 
+_lib = None
+
+
+def _measure(task):
+    """HV and IGD of one final population (runs in a worker process)."""
+    global _lib
+    libpath, path, prob, M, with_hv = task
+    if _lib is None:
+        _lib = ctypes.CDLL(libpath)
+        _lib.kivb_hv.restype = ctypes.c_double
+        _lib.kivb_hv.argtypes = [ctypes.c_void_p, ctypes.c_int, ctypes.c_int, ctypes.c_void_p]
+    F = read_rows(path)
+    ref = np.ascontiguousarray(1.1 * fronts.nadir(prob, M))
+    hv = float("nan")
+    if with_hv:
+        inside = np.ascontiguousarray(F[np.all(F < ref, axis=1)])
+        hv = _lib.kivb_hv(inside.ctypes.data, len(inside), M, ref.ctypes.data) if len(inside) else 0.0
+    return hv, fronts.igd(F, fronts.true_front(prob, M))
+
+
 def main(argv):
     table, out, runs, libpath = argv[1], argv[2], int(argv[3]), argv[4]
-    lib = ctypes.CDLL(libpath)
-    lib.kivb_hv.restype = ctypes.c_double
-    lib.kivb_hv.argtypes = [ctypes.c_void_p, ctypes.c_int, ctypes.c_int, ctypes.c_void_p]
-
-    def hv(F, ref):
-        F = np.ascontiguousarray(F[np.all(F < ref, axis=1)])
-        if len(F) == 0:
-            return 0.0
-        return lib.kivb_hv(F.ctypes.data, len(F), F.shape[1], np.ascontiguousarray(ref).ctypes.data)
-
     lines = [l.split() for l in open(table) if l.strip() and not l.startswith("#")]
-    results = []
-    csv = ["entry,problem,objectives,run,indicator,value"]
-    seen = set()
-    skip_hv = int(os.environ.get("HV_MAX_OBJ", "10"))
+    max_hv = int(os.environ.get("HV_MAX_OBJ", "10"))
+    tasks, keys = [], []
     for entry, peer, prob, nobj, psize, gens, wfile in (l[:7] for l in lines):
         M = int(nobj)
-        R = fronts.true_front(prob, M)
-        ref = 1.1 * fronts.nadir(prob, M)
-        vals = {}
         for side, name, path in (
             ("ours", entry, os.path.join(out, "ours", "%s_%s_%02dD_R%%02d.pof" % (entry, prob, M))),
             ("peer", peer, os.path.join(out, "peers", "%s_%s_%02dD_R%%02d.txt" % (peer, prob, M))),
         ):
-            hvs, igds = [], []
             for r in range(1, runs + 1):
-                F = read_rows(path % r)
-                hvs.append(hv(F, ref) if M <= skip_hv else float("nan"))
-                igds.append(fronts.igd(F, R))
-                if (name, prob, M) not in seen:
-                    csv.append("%s,%s,%d,%d,HV,%.17g" % (name, prob, M, r, hvs[-1]))
-                    csv.append("%s,%s,%d,%d,IGD,%.17g" % (name, prob, M, r, igds[-1]))
+                tasks.append((libpath, path % r, prob, M, M <= max_hv))
+                keys.append((entry, peer, prob, M, side, name, r))
+    with multiprocessing.Pool(int(os.environ.get("JOBS", "6"))) as pool:
+        measured = pool.map(_measure, tasks, chunksize=1)
+    values = {}
+    for key, (hv, igd) in zip(keys, measured):
+        values[key] = (hv, igd)
+
+    results = []
+    csv = ["entry,problem,objectives,run,indicator,value"]
+    seen = set()
+    for entry, peer, prob, nobj, psize, gens, wfile in (l[:7] for l in lines):
+        M = int(nobj)
+        vals = {}
+        for side, name in (("ours", entry), ("peer", peer)):
+            hvs = [values[(entry, peer, prob, M, side, name, r)][0] for r in range(1, runs + 1)]
+            igds = [values[(entry, peer, prob, M, side, name, r)][1] for r in range(1, runs + 1)]
+            if (name, prob, M) not in seen:
+                for r in range(runs):
+                    csv.append("%s,%s,%d,%d,HV,%.17g" % (name, prob, M, r + 1, hvs[r]))
+                    csv.append("%s,%s,%d,%d,IGD,%.17g" % (name, prob, M, r + 1, igds[r]))
             seen.add((name, prob, M))
             vals[side] = (np.array(hvs), np.array(igds))
         results.append((entry, peer, prob, M, vals))

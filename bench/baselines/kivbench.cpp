@@ -10,7 +10,7 @@
 #include <kiv/framework/common.h>
 #include <kiv/framework/param.h>
 #include <kiv/lib/error.h>
-#include <kiv/lib/slicevol.h>
+#include <kiv/lib/hypervolume.h>
 
 extern "C" {
 
@@ -60,10 +60,10 @@ void kivb_close(kivb_problem* p) {
 
 // Exact hypervolume of the n rows of F (n x m) from ref; rows must be better than ref.
 double kivb_hv(const double* F, int n, int m, const double* ref) {
-    KIV_HV hv;
-    KIV_HV_alloc(&hv, n > 0 ? n : 1, m);
-    const double v = n > 0 ? KIV_HV_run(&hv, F, nullptr, n, ref) : 0.0;
-    KIV_HV_free(&hv);
+    KIV_Hypervolume hv;
+    KIV_Hypervolume_alloc(&hv, n > 0 ? n : 1, m);
+    const double v = n > 0 ? KIV_Hypervolume_run(&hv, F, nullptr, n, ref) : 0.0;
+    KIV_Hypervolume_free(&hv);
     return v;
 }
 
