@@ -40,6 +40,10 @@ constexpr Entry kTable[] = {
     {"TARKU2", op<KIV_TARKU2, KIV_TARKU2_alloc>, release<KIV_TARKU2, KIV_TARKU2_free>,
      op<KIV_TARKU2, KIV_TARKU2_run>, op<KIV_TARKU2, KIV_TARKU2_prun>, record<&KIV_MOEA::tarku2>, KIV_TARKU2_keys,
      false},
+    {"NSGA2", op<KIV_NSGA2, KIV_NSGA2_alloc>, release<KIV_NSGA2, KIV_NSGA2_free>, op<KIV_NSGA2, KIV_NSGA2_run>,
+     op<KIV_NSGA2, KIV_NSGA2_prun>, record<&KIV_MOEA::nsga2>, KIV_NSGA2_keys, false},
+    {"NSGA3", op<KIV_NSGA3, KIV_NSGA3_alloc>, release<KIV_NSGA3, KIV_NSGA3_free>, op<KIV_NSGA3, KIV_NSGA3_run>,
+     op<KIV_NSGA3, KIV_NSGA3_prun>, record<&KIV_MOEA::nsga3>, KIV_NSGA3_keys, false},
     // MOEA_D is the name runorder plans for MOEAD.
     {"MOEAD", op<KIV_MOEAD, KIV_MOEAD_alloc>, release<KIV_MOEAD, KIV_MOEAD_free>, op<KIV_MOEAD, KIV_MOEAD_run>,
      op<KIV_MOEAD, KIV_MOEAD_prun>, record<&KIV_MOEA::moead>, KIV_MOEAD_keys, false},

@@ -2,6 +2,8 @@
 #pragma once
 
 #include <kiv/algorithms/moead.h>
+#include <kiv/algorithms/nsga2.h>
+#include <kiv/algorithms/nsga3.h>
 #include <kiv/algorithms/smsemoa.h>
 #include <kiv/algorithms/tarku2.h>
 
@@ -20,6 +22,8 @@ struct KIV_MOEA {
     KIV_TARKU2 tarku2;
     KIV_MOEAD moead;
     KIV_SMSEMOA smsemoa;
+    KIV_NSGA2 nsga2;
+    KIV_NSGA3 nsga3;
     void* data = nullptr;          // the active algorithm's record
 };
 

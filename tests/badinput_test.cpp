@@ -61,6 +61,8 @@ void populate(const TempDir& dir) {
     dir.write("p_wempty.txt", params("res", "seeds.txt", "empty.txt"));
     dir.write("p_wnan.txt", params("res", "seeds.txt", "nan.txt"));
     dir.write("p_wmissing.txt", params("res", "seeds.txt", "nofile"));
+    dir.write("wzero.txt", "# 2 2\n1 0\n0 0\n");
+    dir.write("p_wzero.txt", params("res", "seeds.txt", "wzero.txt"));
     // Run series for qualind and volcalc: r whole, s with a short second file,
     // w with a wider second file, e with an empty first file.
     for (const char* series : {"r", "s", "w", "e"}) dir.write(std::string(series) + "_R01.pof", kMatrix);
@@ -285,6 +287,13 @@ std::vector<BadCase> bad_cases() {
         {"objectives beyond what WFG can count", "optirun", {"TARKU2", "p_nobj.txt", "WFG1", "1"},
          "Error, invalid reference to the number of variables or objectives.\n"},
         {"population beyond int", "optirun", {"TARKU2", "p_psize.txt", "DTLZ2", "1"}, "Error, not enough memory.\n"},
+        // The NSGA entries read the same files.
+        {"NSGA3 weight file width", "optirun", {"NSGA3", "p_wwidth.txt", "DTLZ2", "1"},
+         "Error, dimension mismatch w3.txt (2 vs 3).\n", {}, {}, {"res/NSGA3_DTLZ2_02D_R01.pof"}},
+        {"NSGA3 reference point of zeros", "optirun", {"NSGA3", "p_wzero.txt", "DTLZ2", "1"},
+         "Error, reference point 2 of wzero.txt is not a direction.\n", {}, {}, {"res/NSGA3_DTLZ2_02D_R01.pof"}},
+        {"NSGA2 population beyond int", "optirun", {"NSGA2", "p_psize.txt", "DTLZ2", "1"},
+         "Error, not enough memory.\n"},
         {"temporary log name too long", "optirun", {"TARKU2", "p.txt", std::string(1200, 'P'), "1"},
          "Error to create the file TARKU2_" + std::string(1200, 'P') + "_0.log\n"},
     };

@@ -67,12 +67,39 @@ TEST(Moea, UnknownNameIsFatal) {
     KIV_Population pop;
     KIV_MOEA moea;
     try {
-        KIV_MOEA_alloc(&moea, &param, &pop, &mop, "nsga2");
+        KIV_MOEA_alloc(&moea, &param, &pop, &mop, "spea2");
         FAIL() << "no error";
     } catch (const kiv::FatalError& e) {
-        EXPECT_STREQ(e.what(), "Error, unknown MOEA NSGA2.\n");
+        EXPECT_STREQ(e.what(), "Error, unknown MOEA SPEA2.\n");
     }
     EXPECT_EQ(pop.size, 0);
+}
+
+// The NSGA entries: each name selects its own record, which runs and frees.
+TEST(Moea, NsgaEntries) {
+    for (const char* name : {"nsga2", "Nsga3"}) {
+        KIV_MOP mop;
+        myMOP_alloc(&mop);
+        KIV_Param param;
+        KIV_Population pop;
+        KIV_MOEA moea;
+        testing::internal::CaptureStdout();
+        fill(&param, &mop);
+        KIV_MOEA_alloc(&moea, &param, &pop, &mop, name);
+        const bool two = name[4] == '2';
+        EXPECT_EQ(moea.data, two ? static_cast<void*>(&moea.nsga2) : static_cast<void*>(&moea.nsga3)) << name;
+        EXPECT_EQ(pop.size, 20);
+        KIV_Stop_start(param.stop.get());
+        KIV_Population_init(&pop, param.rand.get(), &mop);
+        KIV_MOEA_run(&moea, &param, &pop, &mop);
+        EXPECT_EQ(mop.feval, 100);
+        testing::internal::GetCapturedStdout();
+        KIV_MOEA_free(&moea);
+        EXPECT_EQ(moea.data, nullptr);
+        EXPECT_TRUE(moea.nsga3.W.empty());
+        KIV_Param_free(&param);
+        KIV_Population_free(&pop);
+    }
 }
 
 }  // namespace

@@ -468,11 +468,11 @@ TEST(Optirun, RunsThatCanNeverEndAreRefused) {
 TEST(Optirun, UnknownAlgorithmAfterLogAndSummaryExist) {
     Experiment ex;
     ex.params(all_keys());
-    const auto r = ex.run("nsga2", "DEFAULT", "1");
+    const auto r = ex.run("spea2", "DEFAULT", "1");
     EXPECT_EQ(r.status, 1);
-    EXPECT_EQ(r.out, "log tmp NSGA2_DEFAULT_0.log\nError, unknown MOEA NSGA2.\n");
-    EXPECT_EQ(ex.read("res/NSGA2_WING_DESIGN_02D.sum"), "#Run|Feval|Fitness|Time (s)\n");
-    EXPECT_TRUE(ex.exists("res/NSGA2_WING_DESIGN_02D.log"));
+    EXPECT_EQ(r.out, "log tmp SPEA2_DEFAULT_0.log\nError, unknown MOEA SPEA2.\n");
+    EXPECT_EQ(ex.read("res/SPEA2_WING_DESIGN_02D.sum"), "#Run|Feval|Fitness|Time (s)\n");
+    EXPECT_TRUE(ex.exists("res/SPEA2_WING_DESIGN_02D.log"));
 }
 
 TEST(Optirun, UnreadableInputFiles) {

@@ -1,0 +1,268 @@
+#include <kiv/algorithms/nsga2.h>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cmath>
+#include <filesystem>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <kiv/framework/common.h>
+#include <kiv/framework/param.h>
+#include <kiv/framework/stop.h>
+#include <kiv/lib/debug.h>
+#include <kiv/lib/dominance.h>
+#include <kiv/lib/error.h>
+#include <kiv/lib/numeric.h>
+#include <kiv/lib/plot.h>
+#include <kiv/lib/random.h>
+#include "tests/support/support.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using Keys = std::vector<std::pair<std::string, std::string>>;
+
+void sphere(KIV_MOP* mop, double* f, const double* x) {
+    const int m = mop->nobj;
+    double g = 0;
+    for (int i = m - 1; i < mop->nvar; ++i) g += (x[i] - 0.5) * (x[i] - 0.5);
+    for (int k = 0; k < m; ++k) {
+        double v = 1 + g;
+        for (int i = 0; i < m - 1 - k; ++i) v *= std::cos(x[i] * M_PI / 2);
+        if (k > 0) v *= std::sin(x[m - 1 - k] * M_PI / 2);
+        f[k] = v;
+    }
+    mop->feval += 1;
+}
+
+KIV_MOP sphere_problem(int nobj, int nvar) {
+    KIV_MOP mop;
+    mop.nobj = nobj;
+    mop.nvar = nvar;
+    mop.xmin.assign(nvar, 0.0);
+    mop.xmax.assign(nvar, 1.0);
+    mop.f = sphere;
+    mop.name = "SPHERE";
+    return mop;
+}
+
+Keys default_keys(const std::string& psize = "4") {
+    return {{"psize", psize}, {"pc", "0.9"}, {"pm", "-1"}, {"nc", "20"}, {"nm", "20"}};
+}
+
+struct Fixture {
+    kiv_test::TempDir dir;
+    KIV_Param param;
+    explicit Fixture(const Keys& keys, KIV_MOP* mop) {
+        KIV_Param_alloc(&param, static_cast<int>(keys.size()));
+        for (const auto& [k, v] : keys) KIV_Param_set(&param, k.c_str(), v.c_str());
+        param.dbg = std::make_unique<KIV_Debug>();
+        KIV_Debug_alloc(param.dbg.get(), 1, 0, dir.file("t.log").c_str());
+        param.rand = std::make_unique<KIV_Rand>();
+        KIV_Rand_alloc(param.rand.get(), nullptr, 5);
+        param.stop = std::make_unique<KIV_Stop>();
+        KIV_Stop_alloc(param.stop.get(), mop, param.dbg.get());
+        param.plot = std::make_unique<KIV_Plot>();
+        KIV_Plot_alloc(param.plot.get(), "dumb", mop->name.c_str(), "", 0, mop->nobj, 0);
+    }
+};
+
+std::string fatal_of(const Keys& keys) {
+    KIV_MOP mop = sphere_problem(2, 4);
+    Fixture fx(keys, &mop);
+    KIV_Population pop;
+    KIV_NSGA2 alg;
+    try {
+        KIV_NSGA2_alloc(&alg, &fx.param, &pop, &mop);
+    } catch (const kiv::FatalError& e) {
+        return e.what();
+    }
+    return "";
+}
+
+TEST(Nsga2Params, MissingAndInvalidKeysAreFatal) {
+    const Keys all = default_keys();
+    for (std::size_t k = 0; k < all.size(); ++k)
+        EXPECT_EQ(fatal_of(Keys(all.begin(), all.begin() + static_cast<long>(k))),
+                  "Error, " + all[k].first + " is not defined in the configuration file.");
+    EXPECT_EQ(fatal_of(default_keys("7")), "Error, population size must be even.");
+    EXPECT_EQ(fatal_of(default_keys("0")), "Error, population size must be at least 2.");
+    EXPECT_EQ(fatal_of(default_keys("4")), "");
+}
+
+// The fronts agree with the library's sorting, duplicates and ties included.
+TEST(Nsga2Fronts, AgreeWithTheLibrarySorting) {
+    KIV_Fronts s;
+    KIV_Fronts_alloc(&s, 60, 5);
+    const std::vector<double> hand = {1, 4, 2, 2, 3, 3, 4, 1, 4, 4};
+    EXPECT_EQ(KIV_Fronts_run(&s, hand.data(), 5, 2), 3);
+    EXPECT_EQ(std::vector<int>(s.rank.begin(), s.rank.begin() + 5), (std::vector<int>{0, 0, 1, 0, 2}));
+
+    KIV_Rand rand;
+    KIV_Rand_alloc(&rand, nullptr, 9);
+    KIV_NDSort nd;
+    KIV_NDSort_alloc(&nd, 60);
+    for (int trial = 0; trial < 40; ++trial) {
+        const int n = 1 + trial % 60, m = 2 + trial % 4;
+        std::vector<double> F(static_cast<std::size_t>(n) * m);
+        // Few distinct values, so that equal rows and equal components are common.
+        for (double& v : F) v = KIV_Rand_int1(&rand, 0, 4);
+        const int nf = KIV_Fronts_run(&s, F.data(), n, m);
+        KIV_NDSort_run(&nd, F.data(), nullptr, n, m);
+        ASSERT_EQ(nf, nd.nfront) << "trial " << trial;
+        for (int i = 0; i < n; ++i) ASSERT_EQ(s.rank[i], nd.rank[i]) << "trial " << trial << " row " << i;
+        // order lists every row once, front by front, ascending within a front.
+        std::set<int> rows;
+        for (int k = 0; k < nf; ++k)
+            for (int p = s.start[k]; p < s.start[k + 1]; ++p) {
+                EXPECT_EQ(s.rank[s.order[p]], k);
+                if (p > s.start[k]) {
+                    EXPECT_LT(s.order[p - 1], s.order[p]);
+                }
+                rows.insert(s.order[p]);
+            }
+        EXPECT_EQ(s.start[nf], n);
+        EXPECT_EQ(static_cast<int>(rows.size()), n);
+    }
+    KIV_NDSort_free(&nd);
+}
+
+// Row 0 dominates every other row; rows 1-5 form front 1, rows 6 and 7 fronts 2 and 3.
+// Front 1 spans 10 in each objective: (2,10) and (10,2) have crowding distance
+// 5/10 + 5/10 = 1, (6,6) 8/10 + 8/10 = 1.6, the two ends the largest double.
+TEST(Nsga2Select, CrowdingDistanceCutsTheLastFront) {
+    const std::vector<double> F = {0, 0, 1, 11, 2, 10, 6, 6, 10, 2, 11, 1, 12, 12, 13, 13};
+    struct Case {
+        int mu;
+        std::vector<int> keep;
+    };
+    const Case cases[] = {
+        {4, {1, 1, 0, 1, 0, 1, 0, 0}},  // the ends, then the least crowded
+        {5, {1, 1, 1, 1, 0, 1, 0, 0}},  // equal distances: the lower row
+        {6, {1, 1, 1, 1, 1, 1, 0, 0}},  // the front fits whole
+        {7, {1, 1, 1, 1, 1, 1, 1, 0}},
+    };
+    KIV_MOP mop = sphere_problem(2, 4);
+    Fixture fx(default_keys("8"), &mop);
+    KIV_Population pop;
+    KIV_NSGA2 alg;
+    KIV_NSGA2_alloc(&alg, &fx.param, &pop, &mop);
+    for (const Case& c : cases) {
+        KIV_NSGA2_select(&alg, F.data(), 8, c.mu, 2);
+        EXPECT_EQ(std::vector<int>(alg.keep.begin(), alg.keep.begin() + 8), c.keep) << "mu " << c.mu;
+        EXPECT_EQ(std::vector<int>(alg.rank.begin(), alg.rank.begin() + 6), (std::vector<int>{0, 1, 1, 1, 1, 1}));
+        EXPECT_DOUBLE_EQ(alg.crowd[2], 1.0);
+        EXPECT_DOUBLE_EQ(alg.crowd[3], 1.6);
+        EXPECT_DOUBLE_EQ(alg.crowd[4], 1.0);
+        EXPECT_EQ(alg.crowd[1], KIV_MAXD);
+        EXPECT_EQ(alg.crowd[5], KIV_MAXD);
+    }
+    // An objective in which a front does not spread adds nothing, and no NaN.
+    KIV_NSGA2_free(&alg);
+    const std::vector<double> flat = {1, 2, 5, 2, 1, 5, 0, 3, 5, 3, 0, 5, 2, 2, 6, 3, 3, 6};
+    KIV_MOP mop3 = sphere_problem(3, 4);
+    Fixture fx3(default_keys("4"), &mop3);
+    KIV_Population pop3;
+    KIV_NSGA2 alg3;
+    KIV_NSGA2_alloc(&alg3, &fx3.param, &pop3, &mop3);
+    KIV_NSGA2_select(&alg3, flat.data(), 6, 3, 3);
+    for (int r = 0; r < 4; ++r) EXPECT_FALSE(std::isnan(alg3.crowd[r])) << r;
+    KIV_NSGA2_free(&alg3);
+}
+
+TEST(Nsga2Run, GenerationAllocatesNothing) {
+    KIV_MOP mop = sphere_problem(3, 12);
+    Fixture fx(default_keys("92"), &mop);
+    KIV_Population pop;
+    KIV_NSGA2 alg;
+    KIV_NSGA2_alloc(&alg, &fx.param, &pop, &mop);
+    testing::internal::CaptureStdout();
+    KIV_Population_init(&pop, fx.param.rand.get(), &mop);
+    testing::internal::GetCapturedStdout();
+    KIV_NSGA2_start(&alg, &pop, &mop);
+    KIV_NSGA2_generation(&alg, &fx.param, &pop, &mop);
+    kiv_test::AllocationCounter counter;
+    for (int g = 0; g < 30; ++g) KIV_NSGA2_generation(&alg, &fx.param, &pop, &mop);
+    EXPECT_EQ(counter.count(), 0u);
+    KIV_NSGA2_free(&alg);
+}
+
+// The shipped example through the real optirun, in a fresh directory with
+// the given seeds; returns the objective rows of run `run`.
+std::vector<std::vector<double>> example_run(const std::string& alg, const std::string& seeds, int runs, int run,
+                                             const std::string& feval = "30000") {
+    kiv_test::TempDir dir;
+    fs::create_directory(dir.path() / "res");
+    dir.write("seeds.txt", seeds);
+    std::string text = kiv_test::read_file(kiv_test::source_path("examples/" + alg + "_dtlz2.txt"));
+    text += "\noutput = res\nseed = seeds.txt\nfeval = " + feval + "\nwfile = " +
+            kiv_test::source_path("examples/weights/W03D_91.txt") + "\n";
+    dir.write("p.txt", text);
+    const auto r = kiv_test::run_program("optirun", {alg, "p.txt", "DTLZ2", std::to_string(runs)}, dir.path());
+    EXPECT_EQ(r.status, 0) << r.out;
+    std::string upper = alg;
+    for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    std::istringstream in(dir.read("res/" + upper + "_DTLZ2_03D_R0" + std::to_string(run) + ".pof"));
+    std::string line;
+    std::getline(in, line);
+    std::vector<std::vector<double>> rows;
+    while (std::getline(in, line)) {
+        std::istringstream ls(line);
+        std::vector<double> row(3);
+        ls >> row[0] >> row[1] >> row[2];
+        rows.push_back(row);
+    }
+    return rows;
+}
+
+// Mean distance of the 91 lattice directions, scaled onto the unit sphere, to the nearest row.
+double igd_sphere(const std::vector<std::vector<double>>& rows) {
+    const int H = 12;
+    double sum = 0;
+    int count = 0;
+    for (int i = 0; i <= H; ++i)
+        for (int j = 0; i + j <= H; ++j) {
+            double z[3] = {static_cast<double>(i), static_cast<double>(j), static_cast<double>(H - i - j)};
+            const double n = std::sqrt(z[0] * z[0] + z[1] * z[1] + z[2] * z[2]);
+            double best = 1e300;
+            for (const auto& f : rows) {
+                double d = 0;
+                for (int k = 0; k < 3; ++k) d += (f[k] - z[k] / n) * (f[k] - z[k] / n);
+                best = std::min(best, std::sqrt(d));
+            }
+            sum += best;
+            ++count;
+        }
+    return sum / count;
+}
+
+// Nothing carries over between runs: run 2 of an experiment is run 1 of an
+// experiment whose seed file starts with run 2's seed.
+TEST(Nsga2Run, ARunIsReproducedFromItsSeed) {
+    const auto second = example_run("nsga2", "11\n22\n", 2, 2, "3000");
+    EXPECT_EQ(example_run("nsga2", "22\n", 1, 1, "3000"), second);
+    EXPECT_NE(example_run("nsga2", "11\n", 1, 1, "3000"), second);
+}
+
+// DTLZ2 with 3 objectives after 30 000 evaluations: 100 points within 10% of
+// the unit sphere, and an IGD to the 91 lattice directions below 0.1. A good
+// spread of 100 points on the octant leaves each direction about half a
+// lattice spacing (0.13) from its nearest point, about 0.07; a population
+// crowded into part of the front or far from it exceeds 0.1.
+TEST(Nsga2Run, ConvergesOnDtlz2) {
+    const auto rows = example_run("nsga2", "11\n", 1, 1);
+    ASSERT_EQ(rows.size(), 100u);
+    for (const auto& f : rows) {
+        const double r = std::sqrt(f[0] * f[0] + f[1] * f[1] + f[2] * f[2]);
+        EXPECT_GT(r, 0.999);
+        EXPECT_LT(r, 1.1);
+    }
+    EXPECT_LT(igd_sphere(rows), 0.1);
+}
+
+}  // namespace
