@@ -134,12 +134,16 @@ void insertion_sort(KIV_SortItem** items, int n) {
 
 }  // namespace
 
-double mindist(const double* x, const int* mask, const double* S, int nS, int dim) {
+namespace {
+
+// The smallest distance from x to a selected row of S, 0 when none is selected.
+template <class Distance>
+double nearest(const double* x, const int* mask, const double* S, int nS, int dim, Distance distance) {
     double best = 0;
     bool found = false;
     for (int i = 0; i < nS; ++i) {
         if (mask != nullptr && mask[i] == 0) continue;
-        const double d = KIV_vdist(x, S + static_cast<std::size_t>(i) * dim, dim);
+        const double d = distance(x, S + static_cast<std::size_t>(i) * dim, dim);
         if (!found || d < best) {
             best = d;
             found = true;
@@ -148,18 +152,14 @@ double mindist(const double* x, const int* mask, const double* S, int nS, int di
     return best;
 }
 
+}  // namespace
+
+double mindist(const double* x, const int* mask, const double* S, int nS, int dim) {
+    return nearest(x, mask, S, nS, dim, KIV_vdist);
+}
+
 double mindist_plus(const double* r, const double* S, const int* mask, int nS, int dim) {
-    double best = 0;
-    bool found = false;
-    for (int i = 0; i < nS; ++i) {
-        if (mask != nullptr && mask[i] == 0) continue;
-        const double d = dist_plus(r, S + static_cast<std::size_t>(i) * dim, dim);
-        if (!found || d < best) {
-            best = d;
-            found = true;
-        }
-    }
-    return best;
+    return nearest(r, mask, S, nS, dim, dist_plus);
 }
 
 double KIV_gd(const double* A, const int* mask, int nA, const double* R, int nR, int dim, double p) {
