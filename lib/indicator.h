@@ -1,4 +1,13 @@
 // Distance-based quality indicators, R2 and the R2 ranking.
+// GD_p, IGD_p and Delta_p as power means: O. Schütze, X. Esquivel, A. Lara,
+// C. A. Coello Coello, "Using the averaged Hausdorff distance as a performance
+// measure in evolutionary multiobjective optimization", IEEE TEC 16(4), 2012.
+// IGD+: H. Ishibuchi, H. Masuda, Y. Tanigaki, Y. Nojima, "Modified distance
+// calculation in generational distance and inverted generational distance",
+// EMO 2015. R2: D. Brockhoff, T. Wagner, H. Trautmann, "On the properties of
+// the R2 indicator", GECCO 2012. Spacing: J. R. Schott, "Fault tolerant design
+// using single and multicriteria genetic algorithm optimization", MSc thesis,
+// MIT, 1995.
 #pragma once
 
 #include <kiv/lib/sort.h>
