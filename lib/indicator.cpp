@@ -322,6 +322,9 @@ double KIV_spacing(const double* A, const int* mask, int nA, int dim) {
     // Welford's update keeps the deviation accurate when the distances are
     // large and close together.
     double mean = 0;
+    // A NaN coordinate leaves its row with no distance to any other: no
+    // spacing exists then (a skipped NaN would read as the largest distance).
+    bool undefined = false;
     for (int i = 0; i < nA; ++i) {
         if (!selected(i)) continue;
         const double* a = A + static_cast<std::size_t>(i) * dim;
@@ -332,6 +335,7 @@ double KIV_spacing(const double* A, const int* mask, int nA, int dim) {
             double s = 0;
             for (int k = 0; k < dim; ++k) s += std::fabs(a[k] - b[k]);
             if (s < d) d = s;
+            undefined |= std::isnan(s);
         }
         ++n;
         const double delta = d - mean;
@@ -339,5 +343,6 @@ double KIV_spacing(const double* A, const int* mask, int nA, int dim) {
         sq += delta * (d - mean);
     }
     if (n < 2) return 0;
+    if (undefined) return std::numeric_limits<double>::quiet_NaN();
     return std::sqrt(sq / (n - 1));
 }

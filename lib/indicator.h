@@ -25,7 +25,7 @@ void KIV_r2_ranking(double* rank, KIV_SortItem** items, double* fnorm, double* s
                     const double* W, int wsize, KIV_Utility* utl);
 // Schott's spacing of the selected rows: the standard deviation (divisor n - 1)
 // of each row's Manhattan distance to its nearest other row; 0 for fewer
-// than two rows.
+// than two rows, nan when a row holds a NaN.
 double KIV_spacing(const double* A, const int* mask, int nA, int dim);
 double mindist(const double* x, const int* mask, const double* S, int nS, int dim);
 double mindist_plus(const double* r, const double* S, const int* mask, int nS, int dim);
