@@ -16,12 +16,16 @@ ROOT = os.path.dirname(os.path.abspath(__file__))
 class CMakeBuild(build_ext):
     def build_extension(self, ext):
         target = os.path.abspath(self.get_ext_fullpath(ext.name))
-        build = os.path.abspath(os.path.join(self.build_temp, "cmake"))
-        os.makedirs(build, exist_ok=True)
         jobs = os.environ.get("JOBS", str(os.cpu_count() or 2))
-        subprocess.check_call(["cmake", "-S", ROOT, "-B", build, "-DCMAKE_BUILD_TYPE=Release",
-                               "-DKIV_TESTS=OFF", "-DKIV_BENCH=OFF", "-DKIV_PYTHON=ON",
-                               "-DPython3_EXECUTABLE=" + sys.executable])
+        # KIV_CMAKE_BUILD_DIR: an existing build tree of the project (configured
+        # for this interpreter) to take the module from instead of a fresh one.
+        build = os.environ.get("KIV_CMAKE_BUILD_DIR")
+        if not build:
+            build = os.path.abspath(os.path.join(self.build_temp, "cmake"))
+            os.makedirs(build, exist_ok=True)
+            subprocess.check_call(["cmake", "-S", ROOT, "-B", build, "-DCMAKE_BUILD_TYPE=Release",
+                                   "-DKIV_TESTS=OFF", "-DKIV_BENCH=OFF", "-DKIV_PYTHON=ON",
+                                   "-DPython3_EXECUTABLE=" + sys.executable])
         subprocess.check_call(["cmake", "--build", build, "-j" + jobs, "--target", "_core", "optirun"])
         built = os.path.join(build, "python", "kiv")
         os.makedirs(os.path.dirname(target), exist_ok=True)
@@ -43,5 +47,7 @@ setup(
     package_dir={"kiv": "python/kiv"},
     ext_modules=[Extension("kiv._core", sources=[])],
     cmdclass={"build_ext": CMakeBuild},
+    # Not build/, the CMake build tree the README uses.
+    options={"build": {"build_base": "build-pip"}},
     zip_safe=False,
 )

@@ -92,6 +92,30 @@ void BM_slicevol(benchmark::State& state) {
     KIV_HV_free(&hv);
 }
 
+// Every point's exclusive contribution: the entry point, and KIV_hv2's (one
+// sweep without each point) where it finishes.
+void BM_contribution_new(benchmark::State& state) {
+    const Set s = make_set(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)),
+                           static_cast<int>(state.range(2)));
+    const std::vector<double> ref(s.d, 1.1);
+    std::vector<double> contrib(s.n);
+    KIV_Hypervolume w;
+    KIV_Hypervolume_alloc(&w, s.n, s.d);
+    for (auto _ : state)
+        benchmark::DoNotOptimize(
+            KIV_Hypervolume_contribution(&w, contrib.data(), s.pts.data(), nullptr, s.n, ref.data()));
+    KIV_Hypervolume_free(&w);
+}
+
+void BM_contribution_hv2(benchmark::State& state) {
+    const Set s = make_set(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)),
+                           static_cast<int>(state.range(2)));
+    const std::vector<double> ref(s.d, 1.1);
+    std::vector<double> contrib(s.n);
+    for (auto _ : state)
+        benchmark::DoNotOptimize(KIV_hv2_contribution(contrib.data(), s.pts.data(), nullptr, s.n, ref.data(), s.d));
+}
+
 #ifdef KIV_HAVE_PAGMO
 void BM_pagmo(benchmark::State& state) {
     const Set s = make_set(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)),
@@ -156,6 +180,8 @@ void slicing_sizes(benchmark::internal::Benchmark* b) {
 BENCHMARK(BM_new)->Apply(all_sizes);
 BENCHMARK(BM_hv2)->Apply(sweep_sizes);
 BENCHMARK(BM_slicevol)->Apply(slicing_sizes);
+BENCHMARK(BM_contribution_new)->ArgsProduct({{0}, {2, 3}, {1000, 10000, 100000}})->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_contribution_hv2)->ArgsProduct({{0}, {2, 3}, {1000}})->Unit(benchmark::kMillisecond);
 #ifdef KIV_HAVE_PAGMO
 BENCHMARK(BM_pagmo)->Apply(all_sizes);
 #endif

@@ -13,7 +13,7 @@ struct Entry {
     KIV_MOEA_Free free;
     KIV_MOEA_Op run;
     KIV_MOEA_Op prun;
-    KIV_TARKU2 KIV_MOEA::*record;
+    void* (*record)(KIV_MOEA*);
     const char* const* keys;  // the algorithm's KIV_<NAME>_keys
     bool fitness;             // computes the fitness of the `fitness` stop
 };
@@ -29,10 +29,25 @@ void release(void* data) {
     F(static_cast<T*>(data));
 }
 
+// The address of the algorithm's record inside the dispatcher.
+template <auto Member>
+void* record(KIV_MOEA* moea) {
+    return &(moea->*Member);
+}
+
 // The names end with an empty entry.
 constexpr Entry kTable[] = {
     {"TARKU2", op<KIV_TARKU2, KIV_TARKU2_alloc>, release<KIV_TARKU2, KIV_TARKU2_free>,
-     op<KIV_TARKU2, KIV_TARKU2_run>, op<KIV_TARKU2, KIV_TARKU2_prun>, &KIV_MOEA::tarku2, KIV_TARKU2_keys, false},
+     op<KIV_TARKU2, KIV_TARKU2_run>, op<KIV_TARKU2, KIV_TARKU2_prun>, record<&KIV_MOEA::tarku2>, KIV_TARKU2_keys,
+     false},
+    // MOEA_D is the name runorder plans for MOEAD.
+    {"MOEAD", op<KIV_MOEAD, KIV_MOEAD_alloc>, release<KIV_MOEAD, KIV_MOEAD_free>, op<KIV_MOEAD, KIV_MOEAD_run>,
+     op<KIV_MOEAD, KIV_MOEAD_prun>, record<&KIV_MOEA::moead>, KIV_MOEAD_keys, false},
+    {"MOEA_D", op<KIV_MOEAD, KIV_MOEAD_alloc>, release<KIV_MOEAD, KIV_MOEAD_free>, op<KIV_MOEAD, KIV_MOEAD_run>,
+     op<KIV_MOEAD, KIV_MOEAD_prun>, record<&KIV_MOEA::moead>, KIV_MOEAD_keys, false},
+    {"SMSEMOA", op<KIV_SMSEMOA, KIV_SMSEMOA_alloc>, release<KIV_SMSEMOA, KIV_SMSEMOA_free>,
+     op<KIV_SMSEMOA, KIV_SMSEMOA_run>, op<KIV_SMSEMOA, KIV_SMSEMOA_prun>, record<&KIV_MOEA::smsemoa>, KIV_SMSEMOA_keys,
+     false},
     {"", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, false},
 };
 
@@ -69,7 +84,7 @@ void KIV_MOEA_alloc(KIV_MOEA* moea, KIV_Param* param, KIV_Population* pop, KIV_M
     moea->free = entry->free;
     moea->run = entry->run;
     moea->prun = entry->prun;
-    moea->data = &(moea->*(entry->record));
+    moea->data = entry->record(moea);
     moea->alloc(moea->data, param, pop, mop);
 }
 

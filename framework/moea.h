@@ -1,6 +1,8 @@
 // Choice of the algorithm by name: four operations and the algorithm's record.
 #pragma once
 
+#include <kiv/algorithms/moead.h>
+#include <kiv/algorithms/smsemoa.h>
 #include <kiv/algorithms/tarku2.h>
 
 struct KIV_Param;
@@ -16,6 +18,8 @@ struct KIV_MOEA {
     KIV_MOEA_Op run = nullptr;
     KIV_MOEA_Op prun = nullptr;
     KIV_TARKU2 tarku2;
+    KIV_MOEAD moead;
+    KIV_SMSEMOA smsemoa;
     void* data = nullptr;          // the active algorithm's record
 };
 

@@ -70,12 +70,29 @@ constexpr Fixture kFixtures[] = {
      "seed = seeds.txt\nfeval = 60\npsize = 10\nplot = 0\nterm = dumb\ndebug = 1\nwfile = w.txt\n"},
     {"nodir.txt",
      "nvar = 0\nnobj = 2\nnpos = 0\noutput = missing\nseed = seeds.txt\nfeval = 60\npsize = 10\n"},
+    {"s.study",
+     "output = sout\nruns = 2\nseed = seeds.txt\nentry = a TARKU2 p.txt\nentry = b TARKU2 q.txt\n"
+     "problems = DTLZ2 WFG4\nobjectives = 2\nindicators = HV IGD\nhv_reference = nadir\nreference.DTLZ2.2 = ref.txt\n"
+     "reference.WFG4.2 = m.txt\n"},
     {"w3.txt",
      "nvar = 0\nnobj = 3\nnpos = 0\noutput = res\nseed = seeds.txt\nfeval = 60\npsize = 10\n"
      "plot = 0\nterm = dumb\ndebug = 1\npc = 0.9\npm = -1\nnc = 20\nnm = 20\nwfile = w.txt\n"
      "max_hist = 5\nepsilon = 0.001\nalpha = 0.05\n"},
+    // MOEAD (both variants) and SMSEMOA.
+    {"moead.txt",
+     "nvar = 0\nnobj = 2\nnpos = 0\noutput = res\nseed = seeds.txt\nfeval = 60\npsize = 5\n"
+     "plot = 0\nterm = dumb\ndebug = 1\nwfile = w.txt\nvariant = sbx\nneighbours = 3\nscalarizing = pbi\n"
+     "theta = 5\npc = 1\npm = -1\nnc = 20\nnm = 20\n"},
+    {"moead_de.txt",
+     "nvar = 0\nnobj = 2\nnpos = 0\noutput = res\nseed = seeds.txt\nfeval = 60\npsize = 5\n"
+     "plot = 0\nterm = dumb\ndebug = 1\nwfile = w.txt\nvariant = de\nneighbours = 3\n"
+     "scalarizing = tchebycheff\ncr = 1\nf = 0.5\ndelta = 0.9\nnr = 2\npm = -1\nnm = 20\n"},
+    {"smsemoa.txt",
+     "nvar = 0\nnobj = 2\nnpos = 0\noutput = res\nseed = seeds.txt\nfeval = 60\npsize = 6\n"
+     "plot = 0\nterm = dumb\ndebug = 1\npc = 1\npm = -1\nnc = 20\nnm = 20\n"},
 };
-constexpr const char* kParameterFiles[] = {"p.txt", "q.txt", "nopsize.txt", "nodir.txt", "w3.txt", "huge.txt"};
+constexpr const char* kParameterFiles[] = {"p.txt",     "q.txt",        "nopsize.txt", "nodir.txt", "w3.txt",
+                                           "huge.txt",  "moead.txt",    "moead_de.txt", "smsemoa.txt"};
 
 // Leading decimal value of a word as the programs read it (strtol/atoi), or 0.
 long long leading_int(const std::string& word) {
@@ -124,6 +141,13 @@ bool quick(const std::vector<std::string>& w) {
             if (!known && (fs::exists(w[2], ec) || ec)) return false;
         }
         return true;
+    }
+    if (kProgram == "optistudy") {
+        // Validation and listing only: a study run would start optirun
+        // processes for every experiment.
+        for (std::size_t k = 1; k < n; ++k)
+            if (w[k] == "--check" || w[k] == "--list") return true;
+        return false;
     }
     if (kProgram == "relsample") {
         if (n == 4) return within(w[1], INT_MIN, 2000) && within(w[2], INT_MIN, 50);

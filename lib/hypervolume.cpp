@@ -8,8 +8,14 @@
 //     contributions in up to four dimensions. IEEE TEVC 22(3), 2018 (HV3D+ and
 //     HV4D+: the four-objective sweep that adds each point's exclusive
 //     three-objective volume in linear time).
+//   M. T. M. Emmerich, C. M. Fonseca. Computing hypervolume contributions in
+//     low dimensions: asymptotically optimal algorithm and complexity results.
+//     EMO 2011 (contributions in three objectives by one sweep).
+//   A. Jaszkiewicz. Improved quick hypervolume algorithm. Computers &
+//     Operations Research 90, 2018 (QHV-II: the pivot splits the rest of the
+//     region into nobj disjoint boxes).
 //   L. While, L. Bradstreet, L. Barone. A fast way of calculating exact
-//     hypervolumes. IEEE TEVC 16(1), 2012 (WFG: slicing with limited fronts).
+//     hypervolumes. IEEE TEVC 16(1), 2012 (WFG, lib/slicevol: the fallback).
 //
 // The two- and three-objective engines repeat the arithmetic of the dimension
 // sweep in lib/hv.cpp operation for operation (same order of points, same
@@ -23,6 +29,7 @@
 
 #include <kiv/lib/error.h>
 #include <kiv/lib/numeric.h>
+#include <kiv/lib/slicevol.h>
 
 namespace {
 
@@ -224,45 +231,54 @@ double hv3d(KIV_Hypervolume& w, const Row* rows, int n, const double* ref) {
 // ---------------------------------------------------------------------------
 // Exclusive volume of one point p in three objectives against other points:
 // a sweep in objective 2 over p's box, with the staircase of the others'
-// boxes clipped to p's base. Slot 0 holds the points clipped to p's left edge
+// boxes clipped to p's base (HV4D+'s step). Slot 0 holds the points clipped to p's left edge
 // (only the lowest counts); the other slots are the points' places in
 // increasing objective 0, then objective 1. The staircase inside one box
 // stays short, so it is a sorted array: one search and one move per point.
+using Step = KIV_Hypervolume::Step;
+
 struct Staircase {
-    int* slot;
-    double* sx;
-    double* sy;
+    Step* s;
     int count;
     double rx, ry;
 
     // Covers the clipped point (a, b) at `at`; returns the area newly covered.
     double cover(int at, double a, double b) {
-        const int pos = static_cast<int>(std::lower_bound(slot, slot + count, at) - slot);
+        // Branch-free search: the first step at or after `at`.
+        int pos = 0;
+        if (count > 0) {
+            const Step* it = s;
+            int len = count;
+            while (len > 1) {
+                const int half = len / 2;
+                it = it[half].slot < at ? it + half : it;
+                len -= half;
+            }
+            pos = static_cast<int>(it - s) + (it->slot < at ? 1 : 0);
+        }
         double ty = ry;
         if (at == 0) {
-            if (count > 0 && slot[0] == 0 && sy[0] <= b) return 0;
+            if (count > 0 && s[0].slot == 0 && s[0].y <= b) return 0;
         } else if (pos > 0) {
-            if (sy[pos - 1] <= b) return 0;
-            ty = sy[pos - 1];
+            if (s[pos - 1].y <= b) return 0;
+            ty = s[pos - 1].y;
         }
         double removed = 0;
         int end = pos;
-        while (end < count && sy[end] >= b) {
-            removed += ((end + 1 < count ? sx[end + 1] : rx) - sx[end]) * (ty - sy[end]);
+        while (end < count && s[end].y >= b) {
+            removed += ((end + 1 < count ? s[end + 1].x : rx) - s[end].x) * (ty - s[end].y);
             ++end;
         }
-        const double right = end < count ? sx[end] : rx;
-        const int shift = 1 - (end - pos);
-        if (shift != 0 && end < count) {
-            const std::size_t tail = static_cast<std::size_t>(count - end);
-            std::memmove(slot + end + shift, slot + end, tail * sizeof(int));
-            std::memmove(sx + end + shift, sx + end, tail * sizeof(double));
-            std::memmove(sy + end + shift, sy + end, tail * sizeof(double));
+        const double right = end < count ? s[end].x : rx;
+        if (end == pos) {
+            for (int k = count; k > pos; --k) s[k] = s[k - 1];
+            ++count;
+        } else if (end > pos + 1) {
+            const int gone = end - pos - 1;
+            for (int k = pos + 1; k + gone < count; ++k) s[k] = s[k + gone];
+            count -= gone;
         }
-        count += shift;
-        slot[pos] = at;
-        sx[pos] = a;
-        sy[pos] = b;
+        s[pos] = Step{a, b, at};
         return (right - a) * (ty - b) - removed;
     }
 };
@@ -286,53 +302,52 @@ struct ZList {
     }
 };
 
-// zc < 0: two objectives (all at one height, unit depth). drop: the
-// four-objective sweep; points inside p's box in all three objectives leave
-// the list, and p is linked in at its place when it counts. Returns -1 when
-// some point at or below p's height covers p's base (p adds nothing, now or
-// later), else p's exclusive volume against the listed points.
-double exclusive3(KIV_Hypervolume& w, const ZList& list, const Row* rows, int p, const double* ref, int zc,
-                  bool drop) {
-    const double* x = rows[p];
-    Staircase st{w.stair.data(), w.sx.data(), w.sy.data(), 0, ref[0], ref[1]};
-    const int* slot = w.slot.data();
-    const double pz = zc >= 0 ? x[zc] : 0;
-    double e = (ref[0] - x[0]) * (ref[1] - x[1]);
-    double zcur = pz;
+// Coordinates of the three sweep objectives and the staircase slot of every
+// point, side by side for the sweeps' scans.
+using Pt = KIV_Hypervolume::Pt;
+
+// Point p's exclusive volume in objectives 0-2 against the listed points (the
+// four-objective sweep's set so far). Points inside p's box in all three
+// objectives leave the list, and p is linked in at its place when it counts.
+// Returns -1 when some point at or below p's height covers p's base (p adds
+// nothing, now or later).
+double exclusive3(KIV_Hypervolume& w, const ZList& list, int p, const double* ref) {
+    const Pt* pt = w.pt.data();
+    const Pt x = pt[p];
+    Staircase st{w.stair.data(), 0, ref[0], ref[1]};
+    double e = (ref[0] - x.x) * (ref[1] - x.y);
+    double zcur = x.z;
     double vol = 0;
     int below = list.head;  // the last listed point at or below p's height
     for (int q = list.next[list.head]; q != list.head;) {
         const int after = list.next[q];
-        if (q == p) {
-            q = after;
-            continue;
+        const Pt y = pt[q];
+        if (y.z > zcur) {
+            vol += e * (y.z - zcur);
+            zcur = y.z;
         }
-        const double* y = rows[q];
-        const double qz = zc >= 0 ? y[zc] : 0;
-        if (qz > zcur) {
-            vol += e * (qz - zcur);
-            zcur = qz;
-        }
-        if (y[0] <= x[0] && y[1] <= x[1]) {
-            if (qz <= pz) return -1;
-            if (drop) list.link_after(below, p);
-            return vol;
-        }
-        if (qz <= pz) below = q;
-        if (y[0] <= x[0])
-            e -= st.cover(0, x[0], y[1]);
-        else
-            e -= st.cover(slot[q], y[0], std::max(y[1], x[1]));
-        // Inside p's box: it still covers part of it now, but adds nothing
-        // once p is in the set.
-        if (drop && y[0] >= x[0] && y[1] >= x[1] && qz >= pz) {
-            list.unlink(q);
-            if (below == q) below = list.prev[q];
+        if (y.x <= x.x) {
+            if (y.y <= x.y) {
+                if (y.z <= x.z) return -1;
+                list.link_after(below, p);
+                return vol;
+            }
+            if (y.z <= x.z) below = q;
+            e -= st.cover(0, x.x, y.y);
+        } else {
+            if (y.z <= x.z) below = q;
+            e -= st.cover(y.slot, y.x, std::max(y.y, x.y));
+            // Inside p's box: it still covers part of it now, but adds
+            // nothing once p is in the set.
+            if (y.y >= x.y && y.z >= x.z) {
+                list.unlink(q);
+                if (below == q) below = list.prev[q];
+            }
         }
         q = after;
     }
-    if (drop) list.link_after(below, p);
-    return vol + e * ((zc >= 0 ? ref[zc] : 1) - zcur);
+    list.link_after(below, p);
+    return vol + e * (ref[2] - zcur);
 }
 
 // Slots by increasing objective 0, then objective 1 (slot 0 is the left edge).
@@ -344,7 +359,11 @@ void order_slots(KIV_Hypervolume& w, const Row* rows, int n) {
         if (a.b != b.b) return a.b < b.b;
         return a.c < b.c;
     });
-    for (int r = 0; r < n; ++r) w.slot[keys[r].i] = r + 1;
+    Pt* pt = w.pt.data();
+    for (int r = 0; r < n; ++r) {
+        const int i = keys[r].i;
+        pt[i] = Pt{rows[i][0], rows[i][1], rows[i][2], r + 1};
+    }
 }
 
 void order_by(KIV_Hypervolume& w, int* order, const Row* rows, int n, int k) {
@@ -368,7 +387,7 @@ double hv4d(KIV_Hypervolume& w, const Row* rows, int n, const double* ref) {
     double vol = 0;
     for (int j = 0; j < n; ++j) {
         const int p = worder[j];
-        const double c = exclusive3(w, list, rows, p, ref, 2, true);
+        const double c = exclusive3(w, list, p, ref);
         if (c >= 0) v3 += c;
         const double h = (j + 1 < n ? rows[worder[j + 1]][3] : ref[3]) - rows[p][3];
         if (h > 0) vol += v3 * h;
@@ -377,58 +396,300 @@ double hv4d(KIV_Hypervolume& w, const Row* rows, int n, const double* ref) {
 }
 
 // ---------------------------------------------------------------------------
-// Five and more objectives: slicing by the last objective. rows are sorted by
-// objective m-1, then m-2, ... (increasing); the limited front of row i is
-// the earlier rows made no better than row i, cleared of dominated rows.
-bool lex_less(const double* a, const double* b, int m) {
-    for (int k = m - 1; k >= 0; --k)
-        if (a[k] != b[k]) return a[k] < b[k];
-    return false;
+// Exclusive contributions in two and three objectives in O(n log n): a sweep
+// in objective 2 (one height for two objectives) over the staircase A of the
+// first two objectives. A staircase point t's exclusive base is the rectangle
+// from t to its right neighbour's objective 0 and its left neighbour's
+// objective 1, less the boxes of the points only t dominates (its
+// secondaries B, which lie in t's rectangle and so between t and its right
+// neighbour in the order of objective 0). C[t] is the area they cover; every
+// change of t's base first books its area times the height since the last.
+// Points dominated by two staircase points never matter again.
+struct Contributions3 {
+    SlotSet A, B;
+    const Pt* pt;
+    const int* byrank;  // point at each rank (objective 0, then 1, then sweep order)
+    double* C;
+    double* zlast;
+    unsigned char* full;  // a secondary equal to t covers t's whole base
+    double* out;
+    int n;
+    double rx, ry;
+
+    double X(int r) const { return pt[byrank[r]].x; }
+    double Y(int r) const { return pt[byrank[r]].y; }
+    double right_of(int r) const {
+        const int s = A.succ(r);
+        return s >= 0 ? X(s) : rx;
+    }
+    double top_of(int r) const {
+        const int u = A.pred(r);
+        return u >= 0 ? Y(u) : ry;
+    }
+    void book(int r, double z) {
+        const int t = byrank[r];
+        if (full[t] == 0) out[t] += ((right_of(r) - X(r)) * (top_of(r) - Y(r)) - C[t]) * (z - zlast[t]);
+        zlast[t] = z;
+    }
+};
+
+void contributions3(KIV_Hypervolume& w, const Row* rows, int n, const double* ref, bool three, double* out) {
+    int* order = w.worder.data();
+    if (three)
+        order_by(w, order, rows, n, 2);
+    else
+        for (int j = 0; j < n; ++j) order[j] = j;
+    int* zpos = w.zpos.data();
+    for (int j = 0; j < n; ++j) zpos[order[j]] = j;
+    Key* keys = w.keys.data();
+    for (int i = 0; i < n; ++i) keys[i] = Key{rows[i][0], rows[i][1], zpos[i], i};
+    std::sort(keys, keys + n, [](const Key& a, const Key& b) {
+        if (a.a != b.a) return a.a < b.a;
+        if (a.b != b.b) return a.b < b.b;
+        return a.c < b.c;
+    });
+    int* byrank = w.zorder.data();
+    int* rank = w.slot.data();
+    Pt* pt = w.pt.data();
+    for (int r = 0; r < n; ++r) {
+        const int i = keys[r].i;
+        byrank[r] = i;
+        rank[i] = r;
+        pt[i] = Pt{rows[i][0], rows[i][1], three ? rows[i][2] : 0.0, r};
+    }
+    Contributions3 c{slot_set(w), SlotSet{w.bits2.data(), w.level_offset, w.level_words, w.nlevels},
+                     pt, byrank, w.sx.data(), w.sy.data(), w.flags.data(), out, n, ref[0], ref[1]};
+    c.A.clear();
+    c.B.clear();
+    for (int i = 0; i < n; ++i) {
+        out[i] = 0;
+        c.C[i] = 0;
+        c.full[i] = 0;
+    }
+    int* removed = w.tmp.data();
+    for (int j = 0; j < n; ++j) {
+        const int q = order[j];
+        const int r = rank[q];
+        const double z = pt[q].z;
+        const double qx = pt[q].x;
+        const double qy = pt[q].y;
+        const int tr = c.A.pred(r);
+        const int sr = c.A.succ(r);
+        if (tr >= 0 && c.Y(tr) <= qy) {
+            // Dominated by t: irrelevant when its left neighbour dominates too,
+            // else a secondary of t.
+            const int ur = c.A.pred(tr);
+            if (ur >= 0 && c.Y(ur) <= qy) continue;
+            const int t = byrank[tr];
+            if (c.full[t] != 0) continue;
+            c.book(tr, z);
+            if (c.X(tr) == qx && c.Y(tr) == qy) {
+                c.full[t] = 1;
+                continue;
+            }
+            const int bound = sr >= 0 ? sr : n;
+            const double right = sr >= 0 ? c.X(sr) : c.rx;
+            const int pu = c.B.pred(r);
+            double ty = ur >= 0 ? c.Y(ur) : c.ry;
+            if (pu > tr) {
+                if (c.Y(pu) <= qy) continue;
+                ty = c.Y(pu);
+            }
+            double gone = 0;
+            int cur = c.B.succ(r);
+            while (cur >= 0 && cur < bound && c.Y(cur) >= qy) {
+                const int nx = c.B.succ(cur);
+                gone += ((nx >= 0 && nx < bound ? c.X(nx) : right) - c.X(cur)) * (ty - c.Y(cur));
+                c.B.erase(cur);
+                cur = nx;
+            }
+            const double edge = cur >= 0 && cur < bound ? c.X(cur) : right;
+            c.B.insert(r);
+            c.C[t] += (edge - qx) * (ty - qy) - gone;
+            continue;
+        }
+        // q joins the staircase; the points it dominates become its secondaries.
+        int nrem = 0;
+        if (tr >= 0) c.book(tr, z);
+        int br = sr;
+        while (br >= 0 && c.Y(br) >= qy) {
+            c.book(br, z);
+            removed[nrem++] = br;
+            br = c.A.succ(br);
+        }
+        if (br >= 0) c.book(br, z);
+        const double bx = br >= 0 ? c.X(br) : c.rx;
+        const double ay = tr >= 0 ? c.Y(tr) : c.ry;
+        if (tr >= 0) {
+            // The left neighbour's base now ends at q: its secondaries from q on go.
+            const int a = byrank[tr];
+            const int end = nrem > 0 ? removed[0] : (br >= 0 ? br : n);
+            const double oldright = nrem > 0 ? c.X(removed[0]) : bx;
+            const double top = c.top_of(tr);
+            const int kr = c.B.pred(r);
+            int cur = c.B.succ(r);
+            double cov = c.C[a];
+            if (kr > tr) {
+                const double xnext = cur >= 0 && cur < end ? c.X(cur) : oldright;
+                cov += ((qx - c.X(kr)) - (xnext - c.X(kr))) * (top - c.Y(kr));
+            }
+            while (cur >= 0 && cur < end) {
+                const int nx = c.B.succ(cur);
+                cov -= ((nx >= 0 && nx < end ? c.X(nx) : oldright) - c.X(cur)) * (top - c.Y(cur));
+                c.B.erase(cur);
+                cur = nx;
+            }
+            c.C[a] = kr > tr ? cov : 0.0;
+        }
+        double cq = 0;
+        for (int k = 0; k < nrem; ++k) {
+            const int d = removed[k];
+            const int next = k + 1 < nrem ? removed[k + 1] : (br >= 0 ? br : n);
+            for (int cur = c.B.succ(d); cur >= 0 && cur < next; cur = c.B.succ(cur)) c.B.erase(cur);
+            c.A.erase(d);
+            c.B.insert(d);
+            c.full[byrank[d]] = 0;
+            cq += ((k + 1 < nrem ? c.X(removed[k + 1]) : bx) - c.X(d)) * (ay - c.Y(d));
+        }
+        if (br >= 0) {
+            // The right neighbour's base now ends at q's objective 1: its
+            // secondaries at or above it go.
+            const int b = byrank[br];
+            const double oldtop = nrem > 0 ? c.Y(removed[nrem - 1]) : ay;
+            const int nb = c.A.succ(br);
+            const int end = nb >= 0 ? nb : n;
+            const double right = nb >= 0 ? c.X(nb) : c.rx;
+            double cov = c.C[b];
+            int cur = c.B.succ(br);
+            while (cur >= 0 && cur < end && c.Y(cur) >= qy) {
+                const int nx = c.B.succ(cur);
+                cov -= ((nx >= 0 && nx < end ? c.X(nx) : right) - c.X(cur)) * (oldtop - c.Y(cur));
+                c.B.erase(cur);
+                cur = nx;
+            }
+            c.C[b] = cur >= 0 && cur < end ? cov - (right - c.X(cur)) * (oldtop - qy) : 0.0;
+        }
+        c.A.insert(r);
+        c.C[q] = cq;
+        c.zlast[q] = z;
+    }
+    const double top = three ? ref[2] : 1.0;
+    for (int r = c.A.succ(-1); r >= 0; r = c.A.succ(r)) c.book(r, top);
 }
 
-double slices(KIV_Hypervolume& w, const Row* rows, int n, int m, int level, const double* ref) {
-    if (n == 0) return 0;
-    if (n == 1) return box(rows[0], ref, m);
-    if (m == 4) return hv4d(w, rows, n, ref);
-    const int d = w.nobj;
-    const std::size_t base = static_cast<std::size_t>(level) * static_cast<std::size_t>(w.maxpoints);
-    double* store = w.limited.data() + base * static_cast<std::size_t>(d);
-    const double** lim = w.limited_rows.data() + base;
-    const int mm = m - 1;
-    double vol = 0;
-    for (int i = 0; i < n; ++i) {
-        const double* p = rows[i];
-        int count = 0;
-        bool covered = false;
-        for (int j = 0; j < i && !covered; ++j) {
-            const double* q = rows[j];
-            double* row = store + static_cast<std::size_t>(count) * static_cast<std::size_t>(d);
-            bool same = true;
-            for (int k = 0; k < mm; ++k) {
-                const double v = q[k] > p[k] ? q[k] : p[k];
-                row[k] = v;
-                same = same && v == p[k];
-            }
-            covered = same;
-            lim[count++] = row;
+// ---------------------------------------------------------------------------
+// Five and more objectives, divide and conquer (QHV-II): the point with the
+// largest box in the region splits the rest of the region into nobj disjoint
+// boxes; region k takes the points better than the pivot in objective k,
+// raised to the pivot in the objectives before k. Children are built on an
+// arena stack; when it runs out, the whole set goes to the slicing module.
+struct Quick {
+    int d;
+    double* arena;
+    std::size_t arena_rows;  // capacity in rows of d doubles
+    std::size_t used = 0;    // rows in use
+    const double** ptrs;     // row pointers, same stack discipline
+    bool overflow = false;
+};
+
+double quick(Quick& qk, const Row* set, int n, const double* hi) {
+    const int d = qk.d;
+    if (n == 1) return box(set[0], hi, d);
+    // Inclusion and exclusion up to four points: cheaper than splitting.
+    // Side lengths are the distances to hi; an intersection takes the least.
+    if (n == 2) {
+        double va = 1, vb = 1, vab = 1;
+        for (int k = 0; k < d; ++k) {
+            const double a = hi[k] - set[0][k], b = hi[k] - set[1][k];
+            va *= a;
+            vb *= b;
+            vab *= std::min(a, b);
         }
-        if (covered) continue;
-        std::sort(lim, lim + count, [mm](const double* a, const double* b) { return lex_less(a, b, mm); });
-        int kept = 0;
-        for (int j = 0; j < count; ++j) {
-            const double* c = lim[j];
-            bool dominated = false;
-            for (int t = 0; t < kept && !dominated; ++t) {
-                const double* o = lim[t];
-                int k = 0;
-                while (k < mm && o[k] <= c[k]) ++k;
-                dominated = k == mm;
-            }
-            if (!dominated) lim[kept++] = c;
-        }
-        const double ex = box(p, ref, mm) - slices(w, lim, kept, mm, level + 1, ref);
-        vol += (ref[m - 1] - p[m - 1]) * ex;
+        return va + vb - vab;
     }
+    if (n == 3) {
+        double va = 1, vb = 1, vc = 1, vab = 1, vac = 1, vbc = 1, vabc = 1;
+        for (int k = 0; k < d; ++k) {
+            const double a = hi[k] - set[0][k], b = hi[k] - set[1][k], c = hi[k] - set[2][k];
+            const double ab = std::min(a, b);
+            va *= a;
+            vb *= b;
+            vc *= c;
+            vab *= ab;
+            vac *= std::min(a, c);
+            vbc *= std::min(b, c);
+            vabc *= std::min(ab, c);
+        }
+        return va + vb + vc - vab - vac - vbc + vabc;
+    }
+    if (n == 4) {
+        double va = 1, vb = 1, vc = 1, ve = 1;
+        double vab = 1, vac = 1, vae = 1, vbc = 1, vbe = 1, vce = 1;
+        double vabc = 1, vabe = 1, vace = 1, vbce = 1, vabce = 1;
+        for (int k = 0; k < d; ++k) {
+            const double a = hi[k] - set[0][k], b = hi[k] - set[1][k], c = hi[k] - set[2][k],
+                         e = hi[k] - set[3][k];
+            const double ab = std::min(a, b), ac = std::min(a, c), bc = std::min(b, c), abc = std::min(ab, c);
+            va *= a;
+            vb *= b;
+            vc *= c;
+            ve *= e;
+            vab *= ab;
+            vac *= ac;
+            vae *= std::min(a, e);
+            vbc *= bc;
+            vbe *= std::min(b, e);
+            vce *= std::min(c, e);
+            vabc *= abc;
+            vabe *= std::min(ab, e);
+            vace *= std::min(ac, e);
+            vbce *= std::min(bc, e);
+            vabce *= std::min(abc, e);
+        }
+        return va + vb + vc + ve - vab - vac - vae - vbc - vbe - vce + vabc + vabe + vace + vbce - vabce;
+    }
+    int pivot = 0;
+    double best = -1;
+    for (int i = 0; i < n; ++i) {
+        const double v = box(set[i], hi, d);
+        if (v > best) {
+            best = v;
+            pivot = i;
+        }
+    }
+    const double* p = set[pivot];
+    double vol = best;
+    // hi of child k: hi with objective k lowered to the pivot's; hi storage on the arena too.
+    const std::size_t mark = qk.used;
+    if (qk.used + 1 + static_cast<std::size_t>(n) > qk.arena_rows) {
+        qk.overflow = true;
+        return -1;
+    }
+    double* child_hi = qk.arena + qk.used * static_cast<std::size_t>(d);
+    qk.used += 1;
+    std::copy(hi, hi + d, child_hi);
+    for (int k = 0; k < d; ++k) {
+        child_hi[k] = p[k];
+        if (k > 0) child_hi[k - 1] = hi[k - 1];
+        const std::size_t start = qk.used;
+        const double** rows = qk.ptrs + start;
+        int m = 0;
+        for (int i = 0; i < n; ++i) {
+            const double* q = set[i];
+            if (i == pivot || !(q[k] < p[k])) continue;
+            double* row = qk.arena + (start + static_cast<std::size_t>(m)) * static_cast<std::size_t>(d);
+            for (int j = 0; j < k; ++j) row[j] = q[j] > p[j] ? q[j] : p[j];
+            for (int j = k; j < d; ++j) row[j] = q[j];
+            rows[m++] = row;
+        }
+        if (m == 0) continue;
+        qk.used = start + static_cast<std::size_t>(m);
+        const double v = quick(qk, rows, m, child_hi);
+        if (qk.overflow) return -1;
+        vol += v;
+        qk.used = start;
+    }
+    qk.used = mark;
     return vol;
 }
 
@@ -447,11 +708,12 @@ double measure_rows(KIV_Hypervolume& w, const Row* rows, int n, const double* re
         case 4: return hv4d(w, rows, n, ref);
         default: break;
     }
-    // slices() reads its rows in increasing lexicographic order from the last objective.
-    const double** sorted = w.limited_rows.data() + static_cast<std::size_t>(d - 4) * static_cast<std::size_t>(w.maxpoints);
-    std::copy(rows, rows + n, sorted);
-    std::sort(sorted, sorted + n, [d](const double* a, const double* b) { return lex_less(a, b, d); });
-    return slices(w, sorted, n, d, 0, ref);
+    Quick qk{d, w.arena.data(), w.arena.size() / static_cast<std::size_t>(d), 0, w.arena_rows.data()};
+    const double v = quick(qk, rows, n, ref);
+    if (!qk.overflow) return v;
+    double* flat = w.flat.data();
+    for (int i = 0; i < n; ++i) std::copy(rows[i], rows[i] + d, flat + static_cast<std::ptrdiff_t>(i) * d);
+    return KIV_HV_run(&w.slicing, flat, nullptr, n, ref);
 }
 
 bool has_nan(const double* x, int d) {
@@ -500,8 +762,9 @@ void KIV_Hypervolume_alloc(KIV_Hypervolume* w, int maxpoints, int nobj) {
     w->zorder.assign(n + 1, 0);
     w->worder.assign(n, 0);
     w->slot.assign(n, 0);
+    w->pt.assign(n, KIV_Hypervolume::Pt{0, 0, 0, 0});
     w->zpos.assign(n + 1, 0);
-    w->stair.assign(n + 1, 0);
+    w->stair.assign(n + 2, KIV_Hypervolume::Step{0, 0, 0});
     w->sx.assign(n + 1, 0.0);
     w->sy.assign(n + 1, 0.0);
     // Slots 0..n of the ordered set, in levels of 64-bit words.
@@ -518,14 +781,23 @@ void KIV_Hypervolume_alloc(KIV_Hypervolume* w, int maxpoints, int nobj) {
         bits = static_cast<std::size_t>(words);
     }
     w->bits.assign(static_cast<std::size_t>(total), 0);
+    w->bits2.assign(static_cast<std::size_t>(total), 0);
+    w->flags.assign(n, 0);
+    w->tmp.assign(n, 0);
+    w->flat3.assign(n, 0.0);
     if (nobj >= 5) {
-        const std::size_t levels = d - 4;
-        w->limited.assign(levels * n * d, 0.0);
-        w->limited_rows.assign((levels + 1) * n, nullptr);
+        const std::size_t arena = 16 * n + 64;
+        w->arena.assign(arena * d, 0.0);
+        w->arena_rows.assign(arena, nullptr);
+        w->flat.assign(n * d, 0.0);
+        KIV_HV_alloc(&w->slicing, maxpoints, nobj);
     }
 }
 
-void KIV_Hypervolume_free(KIV_Hypervolume* w) { *w = KIV_Hypervolume{}; }
+void KIV_Hypervolume_free(KIV_Hypervolume* w) {
+    KIV_HV_free(&w->slicing);
+    *w = KIV_Hypervolume{};
+}
 
 double KIV_Hypervolume_run(KIV_Hypervolume* w, const double* data, const int* mask, int n, const double* ref) {
     const int m = select_rows(*w, data, mask, n, ref);
@@ -545,7 +817,6 @@ double KIV_Hypervolume_contribution(KIV_Hypervolume* w, double* contrib, const d
         return total;
     }
     if (d <= 3) {
-        // Each point's exclusive volume directly, against all others.
         if (d == 1) {
             int best = 0;
             int ties = 0;
@@ -565,20 +836,9 @@ double KIV_Hypervolume_contribution(KIV_Hypervolume* w, double* contrib, const d
             }
             return total;
         }
-        const int zc = d == 3 ? 2 : -1;
-        int* order = w->worder.data();
-        if (zc >= 0)
-            order_by(*w, order, rows, m, 2);
-        else
-            for (int j = 0; j < m; ++j) order[j] = j;
-        order_slots(*w, rows, m);
-        const ZList list{w->zorder.data(), w->zpos.data(), m};
-        list.next[m] = list.prev[m] = m;
-        for (int j = 0; j < m; ++j) list.link_after(list.prev[m], order[j]);
-        for (int i = 0; i < m; ++i) {
-            const double c = exclusive3(*w, list, rows, i, ref, zc, false);
-            contrib[w->origin[i]] = c > 0 ? c : 0.0;
-        }
+        double* by_point = w->flat3.data();
+        contributions3(*w, rows, m, ref, d == 3, by_point);
+        for (int i = 0; i < m; ++i) contrib[w->origin[i]] = by_point[i] > 0 ? by_point[i] : 0.0;
         return total;
     }
     // Four and more objectives: total minus the volume without the row, for

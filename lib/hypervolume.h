@@ -5,18 +5,24 @@
 //              objectives, kept in a bit-level ordered set, O(n log n);
 //   d = 4      a sweep in objective 3 that adds each point's exclusive
 //              three-objective volume in linear time, O(n^2);
-//   d >= 5     slicing by the last objective down to the four-objective case.
+//   d >= 5     divide and conquer (QHV-II), with the slicing module
+//              (KIV_HV_run) as the fallback when its stack runs out.
 // Rows not better than the reference point in every objective (or NaN there)
 // are left out; dominated rows and duplicates add nothing. All working memory
 // is made by KIV_Hypervolume_alloc, so a computation allocates nothing.
+// Contributions: d = 1 in O(n); d = 2, 3 in O(n log n) by one sweep that
+// keeps each staircase point's exclusive base; d >= 4 one run without each
+// row that no other row covers.
 //
 // Workspace for maxpoints = n and nobj = d: O(n*d) doubles and ints for the
-// selected rows and the sweeps, plus, for d >= 5, one limited front of n rows
-// for each of the d-4 slicing levels: O(n*d^2) doubles in all.
+// selected rows and the sweeps; for d >= 5 also the divide-and-conquer stack
+// of 16n+64 rows (O(n*d)) and the slicing module's workspace (O(n*d^2)).
 #pragma once
 
 #include <cstdint>
 #include <vector>
+
+#include <kiv/lib/slicevol.h>
 
 struct KIV_Hypervolume {
     int nobj = 0;
@@ -31,16 +37,31 @@ struct KIV_Hypervolume {
         int c, i;
     };
     std::vector<Key> keys;
+    struct Pt {
+        double x, y, z;
+        int slot;
+    };
+    std::vector<Pt> pt;
+    struct Step {
+        double x, y;
+        int slot;
+    };
+    std::vector<Step> stair;          // staircase inside one point's box
     std::vector<int> zorder, worder, slot, zpos;  // zorder, zpos: n+1 (list links)
-    std::vector<int> stair;     // staircase slots (four-objective sweep)
     std::vector<double> sx, sy;       // staircase coordinates
-    std::vector<std::uint64_t> bits;  // levels of the ordered set of slots
+    std::vector<std::uint64_t> bits, bits2;  // levels of two ordered sets of slots
+    std::vector<unsigned char> flags;
+    std::vector<int> tmp;
+    std::vector<double> flat3;        // contributions by selected row
     int nlevels = 0;
     int level_offset[8] = {};
     int level_words[8] = {};
-    // Slicing levels (d >= 5): limited fronts, rows of nobj doubles.
-    std::vector<double> limited;
-    std::vector<const double*> limited_rows;
+    // Five and more objectives: the divide-and-conquer stack (rows of nobj
+    // doubles and their pointers) and the slicing module when it runs out.
+    std::vector<double> arena;
+    std::vector<const double*> arena_rows;
+    std::vector<double> flat;
+    KIV_HV slicing;
 };
 
 // Needs nobj >= 1 and maxpoints >= 0.

@@ -9,8 +9,10 @@
 #include <pybind11/pybind11.h>
 #include <pybind11/stl.h>
 
+#include <atomic>
 #include <cmath>
 #include <cstdint>
+#include <cstdlib>
 #include <limits>
 #include <memory>
 #include <mutex>
@@ -29,7 +31,10 @@
 #include <kiv/lib/lattice.h>
 #include <kiv/lib/ndsort.h>
 #include <kiv/lib/parser.h>
+#include <kiv/lib/utility.h>
 #include <kiv/version.h>
+
+#include <unistd.h>
 
 namespace py = pybind11;
 
@@ -101,6 +106,19 @@ void need_cols(const Array& a, int m, const char* what) {
                               std::to_string(cols_of(a)));
 }
 
+// Whole-number arguments arrive as Python ints of any size: one outside the
+// C int range is a ValueError, not a failed overload.
+int to_int(long long v, const char* what) {
+    if (v > std::numeric_limits<int>::max() || v < std::numeric_limits<int>::min())
+        throw py::value_error(std::string(what) + " is out of range: " + std::to_string(v));
+    return static_cast<int>(v);
+}
+
+// Names travel to the library as C strings: an embedded NUL would cut them.
+void check_name(const std::string& s, const char* what) {
+    if (s.find('\0') != std::string::npos) throw py::value_error(std::string(what) + " contains a NUL character");
+}
+
 Array points_arg(const py::handle& obj) {
     Array p = as_real(obj, "points", 2);
     if (cols_of(p) < 1) throw py::value_error("points must have at least one column");
@@ -115,29 +133,77 @@ Array ref_arg(const py::handle& obj, int m) {
     return r;
 }
 
+// The workspace of n rows and m objectives holds about n*m*(m-3) doubles (a
+// limited front per slicing level from 5 objectives on). Filling one larger
+// than the machine's memory would end in the kernel's OOM killer, not in an
+// exception, so such a size is refused before anything is allocated.
+void check_hypervolume_workspace(int n, int m) {
+    const double bytes = 8.0 * n * m * (m >= 5 ? m - 3.0 : 1.0) + 64.0 * n;
+    const double pages = static_cast<double>(sysconf(_SC_PHYS_PAGES));
+    const double memory = pages * static_cast<double>(sysconf(_SC_PAGESIZE));
+    if (pages > 0 && bytes > memory)
+        throw py::value_error("the hypervolume of " + std::to_string(n) + " points in " + std::to_string(m) +
+                              " objectives needs a workspace of " + std::to_string(bytes / 1e9) +
+                              " GB, more than this machine's memory");
+}
+
+// Each thread keeps the workspace of its last hypervolume call for the next
+// one: making it afresh (fresh pages, zero fill) cost up to a quarter of the
+// time of a three-objective set. Workspaces above kKeptWorkspace bytes are
+// made for the call and released after it, so one huge call does not pin its
+// memory for the life of the thread.
+constexpr double kKeptWorkspace = 64e6;
+
+struct WorkspaceLease {
+    KIV_Hypervolume* w;
+    KIV_Hypervolume own;
+    WorkspaceLease(int n, int m) {
+        thread_local KIV_Hypervolume kept;
+        const double bytes = 8.0 * n * m * (m >= 5 ? m - 3.0 : 1.0) + 64.0 * n;
+        if (bytes > kKeptWorkspace) {
+            KIV_Hypervolume_alloc(&own, n, m);
+            w = &own;
+            return;
+        }
+        if (kept.nobj != m || kept.maxpoints < n) {
+            KIV_Hypervolume_free(&kept);
+            KIV_Hypervolume_alloc(&kept, n, m);
+        }
+        w = &kept;
+    }
+};
+
+// The points of a hypervolume call, refused by their shape before a strided
+// or other-typed array is converted.
+Array hv_points_arg(const py::handle& obj) {
+    py::array a = py::array::ensure(obj);
+    if (a && a.ndim() == 2 && a.shape(0) <= std::numeric_limits<int>::max() &&
+        a.shape(1) <= std::numeric_limits<int>::max())
+        check_hypervolume_workspace(static_cast<int>(a.shape(0)), static_cast<int>(a.shape(1)));
+    return points_arg(a ? py::object(a) : py::reinterpret_borrow<py::object>(obj));
+}
+
 double hypervolume(const py::object& points, const py::object& ref) {
-    const Array P = points_arg(points);
+    const Array P = hv_points_arg(points);
     const int n = rows_of(P), m = cols_of(P);
     const Array R = ref_arg(ref, m);
     return guarded([&] {
         py::gil_scoped_release release;
-        KIV_Hypervolume w;
-        KIV_Hypervolume_alloc(&w, n, m);
-        return KIV_Hypervolume_run(&w, P.data(), nullptr, n, R.data());
+        WorkspaceLease lease(n, m);
+        return KIV_Hypervolume_run(lease.w, P.data(), nullptr, n, R.data());
     });
 }
 
 py::array_t<double> hv_contributions(const py::object& points, const py::object& ref) {
-    const Array P = points_arg(points);
+    const Array P = hv_points_arg(points);
     const int n = rows_of(P), m = cols_of(P);
     const Array R = ref_arg(ref, m);
     py::array_t<double> out(n);
     double* c = out.mutable_data();
     guarded([&] {
         py::gil_scoped_release release;
-        KIV_Hypervolume w;
-        KIV_Hypervolume_alloc(&w, n, m);
-        KIV_Hypervolume_contribution(&w, c, P.data(), nullptr, n, R.data());
+        WorkspaceLease lease(n, m);
+        KIV_Hypervolume_contribution(lease.w, c, P.data(), nullptr, n, R.data());
         return 0;
     });
     return out;
@@ -197,6 +263,47 @@ double distance(Distance kind, const py::object& points, const py::object& refer
     return 0;
 }
 
+// R2 (Brockhoff, Wagner and Trautmann, "On the properties of the R2
+// indicator", GECCO 2012): the mean over the weight vectors of the best
+// utility any point reaches, here of the points relative to the ideal point.
+// Without an ideal point the points are measured as they are, which is what
+// qualind's R2 does with the same utility.
+double r2(const py::object& points, const py::object& weights, const py::object& ideal, const std::string& utility) {
+    const Array A = points_arg(points);
+    const int n = rows_of(A), m = cols_of(A);
+    const Array W = as_real(weights, "weights", 2);
+    need_cols(W, m, "weights");
+    const int nw = rows_of(W);
+    if (n == 0) throw py::value_error("points must have at least one row");
+    if (nw == 0) throw py::value_error("weights must have at least one row");
+    std::vector<double> shifted;
+    if (!ideal.is_none()) {
+        const Array z = as_real(ideal, "ideal", 1);
+        if (z.shape(0) != m)
+            throw py::value_error("ideal must have " + std::to_string(m) + " values, one per column of points, not " +
+                                  std::to_string(z.shape(0)));
+        shifted.resize(static_cast<std::size_t>(n) * static_cast<std::size_t>(m));
+        const double* a = A.data();
+        const double* zk = z.data();
+        for (std::size_t i = 0; i < shifted.size(); ++i) shifted[i] = a[i] - zk[i % static_cast<std::size_t>(m)];
+    }
+    return guarded([&] {
+        KIV_Utility utl;
+        check_name(utility, "utility");
+        KIV_Utility_alloc(&utl, m, utility.c_str());
+        py::gil_scoped_release release;
+        return KIV_r2(shifted.empty() ? A.data() : shifted.data(), nullptr, n, W.data(), nw, &utl);
+    });
+}
+
+// Schott's spacing, the library's (qualind's SP).
+double spacing(const py::object& points) {
+    const Array A = points_arg(points);
+    const int n = rows_of(A), m = cols_of(A);
+    py::gil_scoped_release release;
+    return KIV_spacing(A.data(), nullptr, n, m);
+}
+
 // A parameter block whose log drops every line (a default log is disabled),
 // so configuring a problem prints nothing.
 void quiet_param(KIV_Param* param, int capacity) {
@@ -205,16 +312,44 @@ void quiet_param(KIV_Param* param, int capacity) {
     param->parser->dbg = param->dbg.get();
 }
 
+// The library sizes a problem's vectors by these counts without a limit; an
+// absurd one (a typo, 2**31 - 1) would fill the memory until the kernel kills
+// the interpreter, so the module refuses counts above a million.
+constexpr int kMaxCount = 1000000;
+void check_counts(int nobj, int nvar, int npos) {
+    for (const auto& [what, v] : {std::pair<const char*, int>{"nobj", nobj}, {"nvar", nvar}, {"npos", npos}})
+        if (v > kMaxCount)
+            throw py::value_error(std::string(what) + " must be at most " + std::to_string(kMaxCount) + ", not " +
+                                  std::to_string(v));
+}
+
+// One parameter-file key, refused when it could not be written as a line of
+// a parameter file or sets a count above kMaxCount.
+void set_key(KIV_Param* param, const std::string& k, const std::string& v) {
+    static const std::string key_stops("=#\n\r\0", 5), value_stops("#\n\r\0", 4);
+    if (k.empty() || k.find_first_of(key_stops) != std::string::npos || v.find_first_of(value_stops) != std::string::npos)
+        throw py::value_error("invalid key or value " + k + " = " + v);
+    if (k == "nobj" || k == "nvar" || k == "nvar_wfg" || k == "npos") {
+        // The parser drops blanks and reads the leading number, cut to an int.
+        std::string digits;
+        for (char c : v)
+            if (c != ' ' && c != '\t') digits += c;
+        const long long count = std::strtoll(digits.c_str(), nullptr, 10);
+        if (count > kMaxCount || count < -kMaxCount)
+            throw py::value_error(k + " must be at most " + std::to_string(kMaxCount) + " in size, not " + v);
+    }
+    KIV_Param_set(param, k.c_str(), v.c_str());
+}
+
 // A registry problem configured as optirun configures it, evaluated in rows.
 class Problem {
 public:
-    Problem(const std::string& name, int nobj, int nvar, int npos, const py::dict& keys) {
+    Problem(const std::string& name, long long nobj_arg, long long nvar_arg, long long npos_arg, const py::dict& keys) {
+        const int nobj = to_int(nobj_arg, "nobj"), nvar = to_int(nvar_arg, "nvar"), npos = to_int(npos_arg, "npos");
+        check_counts(nobj, nvar, npos);
+        check_name(name, "name");
         quiet_param(&param_, static_cast<int>(keys.size()) + 4);
-        auto set = [&](const std::string& k, const std::string& v) {
-            if (k.empty() || k.find_first_of("=#\n\r") != std::string::npos || v.find_first_of("#\n\r") != std::string::npos)
-                throw py::value_error("invalid key or value " + k + " = " + v);
-            KIV_Param_set(&param_, k.c_str(), v.c_str());
-        };
+        auto set = [&](const std::string& k, const std::string& v) { set_key(&param_, k, v); };
         set("nobj", std::to_string(nobj));
         set("nvar", std::to_string(nvar));
         set("nvar_wfg", std::to_string(nvar));
@@ -276,18 +411,18 @@ py::array_t<double> matrix(std::vector<double>&& v, int rows, int cols) {
     return out;
 }
 
-py::array_t<double> reference_front(const std::string& name, int nobj, int n, int nvar, int npos, const py::dict& keys) {
+py::array_t<double> reference_front(const std::string& name, long long nobj_arg, long long n_arg, long long nvar_arg,
+                                    long long npos_arg, const py::dict& keys) {
+    const int nobj = to_int(nobj_arg, "nobj"), n = to_int(n_arg, "n"), nvar = to_int(nvar_arg, "nvar"),
+              npos = to_int(npos_arg, "npos");
+    check_counts(nobj, nvar, npos);
+    check_name(name, "name");
     KIV_Param param;
     quiet_param(&param, static_cast<int>(keys.size()) + 3);
     KIV_Param_set(&param, "nvar", std::to_string(nvar).c_str());
     KIV_Param_set(&param, "nvar_wfg", std::to_string(nvar).c_str());
     KIV_Param_set(&param, "npos", std::to_string(npos).c_str());
-    for (const auto& [k, v] : keys) {
-        const std::string ks = py::str(k), vs = py::str(v);
-        if (ks.empty() || ks.find_first_of("=#\n\r") != std::string::npos || vs.find_first_of("#\n\r") != std::string::npos)
-            throw py::value_error("invalid key or value " + ks + " = " + vs);
-        KIV_Param_set(&param, ks.c_str(), vs.c_str());
-    }
+    for (const auto& [k, v] : keys) set_key(&param, py::str(k), py::str(v));
     std::vector<double> out;
     const int rows = guarded([&] {
         py::gil_scoped_release release;
@@ -297,13 +432,16 @@ py::array_t<double> reference_front(const std::string& name, int nobj, int n, in
     return matrix(std::move(out), rows, nobj > 0 ? nobj : (rows > 0 ? static_cast<int>(out.size() / rows) : 0));
 }
 
-py::array_t<double> weights(int nobj, int divisions, const py::object& inner) {
+py::array_t<double> weights(long long nobj_arg, long long divisions_arg, const py::object& inner) {
+    const int nobj = to_int(nobj_arg, "nobj"), divisions = to_int(divisions_arg, "divisions");
     if (nobj < 2) throw py::value_error("nobj must be at least 2");
     if (divisions < 1) throw py::value_error("divisions must be at least 1");
-    const int h2 = inner.is_none() ? 0 : py::cast<int>(inner);
+    const int h2 = inner.is_none() ? 0 : to_int(py::cast<long long>(inner), "inner");
     if (!inner.is_none() && h2 < 1) throw py::value_error("inner must be at least 1");
     const double total = KIV_Lattice_size(nobj, divisions) + (h2 > 0 ? KIV_Lattice_size(nobj, h2) : 0.0);
-    if (total > 10000000.0) throw py::value_error("too many weight vectors (more than 10000000)");
+    if (total * nobj > 1e8)
+        throw py::value_error("too many weight vectors: " + std::to_string(total) + " of " + std::to_string(nobj) +
+                              " objectives (more than 100000000 numbers)");
     std::vector<double> W;
     KIV_Lattice_append(&W, nobj, divisions, 1.0, 0.0, divisions);
     if (h2 > 0) KIV_Lattice_append(&W, nobj, h2, nobj, h2, 2.0 * nobj * h2);
@@ -312,6 +450,7 @@ py::array_t<double> weights(int nobj, int divisions, const py::object& inner) {
 }
 
 py::array_t<double> read_matrix(const std::string& path) {
+    check_name(path, "path");
     std::vector<double> v;
     int rows = 0, cols = 0;
     guarded([&] {
@@ -321,7 +460,7 @@ py::array_t<double> read_matrix(const std::string& path) {
     return matrix(std::move(v), rows, cols);
 }
 
-bool g_verbose = false;
+std::atomic<bool> g_verbose{false};
 void sink(const char* text) {
     if (g_notes.size() < 4096) g_notes += text;
     if (!g_verbose) return;
@@ -363,8 +502,21 @@ sweeps for 2-4 objectives, slicing above.)");
     m.def("delta_p", [](const py::object& a, const py::object& r, double p) { return distance(Distance::DeltaP, a, r, p); },
           py::arg("points"), py::arg("reference_set"), py::arg("p") = 1.0, "Averaged Hausdorff distance max(GD_p, IGD_p).");
 
+    m.def("r2", &r2, py::arg("points"), py::arg("weights"), py::arg("ideal") = py::none(),
+          py::arg("utility") = "tchebycheff",
+          R"(R2 indicator: the mean over the weight vectors w (k, m) of min over the points a
+of utility(w, a - ideal); smaller is better.
+
+utility is one of the library's scalarizing functions: tchebycheff (default,
+max_j w_j |a_j - z_j|, a zero weight counting as 1e-6), asf, weighted_sum,
+least_square, aug_tchebycheff, mod_tchebycheff, pbi. ideal=None measures the
+points as they are (qualind's R2).)");
+    m.def("spacing", &spacing, py::arg("points"),
+          "Schott's spacing: the standard deviation (divisor n-1) of each point's Manhattan distance to its "
+          "nearest other point; 0 for fewer than two points.");
+
     py::class_<Problem>(m, "Problem", "A benchmark problem of the registry, configured as optirun configures it.")
-        .def(py::init<const std::string&, int, int, int, const py::dict&>(), py::arg("name"), py::arg("nobj") = 0,
+        .def(py::init<const std::string&, long long, long long, long long, const py::dict&>(), py::arg("name"), py::arg("nobj") = 0,
              py::arg("nvar") = 0, py::arg("npos") = 0, py::arg("keys") = py::dict())
         .def("evaluate", &Problem::evaluate, py::arg("X"),
              "Objective vectors (n, nobj) of the decision vectors X (n, nvar).")

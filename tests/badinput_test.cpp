@@ -77,6 +77,19 @@ void populate(const TempDir& dir) {
     dir.write("p_feval.txt", replaced(params(), "feval = 60\n", "feval = 1e5\n"));
     dir.write("p_nobjfrac.txt", replaced(params(), "nobj = 2\n", "nobj = 2.5\n"));
     dir.write("p_endless.txt", replaced(params(), "feval = 60\n", "feval = -1\ntime = 0\n"));
+    // Studies for optistudy: one whole, the others breaking one thing each.
+    const std::string study =
+        "output = sout\nruns = 1\nseed = seeds.txt\nentry = a TARKU2 p.txt\nproblems = DTLZ2\nobjectives = 2\n"
+        "hv_reference = point 2\n";
+    dir.write("s_ok.study", study);
+    dir.write("s_line.study", study + "problems DTLZ3\n");
+    dir.write("s_alg.study", replaced(study, "TARKU2", "NOSUCH"));
+    dir.write("s_prob.study", replaced(study, "DTLZ2", "DTLZ42"));
+    dir.write("s_width.study", replaced(study, "objectives = 2", "objectives = 3"));
+    dir.write("s_seed.study", replaced(study, "seeds.txt", "nofile"));
+    dir.write("s_out.study", replaced(study, "sout", "ok.txt/sout"));
+    dir.write("s_time.study", replaced(study, "p.txt", "p_time.txt"));
+    dir.write("p_time.txt", params() + "time = 5\n");
 }
 
 // A path of more than 1000 (and 2000) characters in nested directories, as
@@ -250,6 +263,22 @@ std::vector<BadCase> bad_cases() {
          {"res/TARKU2_DTLZ2_02D.sum"}, "KIV_Rand:error to open the file nofile"},
         {"seed file without a seed", "optirun", {"TARKU2", "p_emptyseed.txt", "DTLZ2", "1"}, "", {}, {},
          {"res/TARKU2_DTLZ2_02D.sum"}, "KIV_Rand:error to read seed from file"},
+        // optistudy: every experiment is checked before any starts; no study directory appears.
+        {"study file missing", "optistudy", {"none.study"}, "Error, cannot open the study file none.study\n", {}, {},
+         {"sout"}},
+        {"study line without a value", "optistudy", {"s_line.study"},
+         "Error, s_line.study:8: expected \"key = value\", got \"problems DTLZ3\"\n", {}, {}, {"sout"}},
+        {"study algorithm unknown", "optistudy", {"s_alg.study"}, "Error, entry a: unknown algorithm NOSUCH\n", {},
+         {}, {"sout"}},
+        {"study problem unknown", "optistudy", {"s_prob.study"}, "Error, experiment a/DTLZ42_02D: unknown function DTLZ42.\n", {}, {},
+         {"sout"}},
+        {"study weight file width", "optistudy", {"s_width.study"}, "w.txt has 2 columns for 3 objectives\n", {}, {},
+         {"sout"}},
+        {"study seed file missing", "optistudy", {"s_seed.study"}, "cannot read the seed file", {}, {}, {"sout"}},
+        {"study directory unwritable", "optistudy", {"s_out.study"}, "/ok.txt/sout cannot be written\n", {}, {},
+         {"sout"}},
+        {"study entry stops on time", "optistudy", {"s_time.study"},
+         "entry a: runs that stop on time cannot be reproduced", {}, {}, {"sout"}},
         // Counts so large that what is derived from them would wrap.
         {"objectives beyond what DTLZ can count", "optirun", {"TARKU2", "p_nobj.txt", "DTLZ1", "1"},
          "Error, invalid reference to the number of variables or objectives.\n"},

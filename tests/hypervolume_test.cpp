@@ -164,6 +164,15 @@ TEST(Hypervolume, ContributionsAreTotalMinusVolumeWithout) {
                 mask[i] = 1;
                 EXPECT_NEAR(contrib[i], total - without, 1e-12) << "row " << i;
                 EXPECT_GE(contrib[i], 0.0);
+                // A row that another row is at least as good as adds exactly nothing.
+                for (int j = 0; j < n; ++j) {
+                    if (j == i || mask[j] == 0) continue;
+                    int k = 0;
+                    while (k < d && p[j * d + k] <= p[i * d + k]) ++k;
+                    if (k == d) {
+                        EXPECT_EQ(contrib[i], 0.0) << "row " << i << " covered by row " << j;
+                    }
+                }
             }
             KIV_Hypervolume_free(&w);
         }
@@ -205,6 +214,29 @@ TEST(Hypervolume, NoAllocationAfterAlloc) {
         const double t = KIV_Hypervolume_contribution(&w, contrib.data(), p.data(), nullptr, n, ref.data());
         EXPECT_EQ(counter.count(), 0U) << "d=" << d;
         EXPECT_EQ(v, t);
+        KIV_Hypervolume_free(&w);
+    }
+}
+
+// Five and more objectives: when the divide-and-conquer stack runs out, the
+// slicing module measures the set instead, with the same printed value.
+TEST(Hypervolume, SlicingTakesOverWhenTheStackRunsOut) {
+    std::mt19937_64 rng(11);
+    std::uniform_real_distribution<double> u(0, 1);
+    for (int d : {5, 8}) {
+        const int n = 30;
+        Points p(static_cast<std::size_t>(n) * d);
+        for (double& x : p) x = u(rng);
+        const std::vector<double> ref(d, 1.0);
+        KIV_Hypervolume w;
+        KIV_Hypervolume_alloc(&w, n, d);
+        const double full = KIV_Hypervolume_run(&w, p.data(), nullptr, n, ref.data());
+        w.arena.resize(static_cast<std::size_t>(3) * d);  // room for three rows only
+        kiv_test::AllocationCounter counter;
+        const double fallback = KIV_Hypervolume_run(&w, p.data(), nullptr, n, ref.data());
+        EXPECT_EQ(counter.count(), 0U);
+        EXPECT_EQ(printed(fallback), printed(full));
+        EXPECT_EQ(printed(fallback), printed(KIV_hv2(p.data(), n, ref.data(), d)));
         KIV_Hypervolume_free(&w);
     }
 }

@@ -2,7 +2,9 @@
 hypervolume, the error cases, zero-copy input and kiv.run against optirun."""
 
 import os
+import re
 import subprocess
+import threading
 import tracemalloc
 
 import numpy as np
@@ -59,6 +61,65 @@ def test_indicators_equal_qualind(tmp_path):
         out = prog("qualind", name, "S", 3, *options, cwd=tmp_path).splitlines()
         lines = [l for l in out if l[:1].isdigit()]
         assert [l.split()[-1] for l in lines] == ["%f" % ours(F) for F in runs], name
+
+
+# SP and R2 as qualind prints them, and its result files as read_result reads them.
+@pytest.mark.parametrize("indicator", ["SP", "R2"])
+def test_spacing_and_r2_equal_qualind(tmp_path, indicator):
+    runs = [sphere(40, 3, s) * 1.05 for s in range(2)]
+    for r, F in enumerate(runs, 1):
+        kiv.write_matrix(tmp_path / ("S_R%02d.pof" % r), F)
+    W = kiv.weights(3, 6)
+    kiv.write_matrix(tmp_path / "w.txt", W)
+    options = ["w.txt"] if indicator == "R2" else []
+    out = prog("qualind", indicator, "S", 2, *options, cwd=tmp_path).splitlines()
+    ours = [kiv.r2(F, W) if indicator == "R2" else kiv.spacing(F) for F in runs]
+    assert [l.split()[-1] for l in out if l[:1].isdigit()] == ["%f" % v for v in ours]
+    assert np.allclose(kiv.read_result(str(tmp_path / "S"), indicator), ours, rtol=1e-6, atol=0)
+
+
+def test_spacing_and_r2_by_hand():
+    P = np.array([[1, 2], [2, 1]], dtype=float)
+    W = np.array([[1, 0], [0, 1], [0.5, 0.5]])
+    # Tchebycheff max_j w_j |a_j - z_j|, a zero weight counting as 1e-6.
+    assert kiv.r2(P, W) == 1.0
+    assert kiv.r2(P, W, ideal=[1, 1]) == pytest.approx((2e-6 + 0.5) / 3, rel=1e-15)
+    assert kiv.r2(P, W, utility="weighted_sum") == pytest.approx((1 + 1 + 1.5) / 3)
+    # Nearest Manhattan distances 1, 1, 2: standard deviation sqrt(1/3).
+    assert kiv.spacing([[0, 0], [1, 0], [3, 0]]) == pytest.approx(np.sqrt(1 / 3), rel=1e-15)
+    assert kiv.spacing([[0, 0], [1, 1], [2, 2]]) == 0.0
+    assert kiv.spacing([[5, 5]]) == 0.0 and kiv.spacing(np.zeros((0, 2))) == 0.0
+
+
+def test_r2_equals_its_formula_on_random_sets():
+    rng = np.random.default_rng(8)
+    A, W, z = rng.random((70, 4)), kiv.weights(4, 5), rng.random(4) - 0.5
+    Ws = np.where(W == 0, 1e-6, W)
+    u = (np.abs(A[None, :, :] - z) * Ws[:, None, :]).max(axis=2)
+    assert kiv.r2(A, W, ideal=z) == pytest.approx(u.min(axis=1).mean(), rel=1e-13)
+
+
+def test_result_and_summary_readers(tmp_path):
+    runs = [sphere(30, 2, s) for s in range(4)]
+    for r, F in enumerate(runs, 1):
+        kiv.write_matrix(tmp_path / ("S_R%02d.pof" % r), F)
+    prog("qualind", "hv", "S", 4, 1.1, 1.1, cwd=tmp_path)
+    hv = kiv.read_result(str(tmp_path / "S"), "HV")
+    assert hv.shape == (4,) and hv.dtype == np.float64
+    assert np.allclose(hv, [kiv.hypervolume(F, [1.1, 1.1]) for F in runs], rtol=1e-6, atol=0)  # written with %e
+    # An interrupted experiment's summary: finished runs, then a partial line.
+    (tmp_path / "E.sum").write_text("#Run|Feval|Fitness|Time (s)\n1 3000 0.000000e+00 1.250000\n"
+                                    "2 3000 0.000000e+00 0.750000\n3 30")
+    s = kiv.read_summary(str(tmp_path / "E"))
+    assert s["run"].tolist() == [1, 2] and s["feval"].tolist() == [3000, 3000] and s["time"].tolist() == [1.25, 0.75]
+    assert len(kiv.read_summary(str(tmp_path / "E.sum"))) == 2
+    (tmp_path / "B.sum").write_text("#Run|Feval|Fitness|Time (s)\n1 3000 x 1.0\n")
+    with pytest.raises(ValueError, match="line 2: not a summary line"):
+        kiv.read_summary(str(tmp_path / "B"))
+    with pytest.raises(ValueError, match="unknown indicator"):
+        kiv.read_result(str(tmp_path / "S"), "HVX")
+    with pytest.raises(OSError, match="Error to open file"):
+        kiv.read_result(str(tmp_path / "S"), "igd")
 
 
 def test_hypervolume_equals_deap():
@@ -125,6 +186,25 @@ def test_inputs_are_used_in_place_or_converted_once():
     (lambda: kiv.run("TARKU2", "DTLZ2", {"output": "x"}, [1], 1), ValueError, "sets output itself"),
     (lambda: kiv.run("TARKU2", "DTLZ2", {"feval": "1\nseed = /etc/passwd"}, [1], 1), ValueError, "invalid value"),
     (lambda: kiv.run("-h", "DTLZ2", {}, [1], 1), ValueError, "invalid algorithm"),
+    (lambda: kiv.hypervolume(np.zeros((3, 0)), []), ValueError, "at least one column"),
+    (lambda: kiv.hypervolume(np.broadcast_to(np.zeros(1000), (10**6, 1000)), np.ones(1000)), ValueError,
+     "more than this machine's memory"),
+    (lambda: kiv.hypervolume(None, [1]), ValueError, "real numbers"),
+    (lambda: kiv.igd(np.zeros((0, 2)), np.zeros((4, 2))), ValueError, "points must have at least one row"),
+    (lambda: kiv.r2(np.zeros((2, 3)), np.ones((4, 2))), ValueError, "weights must have 3 columns"),
+    (lambda: kiv.r2(np.zeros((2, 2)), np.ones((4, 2)), ideal=[0]), ValueError, "ideal must have 2 values"),
+    (lambda: kiv.r2(np.zeros((2, 2)), np.ones((0, 2))), ValueError, "weights must have at least one row"),
+    (lambda: kiv.r2(np.zeros((2, 2)), np.ones((1, 2)), utility="nope"), ValueError, "Error, unknown function nope."),
+    (lambda: kiv.Problem("ZDT1", nobj=2, nvar=2**31 - 1), ValueError, "nvar must be at most 1000000"),
+    (lambda: kiv.Problem("ZDT1", nobj=2, keys={"nvar": "2 147483647"}), ValueError, "nvar must be at most"),
+    (lambda: kiv.Problem("DTLZ2", nobj=2**40), ValueError, "nobj is out of range"),
+    (lambda: kiv.Problem("ZDT1\0x", nobj=2), ValueError, "NUL"),
+    (lambda: kiv.Problem("ZDT1", nobj=2).evaluate(np.zeros(30)), ValueError, "2 dimensions"),
+    (lambda: kiv.reference_front("DTLZ2", 3, 10**6), ValueError, "npoints must be between 1 and"),
+    (lambda: kiv.weights(10**5, 1), ValueError, "too many weight vectors"),
+    (lambda: kiv.weights(3, 2**40), ValueError, "divisions is out of range"),
+    (lambda: kiv.read_matrix("a\0b"), ValueError, "NUL"),
+    (lambda: kiv.read_matrix("/"), ValueError, "Error, missing head /."),
 ])
 def test_bad_input_raises_with_the_toolkits_message(call, error, text):
     with pytest.raises(error) as e:
@@ -160,3 +240,51 @@ def test_nothing_is_printed_unless_asked(capfd):
     kiv.reference_front("WFG4", 3, 20, nvar=24, npos=4)
     out, err = capfd.readouterr()
     assert out == "" and err == ""
+
+
+def registry_names():
+    with open(os.path.join(SRC, "benchmark", "benchmark.cpp")) as f:
+        return re.findall(r'^\s*\{"([A-Z][A-Z0-9_]*)", ', f.read(), re.M)
+
+
+# Any decision vector, in the bounds or not, finite or not, gives objective
+# values (NaN where the formula meets one), never a crash.
+def test_every_problem_takes_any_row():
+    names = registry_names()
+    assert len(names) > 40
+    for name in names:
+        for args in (dict(nobj=3), dict(nobj=2), dict(nobj=3, nvar=24, npos=4)):
+            try:
+                p = kiv.Problem(name, **args)
+                break
+            except ValueError:
+                continue
+        else:
+            pytest.fail("no configuration of " + name)
+        lo, hi = p.bounds
+        X = np.vstack([np.full(p.nvar, np.nan), np.full(p.nvar, np.inf), np.full(p.nvar, -np.inf), lo - 1e6, hi + 1e6,
+                       (lo + hi) / 2])
+        F = p.evaluate(X)
+        assert F.shape == (6, p.nobj), name
+        assert np.isfinite(F[-1]).all(), name
+
+
+# The module is used from threads: each thread's results are the serial ones.
+def test_threads_get_the_serial_results():
+    p = kiv.Problem("WFG4", nobj=3, nvar=24, npos=4)
+    lo, hi = p.bounds
+    Xs = [lo + (hi - lo) * np.random.default_rng(s).random((3000, p.nvar)) for s in range(6)]
+    Ps = [sphere(400 + 50 * s, 3 + s % 3, s) for s in range(6)]
+    want = [(p.evaluate(X), kiv.hypervolume(P, np.full(P.shape[1], 1.1))) for X, P in zip(Xs, Ps)]
+    got = [None] * 6
+
+    def work(i):
+        got[i] = (p.evaluate(Xs[i]), kiv.hypervolume(Ps[i], np.full(Ps[i].shape[1], 1.1)))
+
+    threads = [threading.Thread(target=work, args=(i,)) for i in range(6)]
+    for t in threads:
+        t.start()
+    for t in threads:
+        t.join()
+    for (F, hv), (G, hv2) in zip(want, got):
+        assert np.array_equal(F, G) and hv == hv2

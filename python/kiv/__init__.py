@@ -30,16 +30,18 @@ from ._core import (  # noqa: F401
     igd_plus,
     nondominated,
     nondominated_ranks,
+    r2,
     read_matrix,
     reference_front,
     set_verbose,
+    spacing,
     weights,
 )
 
 __all__ = [
     "Problem", "delta_p", "gd", "hv_contributions", "hypervolume", "igd", "igd_plus", "nondominated",
-    "nondominated_ranks", "read_matrix", "read_run", "reference_front", "run", "set_verbose", "weights",
-    "write_matrix", "optirun_path",
+    "nondominated_ranks", "optirun_path", "r2", "read_matrix", "read_result", "read_run", "read_summary",
+    "reference_front", "run", "set_verbose", "spacing", "weights", "write_matrix",
 ]
 
 _HERE = os.path.dirname(os.path.abspath(__file__))
@@ -69,6 +71,55 @@ def read_run(prefix, run):
     read from PREFIX_RNN.pos and PREFIX_RNN.pof as optirun names them."""
     base = "%s_R%02d" % (prefix, run)
     return read_matrix(base + ".pos"), read_matrix(base + ".pof")
+
+
+# qualind's indicator names and the suffixes of its result files.
+_RESULT_SUFFIX = {"HV": "hv", "GD": "gd", "IGD": "igd", "IGD+": "igd_plus", "DELTAP": "deltap", "SP": "sp",
+                  "R2": "r2"}
+
+
+def read_result(prefix, indicator):
+    """The values of a series, one per run, from the result file PREFIX.<suffix>
+    that qualind (or volcalc, for HV) writes: indicator is qualind's name
+    (HV, GD, IGD, IGD+, DELTAP, SP, R2; any case). Returns a 1-D float64 array."""
+    suffix = _RESULT_SUFFIX.get(str(indicator).upper())
+    if suffix is None:
+        raise ValueError("unknown indicator %r (one of %s)" % (indicator, ", ".join(_RESULT_SUFFIX)))
+    path = "%s.%s" % (prefix, suffix)
+    values = read_matrix(path)
+    if values.shape[1] != 1:
+        raise ValueError("%s has %d columns; a result file has one" % (path, values.shape[1]))
+    return values[:, 0].copy()
+
+
+SUMMARY_DTYPE = np.dtype([("run", np.int64), ("feval", np.int64), ("fitness", np.float64), ("time", np.float64)])
+
+
+def read_summary(prefix):
+    """The summary file PREFIX.sum of an experiment (PREFIX as in read_run; a
+    path ending in .sum is taken as it is) (optirun's "#Run|Feval|Fitness|Time (s)"
+    and one line per finished run) as a structured array with the fields run,
+    feval, fitness and time (seconds). An experiment still running or
+    interrupted gives the runs finished so far."""
+    path = prefix if str(prefix).endswith(".sum") else "%s.sum" % prefix
+    rows = []
+    with open(path) as f:
+        for number, line in enumerate(f, 1):
+            if line.startswith("#"):
+                continue
+            if not line.endswith("\n"):
+                break  # the line of a run still being written
+            fields = line.split()
+            if not fields:
+                continue
+            try:
+                if len(fields) != 4:
+                    raise ValueError
+                rows.append((int(fields[0]), int(fields[1]), float(fields[2]), float(fields[3])))
+            except ValueError:
+                raise ValueError("%s, line %d: not a summary line (run feval fitness seconds): %r"
+                                 % (path, number, line.rstrip("\n"))) from None
+    return np.array(rows, dtype=SUMMARY_DTYPE)
 
 
 def _value_text(key, value):

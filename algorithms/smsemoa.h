@@ -1,0 +1,51 @@
+// SMSEMOA: a steady-state (mu + 1) algorithm that, after each offspring,
+// removes the member of the worst non-dominated front whose exclusive
+// hypervolume contribution is smallest.
+//
+//   N. Beume, B. Naujoks, M. Emmerich. SMS-EMOA: Multiobjective selection
+//   based on dominated hypervolume. European Journal of Operational Research
+//   181(3):1653-1669, 2007.
+//   L. While, L. Bradstreet, L. Barone. A Fast Way of Calculating Exact
+//   Hypervolumes. IEEE Trans. Evolutionary Computation 16(1):86-95, 2012
+//   (a point's exclusive contribution from its non-dominated limit set, the
+//   way contributions are computed from 4 objectives on).
+#pragma once
+
+#include <vector>
+
+#include <kiv/lib/hypervolume.h>
+
+struct KIV_Param;
+struct KIV_Population;
+struct KIV_MOP;
+
+// Parameter keys SMSEMOA reads beyond the driver's.
+extern const char* const KIV_SMSEMOA_keys[];
+
+struct KIV_SMSEMOA {
+    int n = 0;                    // mu + 1 rows take part in the selection
+    std::vector<int> rank;        // front of each row, 0 the non-dominated one
+    std::vector<int> ndom;        // number of rows dominating each row
+    std::vector<unsigned char> dom;  // n x n: row a dominates row b
+    std::vector<int> front;       // rows of the current and of the next front
+    std::vector<int> next;
+    std::vector<double> contrib;  // exclusive contribution per member of the last front
+    std::vector<int> mask;        // members of the last front (up to 3 objectives)
+    std::vector<double> limit;    // non-dominated limit set of one point (4 and more)
+    std::vector<double> ref;      // reference point of the last front
+    KIV_Hypervolume hv;
+};
+
+void KIV_SMSEMOA_alloc(KIV_SMSEMOA* alg, KIV_Param* param, KIV_Population* pop, KIV_MOP* mop);
+void KIV_SMSEMOA_load_param(KIV_SMSEMOA* alg, KIV_Param* param, int nvar);
+void KIV_SMSEMOA_run(KIV_SMSEMOA* alg, KIV_Param* param, KIV_Population* pop, KIV_MOP* mop);
+void KIV_SMSEMOA_prun(KIV_SMSEMOA* alg, KIV_Param* param, KIV_Population* pop, KIV_MOP* mop);
+void KIV_SMSEMOA_free(KIV_SMSEMOA* alg);
+
+// One step: an offspring into row mu, then the removal (exposed so that a
+// step's cost and allocations can be measured).
+void KIV_SMSEMOA_generation(KIV_SMSEMOA* alg, KIV_Param* param, KIV_Population* pop, KIV_MOP* mop);
+// The row among the n rows of F (n <= mu + 1) that the selection removes:
+// the smallest exclusive contribution in the last front, ties to the
+// highest row. Fills rank and, for the last front's rows, contrib.
+int KIV_SMSEMOA_worst(KIV_SMSEMOA* alg, const double* F, int n, int nobj);

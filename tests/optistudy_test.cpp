@@ -1,0 +1,421 @@
+// optistudy through the real binaries: the same results for one worker, many,
+// MPI ranks and batch tasks; a killed study resumed to the same results;
+// changed inputs refused; failures listed; nothing run on bad input.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <map>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "tests/support/support.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using kiv_test::run_program;
+using kiv_test::TempDir;
+
+std::string base_params(int psize = 20, int feval = 400) {
+    return "nvar = 0\nnvar_wfg = 0\nnobj = 3\nnpos = 0\noutput = res\nseed = seeds.txt\nfeval = " +
+           std::to_string(feval) + "\npsize = " + std::to_string(psize) +
+           "\nplot = 0\nterm = dumb\ndebug = 1\npc = 0.9\npm = -1\nnc = 20\nnm = 20\nwfile = w3.txt\n"
+           "max_hist = 5\nepsilon = 0.001\nalpha = 0.05\n";
+}
+
+constexpr const char* kW3 = "# 6 3\n1 0 0\n0 1 0\n0 0 1\n0.5 0.5 0\n0.5 0 0.5\n0 0.5 0.5\n";
+constexpr const char* kRef2 = "# 3 2\n0 1\n0.5 0.5\n1 0\n";
+
+std::string study_text(const std::string& extra = "") {
+    return "output = out\nruns = 2\nseed = seeds.txt\n"
+           "entry = a TARKU2 base.txt\nentry = b TARKU2 other.txt\n"
+           "problems = DTLZ2 WFG4\nobjectives = 2 3\n"
+           "divisions.2 = 9\npsize.2 = 10\nfeval.2 = 300\n"
+           "wfile.3 = w3.txt\n"
+           "indicators = HV IGD+ GD\nhv_reference = point 4\n"
+           "reference.DTLZ2.2 = r2.txt\nreference.DTLZ2.3 = w3.txt\n"
+           "reference.WFG4.2 = r2.txt\nreference.WFG4.3 = w3.txt\nfigures = no\n" +
+           extra;
+}
+
+std::string replaced(std::string text, const std::string& from, const std::string& to) {
+    text.replace(text.find(from), from.size(), to);
+    return text;
+}
+
+void populate(const TempDir& dir, const std::string& extra = "") {
+    dir.write("base.txt", base_params());
+    dir.write("other.txt", base_params(20, 300) + "epsilon = 0.01\n");
+    dir.write("seeds.txt", "11\n22\n33\n");
+    dir.write("w3.txt", kW3);
+    dir.write("r2.txt", kRef2);
+    dir.write("s.study", study_text(extra));
+}
+
+// Everything a study must reproduce exactly, by path under the study
+// directory: run files, parameter files, manifests, the summaries without their
+// time column, and study.csv.
+std::map<std::string, std::string> results(const fs::path& out) {
+    std::map<std::string, std::string> files;
+    for (const auto& e : fs::recursive_directory_iterator(out)) {
+        if (!e.is_regular_file()) continue;
+        const std::string rel = e.path().lexically_relative(out).string();
+        const std::string ext = e.path().extension().string();
+        if (ext == ".pof" || ext == ".pos" || e.path().filename() == "params.txt" ||
+            e.path().filename() == "manifest.txt" || rel == "study.csv" || rel.rfind("weights/", 0) == 0) {
+            files[rel] = kiv_test::read_file(e.path().string());
+        } else if (ext == ".sum") {
+            std::istringstream in(kiv_test::read_file(e.path().string()));
+            std::string line, kept;
+            while (std::getline(in, line)) kept += line.substr(0, line.rfind(' ')) + "\n";
+            files[rel] = kept;
+        }
+    }
+    return files;
+}
+
+void expect_same(const std::map<std::string, std::string>& a, const std::map<std::string, std::string>& b) {
+    ASSERT_EQ(a.size(), b.size());
+    for (const auto& [name, content] : a) {
+        auto it = b.find(name);
+        ASSERT_NE(it, b.end()) << name;
+        EXPECT_EQ(content, it->second) << name;
+    }
+}
+
+kiv_test::RunResult study(const TempDir& dir, std::vector<std::string> args) {
+    args.push_back("s.study");
+    return run_program("optistudy", args, dir.path());
+}
+
+int count_manifests(const fs::path& out) {
+    int n = 0;
+    std::error_code ec;
+    if (!fs::exists(out / "experiments", ec)) return 0;
+    for (const auto& e : fs::recursive_directory_iterator(out / "experiments", ec))
+        n += e.path().filename() == "manifest.txt";
+    return n;
+}
+
+TEST(Optistudy, OneWorkerAndManyGiveTheSameResults) {
+    TempDir one, many;
+    populate(one);
+    populate(many);
+    const auto r1 = study(one, {"-j", "1"});
+    ASSERT_EQ(r1.status, 0) << r1.out << r1.err;
+    const auto r4 = study(many, {"-j", "4"});
+    ASSERT_EQ(r4.status, 0) << r4.out << r4.err;
+    const auto a = results(one.path() / "out");
+    expect_same(a, results(many.path() / "out"));
+    // 8 experiments, 2 runs, a front and a set each; 3 indicators per run.
+    EXPECT_EQ(count_manifests(one.path() / "out"), 8);
+    const std::string csv = a.at("study.csv");
+    EXPECT_EQ(csv.substr(0, csv.find('\n')), "entry,problem,objectives,run,indicator,value");
+    EXPECT_EQ(std::count(csv.begin(), csv.end(), '\n'), 1 + 8 * 2 * 3);
+    EXPECT_NE(csv.find("\na,DTLZ2,2,1,HV,"), std::string::npos);
+    EXPECT_NE(csv.find("\nb,WFG4,3,2,GD,"), std::string::npos);
+    // The tables of the report module, from study.csv.
+    EXPECT_TRUE(one.exists("out/report/tables.md"));
+    // Progress, one line per finished experiment (standard error is no terminal).
+    EXPECT_NE(r4.err.find("[optistudy] 8/8 done"), std::string::npos) << r4.err;
+    // The log records start and end with the worker, and the command to rerun it.
+    const std::string log = one.read("out/study.log");
+    EXPECT_NE(log.find("start a/DTLZ2_02D worker 0: cd "), std::string::npos) << log;
+    EXPECT_NE(log.find("end a/DTLZ2_02D worker 0: ok"), std::string::npos) << log;
+}
+
+TEST(Optistudy, LoggedCommandRerunsAnExperimentToTheSameRunFiles) {
+    TempDir dir;
+    populate(dir);
+    ASSERT_EQ(study(dir, {"-j", "2"}).status, 0);
+    const fs::path work = dir.path() / "out/experiments/b/WFG4_03D";
+    const std::string log = dir.read("out/study.log");
+    const std::string mark = "start b/WFG4_03D worker ";
+    const std::size_t at = log.find(mark);
+    ASSERT_NE(at, std::string::npos);
+    const std::string cmd = log.substr(at, log.find('\n', at) - at);
+    EXPECT_NE(cmd.find("optirun TARKU2 params.txt WFG4 2"), std::string::npos) << cmd;
+    const std::string pof = kiv_test::read_file((work / "TARKU2_WFG4_03D_R02.pof").string());
+    const std::string pos = kiv_test::read_file((work / "TARKU2_WFG4_03D_R02.pos").string());
+    // By hand, in a copy of the working directory at the same depth.
+    const fs::path copy = dir.path() / "out/experiments/b/again";
+    fs::create_directories(copy);
+    fs::copy_file(work / "params.txt", copy / "params.txt");
+    const auto r = run_program("optirun", {"TARKU2", "params.txt", "WFG4", "2"}, copy);
+    ASSERT_EQ(r.status, 0) << r.out;
+    EXPECT_EQ(kiv_test::read_file((copy / "TARKU2_WFG4_03D_R02.pof").string()), pof);
+    EXPECT_EQ(kiv_test::read_file((copy / "TARKU2_WFG4_03D_R02.pos").string()), pos);
+    // Paths in the parameter file lead from the working directory to the inputs.
+    const std::string params = kiv_test::read_file((work / "params.txt").string());
+    EXPECT_NE(params.find("seed = ../../../../seeds.txt\n"), std::string::npos) << params;
+    EXPECT_NE(params.find("output = .\n"), std::string::npos) << params;
+}
+
+// Starts optistudy in a process group of its own, kills the group with
+// SIGKILL once `finished` experiments have manifests, and reaps it.
+void kill_midway(const TempDir& dir, int finished) {
+    const std::string exe = kiv_test::bin_path("optistudy");
+    const pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        setpgid(0, 0);
+        if (chdir(dir.path().c_str()) != 0) _exit(126);
+        const int null = open("/dev/null", O_RDWR);
+        dup2(null, 0);
+        dup2(null, 1);
+        dup2(null, 2);
+        execl(exe.c_str(), exe.c_str(), "-j", "3", "s.study", static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    setpgid(pid, pid);
+    const auto t0 = std::chrono::steady_clock::now();
+    while (count_manifests(dir.path() / "out") < finished &&
+           std::chrono::steady_clock::now() - t0 < std::chrono::seconds(60))
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    kill(-pid, SIGKILL);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    EXPECT_TRUE(WIFSIGNALED(status)) << "the study ended before it could be killed";
+}
+
+TEST(Optistudy, KilledStudyResumesToTheSameResultsWithoutRerunningFinishedOnes) {
+    TempDir whole, killed;
+    // Bigger budgets, so that the kill lands while experiments run.
+    const std::string budget = "feval.3 = 20000\n";
+    populate(whole, budget);
+    populate(killed, budget);
+    ASSERT_EQ(study(whole, {"-j", "2"}).status, 0);
+
+    kill_midway(killed, 2);
+    const int done = count_manifests(killed.path() / "out");
+    EXPECT_GE(done, 2);
+    EXPECT_LT(done, 8);
+    std::map<std::string, fs::file_time_type> before;
+    for (const auto& e : fs::recursive_directory_iterator(killed.path() / "out/experiments"))
+        if (e.path().filename() == "manifest.txt") before[e.path().string()] = fs::last_write_time(e.path());
+
+    const auto again = study(killed, {"-j", "3"});
+    ASSERT_EQ(again.status, 0) << again.out << again.err;
+    expect_same(results(whole.path() / "out"), results(killed.path() / "out"));
+    for (const auto& [path, time] : before) EXPECT_EQ(fs::last_write_time(path), time) << path << " ran again";
+    const std::string log = killed.read("out/study.log");
+    EXPECT_NE(log.find(std::to_string(done) + " finished before, " + std::to_string(8 - done) + " to run"),
+              std::string::npos)
+        << log;
+}
+
+TEST(Optistudy, ChangedInputsOfFinishedExperimentsAreRefused) {
+    TempDir dir;
+    populate(dir);
+    ASSERT_EQ(study(dir, {"-j", "4"}).status, 0);
+    const auto finished = results(dir.path() / "out");
+    struct Change {
+        std::string file, content, message;
+    };
+    const std::vector<Change> changes = {
+        {"seeds.txt", "11\n23\n33\n", "seed file ../../../../seeds.txt"},
+        {"w3.txt", "# 6 3\n1 0 0\n0 1 0\n0 0 1\n0.5 0.5 0\n0.5 0 0.5\n0 0.4 0.6\n", "weight file ../../../../w3.txt"},
+        {"other.txt", base_params(20, 300) + "epsilon = 0.02\n", "b/DTLZ2_02D: parameter file params.txt"},
+        {"s.study", study_text("feval.3 = 500\n"), "a/DTLZ2_03D: parameter file params.txt"},
+        {"s.study", replaced(study_text(), "runs = 2", "runs = 1"), "runs 1 (was 2)"},
+    };
+    for (const Change& c : changes) {
+        const std::string old = dir.read(c.file);
+        dir.write(c.file, c.content);
+        const auto r = study(dir, {});
+        EXPECT_EQ(r.status, 1) << c.file;
+        EXPECT_NE(r.out.find("finished experiments whose inputs changed"), std::string::npos) << r.out;
+        EXPECT_NE(r.out.find(c.message), std::string::npos) << r.out;
+        const auto check = study(dir, {"--check"});
+        EXPECT_EQ(check.status, 1);
+        EXPECT_NE(check.out.find(" changed\n"), std::string::npos) << check.out;
+        dir.write(c.file, old);
+    }
+    expect_same(finished, results(dir.path() / "out"));
+    EXPECT_EQ(study(dir, {}).status, 0);
+}
+
+TEST(Optistudy, FailingExperimentIsListedAndLeftOutWhileOthersFinish) {
+    TempDir dir;
+    populate(dir);
+    // An odd population passes the study's checks but not TARKU2's.
+    dir.write("other.txt", base_params(21, 300));
+    dir.write("s.study", replaced(study_text(), "psize.2 = 10", "# psize.2 default"));
+    const auto r = study(dir, {"-j", "3"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.out.find("4 experiments failed and are left out of the results:\n"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("  b/DTLZ2_02D: Error, population size must be even."), std::string::npos) << r.out;
+    EXPECT_EQ(count_manifests(dir.path() / "out"), 4);
+    const std::string csv = dir.read("out/study.csv");
+    EXPECT_EQ(csv.find("\nb,"), std::string::npos) << csv;
+    EXPECT_NE(csv.find("\na,WFG4,3,2,GD,"), std::string::npos) << csv;
+    EXPECT_NE(dir.read("out/study.log").find("end b/WFG4_03D worker"), std::string::npos);
+}
+
+TEST(Optistudy, CheckListAndTask) {
+    TempDir dir;
+    populate(dir);
+    const auto check = study(dir, {"--check"});
+    ASSERT_EQ(check.status, 0) << check.out;
+    EXPECT_NE(check.out.find("0 a/DTLZ2_02D pending\n"), std::string::npos) << check.out;
+    EXPECT_NE(check.out.find("8 experiments (0 finished) of 2 entries, 2 problems, 2 objective counts, 2 runs each"),
+              std::string::npos);
+    EXPECT_FALSE(dir.exists("out")) << "--check wrote the study directory";
+
+    const auto list = study(dir, {"--list"});
+    ASSERT_EQ(list.status, 0);
+    EXPECT_EQ(list.out,
+              "0 a/DTLZ2_02D\n1 a/DTLZ2_03D\n2 a/WFG4_02D\n3 a/WFG4_03D\n"
+              "4 b/DTLZ2_02D\n5 b/DTLZ2_03D\n6 b/WFG4_02D\n7 b/WFG4_03D\n");
+
+    const auto task = study(dir, {"--task", "5"});
+    ASSERT_EQ(task.status, 0) << task.out;
+    EXPECT_EQ(count_manifests(dir.path() / "out"), 1);
+    EXPECT_TRUE(dir.exists("out/experiments/b/DTLZ2_03D/manifest.txt"));
+    EXPECT_EQ(study(dir, {"--task", "5"}).out, "b/DTLZ2_03D is finished\n");
+    const auto range = study(dir, {"--task", "8"});
+    EXPECT_EQ(range.status, 1);
+    EXPECT_EQ(range.out, "Error, the study has 8 experiments (0 to 7)\n");
+    EXPECT_NE(study(dir, {"--check"}).out.find("5 b/DTLZ2_03D finished\n"), std::string::npos);
+
+    // The report leaves out what is not finished.
+    ASSERT_EQ(study(dir, {"--report"}).status, 0);
+    const std::string csv = dir.read("out/study.csv");
+    EXPECT_EQ(std::count(csv.begin(), csv.end(), '\n'), 1 + 2 * 3);
+    for (const auto& [args, message] : std::vector<std::pair<std::vector<std::string>, std::string>>{
+             {{"-j", "0"}, "Error, -j needs a count from 1 to 4096\n"},
+             {{"--task", "x"}, "Error, --task needs an experiment number (see --list)\n"},
+             {{"--check", "--list"}, "Syntax: "},
+             {{"--frobnicate"}, "Syntax: "},
+         }) {
+        const auto r = study(dir, args);
+        EXPECT_EQ(r.status, 1);
+        EXPECT_EQ(r.out.rfind(message, 0), 0u) << r.out;
+    }
+}
+
+// Every experiment is validated before the first starts: each fault ends
+// with its message and status 1, and no study directory appears.
+TEST(Optistudy, BadExperimentsStopTheStudyBeforeAnythingRuns) {
+    struct Case {
+        std::string file, content, message;
+    };
+    const std::vector<Case> cases = {
+        {"s.study", study_text("entry = c NSGA9 base.txt\n"), "Error, entry c: unknown algorithm NSGA9"},
+        {"s.study", study_text("problem = DTLZ99\n"), "Error, experiment a/DTLZ99_02D: unknown function DTLZ99."},
+        {"s.study", study_text("problem = ZDT1\n"), "experiment a/ZDT1_03D: ZDT1 has 2 objectives, not 3"},
+        {"s.study", study_text("entry = c TARKU2 none.txt\n"), "entry c: cannot open the parameter file"},
+        {"base.txt", base_params() + "colour = 3\n", "Error, entry a: unknown key colour in"},
+        {"base.txt", base_params() + "time = 10\n", "entry a: runs that stop on time cannot be reproduced"},
+        {"base.txt", "nobj = 3\n", "experiment a/DTLZ2_02D: the parameter file"},
+        {"seeds.txt", "11\n", "the seed file"},
+        {"s.study", replaced(study_text(), "seed = seeds.txt", "seed = none.txt"), "cannot read the seed file"},
+        {"w3.txt", "# 2 2\n0 1\n1 0\n", "the weight file"},
+        {"s.study", replaced(study_text("wfile.2 = none.txt\n"), "divisions.2 = 9", ""),
+         "cannot open the weight file"},
+        {"s.study", replaced(study_text(), "output = out", "output = seeds.txt/out"), "the study directory"},
+        {"s.study", replaced(study_text(), "reference.DTLZ2.2 = r2.txt", "reference.DTLZ2.2 = none.txt"),
+         "cannot open the reference set"},
+        {"s.study", replaced(study_text(), "reference.WFG4.2 = r2.txt", ""),
+         "no reference set for WFG4 with 2 objectives"},
+    };
+    for (const Case& c : cases) {
+        TempDir dir;
+        populate(dir);
+        dir.write(c.file, c.content);
+        const auto r = study(dir, {});
+        EXPECT_EQ(r.status, 1) << c.message;
+        EXPECT_NE(r.out.find(c.message), std::string::npos) << "want: " << c.message << "\ngot: " << r.out;
+        EXPECT_FALSE(dir.exists("out")) << c.message;
+    }
+}
+
+bool have(const char* program) {
+    for (const char* dir : {"/usr/bin/", "/usr/local/bin/", "/bin/"})
+        if (access((std::string(dir) + program).c_str(), X_OK) == 0) return true;
+    return false;
+}
+
+TEST(Optistudy, MpiRanksGiveTheSameResultsAsOneWorker) {
+    TempDir here;
+    if (run_program("optistudy", {"--help"}, here.path()).out.find("without MPI") != std::string::npos)
+        GTEST_SKIP() << "built without MPI";
+    if (!have("mpirun")) GTEST_SKIP() << "mpirun is not installed";
+    TempDir one, ranks;
+    populate(one);
+    populate(ranks);
+    ASSERT_EQ(study(one, {"-j", "1"}).status, 0);
+    // OpenMPI's runtime keeps allocations to the end of the process; leak
+    // checks of a sanitizer build would count them against every rank (the
+    // other tests check optistudy's own).
+    const char* asan = std::getenv("ASAN_OPTIONS");
+    setenv("ASAN_OPTIONS", (std::string(asan != nullptr ? asan : "") + ":detect_leaks=0").c_str(), 1);
+    const auto r = run_program("/usr/bin/mpirun",
+                               {"--oversubscribe", "--allow-run-as-root", "-np", "4", kiv_test::bin_path("optistudy"),
+                                "s.study"},
+                               ranks.path());
+    ASSERT_EQ(r.status, 0) << r.out << r.err;
+    expect_same(results(one.path() / "out"), results(ranks.path() / "out"));
+    const std::string log = ranks.read("out/study.log");
+    EXPECT_NE(log.find("MPI"), std::string::npos);
+    EXPECT_EQ(log.find("worker rank 0"), std::string::npos) << "rank 0 ran an experiment";
+}
+
+TEST(Optistudy, BatchTasksThroughGnuParallelGiveTheSameResults) {
+    if (!have("parallel")) GTEST_SKIP() << "GNU parallel is not installed";
+    TempDir one, tasks;
+    populate(one);
+    populate(tasks);
+    ASSERT_EQ(study(one, {"-j", "1"}).status, 0);
+    const auto r = run_program("/usr/bin/parallel",
+                               {"--will-cite", "-j", "4", kiv_test::bin_path("optistudy"), "--task", "{}", "s.study",
+                                ":::", "0", "1", "2", "3", "4", "5", "6", "7"},
+                               tasks.path());
+    ASSERT_EQ(r.status, 0) << r.out << r.err;
+    ASSERT_EQ(study(tasks, {"--report"}).status, 0);
+    expect_same(results(one.path() / "out"), results(tasks.path() / "out"));
+}
+
+}  // namespace
+
+namespace {
+
+// The job-array route on a real one-node Slurm that the script starts and
+// stops; skipped where Slurm cannot be started (the script says why).
+TEST(Optistudy, SlurmJobArrayGivesTheSameResults) {
+    if (!have("sbatch")) GTEST_SKIP() << "Slurm is not installed";
+    TempDir dir;
+    populate(dir);
+    const auto r = run_program("/bin/bash",
+                               {kiv_test::source_path("tests/slurm_study.sh"), kiv_test::bin_path("optistudy"),
+                                dir.path().string()},
+                               dir.path());
+    if (r.status == 77) GTEST_SKIP() << r.out;
+    EXPECT_EQ(r.status, 0) << r.out << r.err;
+    EXPECT_NE(r.out.find("slurm array of 8 tasks: same results as -j 1"), std::string::npos) << r.out;
+}
+
+// The example study is valid as shipped (its true fronts need the
+// reference-front module; a build without it says exactly that).
+TEST(Optistudy, ExampleStudyChecks) {
+    TempDir dir;
+    const auto r = run_program("optistudy", {"--check", kiv_test::source_path("examples/study/study.txt")}, dir.path());
+    if (r.status != 0) {
+        EXPECT_NE(r.out.find("needs the reference-front module"), std::string::npos) << r.out;
+        return;
+    }
+    EXPECT_NE(r.out.find("48 experiments (0 finished) of 2 entries, 12 problems, 2 objective counts, 30 runs each"),
+              std::string::npos)
+        << r.out;
+}
+
+}  // namespace

@@ -1,0 +1,162 @@
+// The study file: what a valid one declares, and every way a line can be
+// wrong, each refused with the file, the line and what is wrong.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include <kiv/framework/study.h>
+#include <kiv/lib/error.h>
+
+namespace {
+
+const std::string kStudy =
+    "# two settings\n"
+    "output = out\n"
+    "runs = 3\n"
+    "seed = seeds.txt\n"
+    "entry = a TARKU2 base.txt\n"
+    "entry = b tarku2 /abs/other.txt   # algorithm names in any case\n"
+    "problems = DTLZ1 dtlz2\n"
+    "problem = WFG4\n"
+    "objectives = 2 3\n"
+    "divisions.2 = 19\n"
+    "wfile.3 = w3.txt\n"
+    "psize.3 = 22\n"
+    "feval.3 = 900\n"
+    "indicators = HV igd+ IGD\n"
+    "hv_reference = nadir 1.2\n"
+    "reference.DTLZ1.2 = ref/d1.txt\n"
+    "reference = refront\n"
+    "base = b\n";
+
+KIV_Study parse(const std::string& text) {
+    KIV_Study s;
+    KIV_Study_parse_text(&s, text, "s.study", "/d");
+    return s;
+}
+
+TEST(StudyFile, ValidStudyDeclaresEverything) {
+    const KIV_Study s = parse(kStudy);
+    EXPECT_EQ(s.output, "/d/out");
+    EXPECT_EQ(s.seed, "/d/seeds.txt");
+    EXPECT_EQ(s.runs, 3);
+    ASSERT_EQ(s.entries.size(), 2u);
+    EXPECT_EQ(s.entries[1].algorithm, "TARKU2");
+    EXPECT_EQ(s.entries[0].param_file, "/d/base.txt");
+    EXPECT_EQ(s.entries[1].param_file, "/abs/other.txt");
+    EXPECT_EQ(s.problems, (std::vector<std::string>{"DTLZ1", "DTLZ2", "WFG4"}));
+    ASSERT_EQ(s.objectives.size(), 2u);
+    EXPECT_EQ(s.objectives[0].divisions, std::vector<int>{19});
+    EXPECT_EQ(s.objectives[1].wfile, "/d/w3.txt");
+    EXPECT_EQ(s.objectives[1].psize, 22);
+    EXPECT_EQ(s.objectives[1].feval, 900);
+    EXPECT_EQ(s.objectives[0].psize, -1);
+    EXPECT_EQ(s.indicators, (std::vector<std::string>{"HV", "IGD+", "IGD"}));
+    EXPECT_EQ(s.hv_rule, "nadir");
+    EXPECT_DOUBLE_EQ(s.hv_factor, 1.2);
+    EXPECT_EQ(s.references.at("DTLZ1.2"), "/d/ref/d1.txt");
+    EXPECT_TRUE(s.refront);
+    EXPECT_EQ(s.base, "b");
+}
+
+TEST(StudyFile, DefaultsAndFixedPoint) {
+    const KIV_Study s = parse(
+        "output = o\nruns = 1\nseed = s\nentry = x TARKU2 p\nproblems = ZDT1\nobjectives = 2\n"
+        "hv_reference = point 1.5\nhv_point.2 = 2 3\n");
+    EXPECT_EQ(s.indicators, std::vector<std::string>{"HV"});
+    EXPECT_EQ(s.base, "x");
+    EXPECT_EQ(s.hv_point, std::vector<double>{1.5});
+    EXPECT_EQ(s.objectives[0].hv_point, (std::vector<double>{2, 3}));
+}
+
+struct BadLine {
+    std::string from, to;  // replace `from` in the valid study (empty: append `to`)
+    std::string message;   // expected part of the message
+};
+
+TEST(StudyFile, BadLinesNameTheLineAndTheFault) {
+    const std::vector<BadLine> cases = {
+        {"", "nonsense\n", "s.study:19: expected \"key = value\""},
+        {"", "colour = red\n", "unknown key colour"},
+        {"", "= 3\n", "a line without a key"},
+        {"", "runs =\n", "key runs has no value"},
+        {"", "runs = 4\n", "key runs given twice (first on line 3)"},
+        {"runs = 3", "runs = 0", "runs must be a count"},
+        {"runs = 3", "runs = 3x", "runs must be a count"},
+        {"entry = a TARKU2 base.txt", "entry = a TARKU2", "entry needs: label algorithm parameter_file"},
+        {"entry = a TARKU2", "entry = ../a TARKU2", "entry label \"../a\""},
+        {"entry = a TARKU2", "entry = .a TARKU2", "entry label \".a\""},
+        {"entry = b tarku2", "entry = a tarku2", "entry label a used twice"},
+        {"problem = WFG4", "problem = ../WFG4", "problem name \"../WFG4\""},
+        {"problem = WFG4", "problem = dtlz1", "problem DTLZ1 listed twice"},
+        {"objectives = 2 3", "objectives = 2 1", "objective count 1 is not 2 to 100"},
+        {"objectives = 2 3", "objectives = 2 2", "objective count 2 listed twice"},
+        {"divisions.2 = 19", "divisions.5 = 19", "objective count 5 is not in objectives"},
+        {"divisions.2 = 19", "divisions.x = 19", "must end in an objective count"},
+        {"divisions.2 = 19", "divisions.2 = 0", "divisions must be counts from 1"},
+        {"divisions.2 = 19", "divisions.2 = 1 2 3", "divisions = H [H_inner]"},
+        {"wfile.3 = w3.txt", "divisions.3 = 4", ""},  // both for 3 only when both given
+        {"psize.3 = 22", "psize.3 = 21", "psize must be an even count"},
+        {"feval.3 = 900", "feval.3 = -5", "feval must be a count"},
+        {"indicators = HV igd+ IGD", "indicators = HV R2", "unknown indicator R2"},
+        {"indicators = HV igd+ IGD", "indicators = HV hv", "indicator hv listed twice"},
+        {"hv_reference = nadir 1.2", "hv_reference = nadir -1", "nadir factor must be a positive number"},
+        {"hv_reference = nadir 1.2", "hv_reference = middle", "hv_reference = point V"},
+        {"hv_reference = nadir 1.2", "hv_reference = point 1 2 3", "hv_reference point has 3 values"},
+        {"hv_reference = nadir 1.2", "# none", "HV needs hv_reference"},
+        {"reference.DTLZ1.2", "reference.DTLZ1", "reference key must be reference.PROBLEM.M"},
+        {"reference = refront", "reference = somewhere", "reference = refront, or"},
+        {"base = b", "base = c", "base entry c is not an entry"},
+        {"output = out", "# no output", "output (the study directory) is not given"},
+        {"seed = seeds.txt", "# no seed", "seed (the seed file) is not given"},
+        {"runs = 3", "# no runs", "runs is not given"},
+        {"objectives = 2 3", "# none", "no objective counts"},
+        {"problems = DTLZ1 dtlz2\nproblem = WFG4", "# none", "no problems"},
+    };
+    for (const BadLine& c : cases) {
+        std::string text = kStudy;
+        if (c.from.empty()) {
+            text += c.to;
+        } else {
+            ASSERT_NE(text.find(c.from), std::string::npos) << c.from;
+            text.replace(text.find(c.from), c.from.size(), c.to);
+        }
+        if (c.message.empty()) {
+            EXPECT_NO_THROW(parse(text)) << c.to;
+            continue;
+        }
+        try {
+            parse(text);
+            ADD_FAILURE() << "accepted: " << c.to;
+        } catch (const kiv::FatalError& e) {
+            EXPECT_NE(std::string(e.what()).find(c.message), std::string::npos) << e.what();
+            EXPECT_EQ(std::string(e.what()).rfind("Error, s.study:", 0), 0u) << e.what();
+        }
+    }
+    // wfile and divisions for one count cannot both hold.
+    std::string both = kStudy + "divisions.3 = 4\n";
+    EXPECT_THROW(parse(both), kiv::FatalError);
+}
+
+}  // namespace
+
+namespace {
+
+// A build without MPI started by a launcher says so before it reads anything.
+TEST(StudyRun, WithoutMpiUnderALauncherRefuses) {
+    setenv("OMPI_COMM_WORLD_SIZE", "4", 1);
+    char prog[] = "optistudy";
+    char file[] = "none.study";
+    char* argv[] = {prog, file, nullptr};
+    try {
+        KIV_Study_run(2, argv, nullptr);
+        ADD_FAILURE() << "ran under a launcher without MPI";
+    } catch (const kiv::FatalError& e) {
+        EXPECT_NE(std::string(e.what()).find("built without MPI"), std::string::npos) << e.what();
+    }
+    unsetenv("OMPI_COMM_WORLD_SIZE");
+}
+
+}  // namespace
