@@ -42,22 +42,6 @@ std::vector<double> sphere(int n, int m) {
     return F;
 }
 
-void BM_Sphere_fast(benchmark::State& state) {
-    const int n = static_cast<int>(state.range(0));
-    const int m = static_cast<int>(state.range(1));
-    const auto F = sphere(n, m);
-    KIV_FastNDSort s;
-    KIV_FastNDSort_alloc(&s, n, m);
-    std::vector<int> rank(n);
-    int fronts = 0;
-    for (auto _ : state) {
-        fronts = KIV_FastNDSort_run(&s, rank.data(), F.data(), nullptr, n, m);
-        benchmark::DoNotOptimize(fronts);
-    }
-    state.counters["fronts"] = fronts;
-    KIV_FastNDSort_free(&s);
-}
-
 void BM_NDSort_old(benchmark::State& state) {
     const int n = static_cast<int>(state.range(0));
     const int m = static_cast<int>(state.range(1));
@@ -83,10 +67,8 @@ double workspace_bytes(const KIV_FastNDSort& s) {
            bytes(s.bucket) + bytes(s.stack) + bytes(s.stair_key) + bytes(s.stair_rank);
 }
 
-void BM_NDSort_fast(benchmark::State& state) {
-    const int n = static_cast<int>(state.range(0));
-    const int m = static_cast<int>(state.range(1));
-    const auto F = uniform(n, m);
+// The fast sorting of the n x m points F, with its workspace size.
+void sort_fast(benchmark::State& state, const std::vector<double>& F, int n, int m) {
     KIV_FastNDSort s;
     KIV_FastNDSort_alloc(&s, n, m);
     std::vector<int> rank(n);
@@ -98,6 +80,18 @@ void BM_NDSort_fast(benchmark::State& state) {
     state.counters["fronts"] = fronts;
     state.counters["workspace_MB"] = workspace_bytes(s) / 1e6;
     KIV_FastNDSort_free(&s);
+}
+
+void BM_NDSort_fast(benchmark::State& state) {
+    const int n = static_cast<int>(state.range(0));
+    const int m = static_cast<int>(state.range(1));
+    sort_fast(state, uniform(n, m), n, m);
+}
+
+void BM_Sphere_fast(benchmark::State& state) {
+    const int n = static_cast<int>(state.range(0));
+    const int m = static_cast<int>(state.range(1));
+    sort_fast(state, sphere(n, m), n, m);
 }
 
 const std::vector<double>& dtlz2_grid() {

@@ -1,6 +1,11 @@
 // The multi-objective 0/1 knapsack: n items, m knapsacks, one instance at a
 // time. Objective i is the profit that knapsack i misses after a greedy repair
 // that packs selected items in descending profit/weight ratio order.
+// The instances (integer weights and profits drawn from 10..100, capacities
+// half of each knapsack's total weight) follow E. Zitzler, L. Thiele,
+// "Multiobjective evolutionary algorithms: a comparative case study and the
+// strength Pareto approach", IEEE TEC 3(4), 1999; the repair is this
+// toolkit's own.
 #pragma once
 
 #include <vector>

@@ -17,7 +17,6 @@
 #include <kiv/benchmark/refront.h>
 
 #include <algorithm>
-#include <cctype>
 #include <cmath>
 #include <cstdint>
 #include <functional>
@@ -32,6 +31,7 @@
 #include <kiv/lib/debug.h>
 #include <kiv/lib/error.h>
 #include <kiv/lib/parser.h>
+#include <kiv/lib/text.h>
 
 namespace {
 
@@ -1102,7 +1102,7 @@ int KIV_Refront_make_counted(std::vector<double>* out, const char* problem, int 
     // The knapsack row would draw a random instance into the registry's
     // global state before being refused: refused first.
     std::string upper(problem);
-    for (char& ch : upper) ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
+    KIV_to_upper(&upper);
     if (upper.rfind("KNAPSACK", 0) == 0)
         kiv::fatal("Error, the Pareto front of the knapsack instance is not known in closed form.");
 

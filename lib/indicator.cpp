@@ -134,12 +134,16 @@ void insertion_sort(KIV_SortItem** items, int n) {
 
 }  // namespace
 
-double mindist(const double* x, const int* mask, const double* S, int nS, int dim) {
+namespace {
+
+// The smallest distance from x to a selected row of S, 0 when none is selected.
+template <class Distance>
+double nearest(const double* x, const int* mask, const double* S, int nS, int dim, Distance distance) {
     double best = 0;
     bool found = false;
     for (int i = 0; i < nS; ++i) {
         if (mask != nullptr && mask[i] == 0) continue;
-        const double d = KIV_vdist(x, S + static_cast<std::size_t>(i) * dim, dim);
+        const double d = distance(x, S + static_cast<std::size_t>(i) * dim, dim);
         if (!found || d < best) {
             best = d;
             found = true;
@@ -148,18 +152,14 @@ double mindist(const double* x, const int* mask, const double* S, int nS, int di
     return best;
 }
 
+}  // namespace
+
+double mindist(const double* x, const int* mask, const double* S, int nS, int dim) {
+    return nearest(x, mask, S, nS, dim, KIV_vdist);
+}
+
 double mindist_plus(const double* r, const double* S, const int* mask, int nS, int dim) {
-    double best = 0;
-    bool found = false;
-    for (int i = 0; i < nS; ++i) {
-        if (mask != nullptr && mask[i] == 0) continue;
-        const double d = dist_plus(r, S + static_cast<std::size_t>(i) * dim, dim);
-        if (!found || d < best) {
-            best = d;
-            found = true;
-        }
-    }
-    return best;
+    return nearest(r, mask, S, nS, dim, dist_plus);
 }
 
 double KIV_gd(const double* A, const int* mask, int nA, const double* R, int nR, int dim, double p) {
@@ -322,6 +322,9 @@ double KIV_spacing(const double* A, const int* mask, int nA, int dim) {
     // Welford's update keeps the deviation accurate when the distances are
     // large and close together.
     double mean = 0;
+    // A NaN coordinate leaves its row with no distance to any other: no
+    // spacing exists then (a skipped NaN would read as the largest distance).
+    bool undefined = false;
     for (int i = 0; i < nA; ++i) {
         if (!selected(i)) continue;
         const double* a = A + static_cast<std::size_t>(i) * dim;
@@ -332,6 +335,7 @@ double KIV_spacing(const double* A, const int* mask, int nA, int dim) {
             double s = 0;
             for (int k = 0; k < dim; ++k) s += std::fabs(a[k] - b[k]);
             if (s < d) d = s;
+            undefined |= std::isnan(s);
         }
         ++n;
         const double delta = d - mean;
@@ -339,5 +343,6 @@ double KIV_spacing(const double* A, const int* mask, int nA, int dim) {
         sq += delta * (d - mean);
     }
     if (n < 2) return 0;
+    if (undefined) return std::numeric_limits<double>::quiet_NaN();
     return std::sqrt(sq / (n - 1));
 }

@@ -101,23 +101,8 @@ void unlink(KIV_List* list, KIV_ListNode* node, int pos) {
 
 }  // namespace
 
-KIV_List::KIV_List(KIV_List&& other) noexcept
-    : size(other.size),
-      capacity(other.capacity),
-      first(other.first),
-      last(other.last),
-      pool(std::move(other.pool)),
-      free(other.free),
-      storage_(std::move(other.storage_)) {
-    // Moving the vectors keeps their buffers, so pool pointers stay valid.
-    other.size = 0;
-    other.capacity = 0;
-    other.first = nullptr;
-    other.last = nullptr;
-    other.pool.clear();
-    other.storage_.clear();
-    other.free = -1;
-}
+// A fresh list is empty, so moving into it is the assignment.
+KIV_List::KIV_List(KIV_List&& other) noexcept { *this = std::move(other); }
 
 KIV_List& KIV_List::operator=(KIV_List&& other) noexcept {
     if (this != &other) {
@@ -129,6 +114,7 @@ KIV_List& KIV_List::operator=(KIV_List&& other) noexcept {
         pool = std::move(other.pool);
         free = other.free;
         storage_ = std::move(other.storage_);
+        // Moving the vectors keeps their buffers, so pool pointers stay valid.
         other.size = 0;
         other.capacity = 0;
         other.first = nullptr;

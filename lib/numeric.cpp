@@ -15,6 +15,34 @@ bool holds(const int* v, int n, int value) {
     return false;
 }
 
+// The selected entry that wins against the best so far under `wins` (ties go
+// to the later entry when `wins` accepts equality), or start and index -1.
+template <class T, class Wins>
+T extreme(int* idx, const T* x, const int* filter, int n, T start, Wins wins) {
+    T best = start;
+    int at = -1;
+    for (int i = 0; i < n; ++i) {
+        if (selected(filter, i) && wins(x[i], best)) {
+            best = x[i];
+            at = i;
+        }
+    }
+    if (idx != nullptr) *idx = at;
+    return best;
+}
+
+// Per column, the selected rows' value that wins under `wins`, from start.
+template <class Wins>
+void bound(double* out, const double* F, const int* filter, int rows, int cols, double start, Wins wins) {
+    for (int j = 0; j < cols; ++j) out[j] = start;
+    for (int i = 0; i < rows; ++i) {
+        if (!selected(filter, i)) continue;
+        const double* row = F + static_cast<long>(i) * cols;
+        for (int j = 0; j < cols; ++j)
+            if (wins(row[j], out[j])) out[j] = row[j];
+    }
+}
+
 }  // namespace
 
 double KIV_dmin(int* idx, const double* x, const int* filter, int n) {
@@ -37,62 +65,23 @@ double KIV_dmin(int* idx, const double* x, const int* filter, int n) {
 }
 
 double KIV_dmax(int* idx, const double* x, const int* filter, int n) {
-    double best = -KIV_MAXD;
-    int at = -1;
-    for (int i = 0; i < n; ++i) {
-        if (selected(filter, i) && x[i] >= best) {
-            best = x[i];
-            at = i;
-        }
-    }
-    if (idx != nullptr) *idx = at;
-    return best;
+    return extreme(idx, x, filter, n, -KIV_MAXD, [](double v, double best) { return v >= best; });
 }
 
 int KIV_min(int* idx, const int* x, const int* filter, int n) {
-    int best = 2147483647;
-    int at = -1;
-    for (int i = 0; i < n; ++i) {
-        if (selected(filter, i) && x[i] <= best) {
-            best = x[i];
-            at = i;
-        }
-    }
-    if (idx != nullptr) *idx = at;
-    return best;
+    return extreme(idx, x, filter, n, 2147483647, [](int v, int best) { return v <= best; });
 }
 
 int KIV_max(int* idx, const int* x, const int* filter, int n) {
-    int best = -2147483647;
-    int at = -1;
-    for (int i = 0; i < n; ++i) {
-        if (selected(filter, i) && x[i] >= best) {
-            best = x[i];
-            at = i;
-        }
-    }
-    if (idx != nullptr) *idx = at;
-    return best;
+    return extreme(idx, x, filter, n, -2147483647, [](int v, int best) { return v >= best; });
 }
 
 void KIV_maxBound(double* max, const double* F, const int* filter, int rows, int cols) {
-    for (int j = 0; j < cols; ++j) max[j] = -KIV_MAXD;
-    for (int i = 0; i < rows; ++i) {
-        if (!selected(filter, i)) continue;
-        const double* row = F + static_cast<long>(i) * cols;
-        for (int j = 0; j < cols; ++j)
-            if (max[j] < row[j]) max[j] = row[j];
-    }
+    bound(max, F, filter, rows, cols, -KIV_MAXD, [](double v, double b) { return b < v; });
 }
 
 void KIV_minBound(double* min, const double* F, const int* filter, int rows, int cols) {
-    for (int j = 0; j < cols; ++j) min[j] = KIV_MAXD;
-    for (int i = 0; i < rows; ++i) {
-        if (!selected(filter, i)) continue;
-        const double* row = F + static_cast<long>(i) * cols;
-        for (int j = 0; j < cols; ++j)
-            if (min[j] > row[j]) min[j] = row[j];
-    }
+    bound(min, F, filter, rows, cols, KIV_MAXD, [](double v, double b) { return b > v; });
 }
 
 void KIV_maxminBound(double* max, double* min, const double* F, const int* filter, int rows, int cols) {

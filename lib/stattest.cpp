@@ -97,6 +97,22 @@ double normal_pdf(double z) { return boost::math::pdf(boost::math::normal(), z);
 
 }  // namespace
 
+namespace {
+
+// The sum of x's average ranks in x followed by y; the ties are added to *ties
+// (if not null) as by average_ranks.
+double rank_sum(const double* x, int nx, const double* y, int ny, double* ties) {
+    std::vector<double> all(x, x + nx);
+    all.insert(all.end(), y, y + ny);
+    std::vector<double> rank;
+    average_ranks(rank, all, ties);
+    double rx = 0;
+    for (int i = 0; i < nx; ++i) rx += rank[static_cast<std::size_t>(i)];
+    return rx;
+}
+
+}  // namespace
+
 double KIV_Stattest_pwilcox(double q, int nx, int ny) {
     if (nx < 1 || ny < 1) kiv::fatal("Error, a rank-sum test needs at least one value in each sample.\n");
     q = std::floor(q + 1e-7);
@@ -111,13 +127,8 @@ KIV_RankSum KIV_Stattest_ranksum(const double* x, int nx, const double* y, int n
     if (nx < 1 || ny < 1) kiv::fatal("Error, a rank-sum test needs at least one value in each sample.\n");
     refuse_nan(x, nx, "a sample of the rank-sum test");
     refuse_nan(y, ny, "a sample of the rank-sum test");
-    std::vector<double> all(x, x + nx);
-    all.insert(all.end(), y, y + ny);
-    std::vector<double> rank;
     double ties = 0;
-    average_ranks(rank, all, &ties);
-    double rx = 0;
-    for (int i = 0; i < nx; ++i) rx += rank[static_cast<std::size_t>(i)];
+    const double rx = rank_sum(x, nx, y, ny, &ties);
     KIV_RankSum r;
     r.W = rx - static_cast<double>(nx) * (nx + 1) / 2;
     const double mn = static_cast<double>(nx) * ny;
@@ -160,12 +171,7 @@ double KIV_Stattest_a12(const double* x, int nx, const double* y, int ny) {
     if (nx < 1 || ny < 1) kiv::fatal("Error, an effect size needs at least one value in each sample.\n");
     refuse_nan(x, nx, "a sample of the effect size");
     refuse_nan(y, ny, "a sample of the effect size");
-    std::vector<double> all(x, x + nx);
-    all.insert(all.end(), y, y + ny);
-    std::vector<double> rank;
-    average_ranks(rank, all, nullptr);
-    double rx = 0;
-    for (int i = 0; i < nx; ++i) rx += rank[static_cast<std::size_t>(i)];
+    const double rx = rank_sum(x, nx, y, ny, nullptr);
     return (rx / nx - (nx + 1) / 2.0) / ny;
 }
 

@@ -45,6 +45,12 @@ int body(int argc, char** argv) {
     try {
         KIV_Param_alloc_from_file(&param, &mop, argv[1], argv[2], problem);
     } catch (...) {  // an error message or an exhausted heap: both end the experiment here
+        // A misspelled key may be why the file was refused ("fevals" leaves
+        // no stopping condition): its warning still helps.
+        try {
+            experiment_checks::warn_unknown(&param, argv[2], problem, argv[1]);
+        } catch (...) {  // the first error is the one reported
+        }
         // Before the output names exist, or before the log has moved to its
         // output name, the open log is still the temporary one this
         // experiment created in the working directory (a log that could not

@@ -427,6 +427,32 @@ TEST(Optirun, UnknownKeysAreWarnedAbout) {
     }
 }
 
+// An experiment refused while its parameter file is read still names the
+// unknown keys: a misspelled feval is why there is no stopping condition.
+TEST(Optirun, UnknownKeysAreWarnedAboutWhenTheFileIsRefused) {
+    struct Case {
+        Keys keys;
+        std::string message;
+    };
+    Keys misspelled = without(all_keys(), "feval");
+    misspelled.push_back({"fevals", "100"});
+    Keys bad_pc = with(all_keys(), "pc", "0,9");
+    bad_pc.push_back({"knapsack_seeed", "3"});
+    const Case cases[] = {
+        {misspelled, "Error, missing stopping condition in configuration file"},
+        {bad_pc, "Error, invalid value 0,9 for pc (a number is expected)."},
+    };
+    for (const Case& c : cases) {
+        Experiment ex;
+        ex.params(c.keys);
+        const auto r = ex.run("TARKU2", "DTLZ2", "1");
+        EXPECT_EQ(r.status, 1) << c.message;
+        EXPECT_NE(r.out.find(c.message), std::string::npos) << r.out;
+        const std::string key = c.keys.back().first;
+        EXPECT_EQ(r.err, "Warning, unknown key " + key + " in p.txt.\n") << c.message;
+    }
+}
+
 // A run whose stop conditions can never fire is refused before the first
 // run; a condition that fires at once (feval 0, a fitness target of at most
 // the never-updated fitness 0) still counts.

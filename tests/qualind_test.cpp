@@ -197,8 +197,11 @@ TEST_F(Qualind, BadInputEndsWithAClearMessage) {
 // SP: nearest Manhattan distances 1, 1, 2 give the deviation sqrt(1/3); every
 // row of the fixture series has its neighbours at distance 2, so 0.
 // R2 with the weight (0.5, 0.5) and Tchebycheff: half the best max(f1, f2).
+// A NaN row has no distance to any other: SP is nan (as GD), not 0 or inf.
 TEST_F(Qualind, SpacingAndR2) {
     dir.write("sp.pof", "# 3 1\n0\n1\n3\n");
+    dir.write("nan2.pof", "# 2 2\n0 0\nnan 1\n");
+    dir.write("nan3.pof", "# 3 2\n0 0\nnan 1\n3 3\n");
     dir.write("one.pof", "# 1 2\n5 5\n");
     dir.write("w.txt", "# 1 2\n0.5 0.5\n");
     struct Case {
@@ -209,6 +212,8 @@ TEST_F(Qualind, SpacingAndR2) {
     const std::vector<Case> cases = {
         {{"SP", "sp.pof", "1"}, "1 sp.pof 0.577350\n"},
         {{"sp", "one.pof", "1"}, "1 one.pof 0.000000\n"},
+        {{"SP", "nan2.pof", "1"}, "1 nan2.pof nan\n"},
+        {{"SP", "nan3.pof", "1"}, "1 nan3.pof nan\n"},
         {{"sp", "res/P", "3"},
          "1 res/P_R01.pof 0.000000\n2 res/P_R02.pof 0.000000\n3 res/P_R03.pof 0.000000\nData stored in res/P.sp\n",
          "res/P.sp", "# 3 1\n0.000000e+00 \n0.000000e+00 \n0.000000e+00 \n"},
