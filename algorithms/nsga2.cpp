@@ -212,20 +212,7 @@ void KIV_NSGA2_prun(KIV_NSGA2* alg, KIV_Param* param, KIV_Population* pop, KIV_M
         for (int i = 0; i < mu; ++i)
             if (alg->rank[static_cast<int>(alg->items[i]->idx)] == k)
                 alg->winners[pos++] = static_cast<int>(alg->items[i]->idx);
-    if (param->worst != nullptr) {
-        KIV_clear(param->worst.get());
-        const int n = param->nworst < mu ? param->nworst : mu;
-        for (int i = 0; i < n; ++i) KIV_queue(param->worst.get(), alg->winners[mu - 1 - i]);
-    }
-    if (param->pairs != nullptr) {
-        KIV_clear(param->pairs.get());
-        int n = param->npairs / 2;
-        if (n > mu) n = mu;
-        for (int i = 0; i < n; ++i) {
-            KIV_queue(param->pairs.get(), alg->winners[i]);
-            KIV_queue(param->pairs.get(), alg->winners[mu - 1 - i]);
-        }
-    }
+    KIV_Param_publish_order(param, alg->winners.data(), mu);
 }
 
 void KIV_NSGA2_free(KIV_NSGA2* alg) {

@@ -367,20 +367,7 @@ void KIV_NSGA3_prun(KIV_NSGA3* alg, KIV_Param* param, KIV_Population* pop, KIV_M
     for (int k = 0; pos < mu; ++k)
         for (int r = 0; r < mu; ++r)
             if (alg->rank[r] == k) order[pos++] = r;
-    if (param->worst != nullptr) {
-        KIV_clear(param->worst.get());
-        const int n = param->nworst < mu ? param->nworst : mu;
-        for (int i = 0; i < n; ++i) KIV_queue(param->worst.get(), order[mu - 1 - i]);
-    }
-    if (param->pairs != nullptr) {
-        KIV_clear(param->pairs.get());
-        int n = param->npairs / 2;
-        if (n > mu) n = mu;
-        for (int i = 0; i < n; ++i) {
-            KIV_queue(param->pairs.get(), order[i]);
-            KIV_queue(param->pairs.get(), order[mu - 1 - i]);
-        }
-    }
+    KIV_Param_publish_order(param, order, mu);
 }
 
 void KIV_NSGA3_free(KIV_NSGA3* alg) {

@@ -191,6 +191,23 @@ void KIV_Param_need_variation(KIV_Param* param, KIV_Parser* parser) {
     KIV_Parser_need_double(parser, &param->nm, "nm");
 }
 
+void KIV_Param_publish_order(KIV_Param* param, const int* order, int mu) {
+    if (param->worst != nullptr) {
+        KIV_clear(param->worst.get());
+        const int n = param->nworst < mu ? param->nworst : mu;
+        for (int i = 0; i < n; ++i) KIV_queue(param->worst.get(), order[mu - 1 - i]);
+    }
+    if (param->pairs != nullptr) {
+        KIV_clear(param->pairs.get());
+        int n = param->npairs / 2;
+        if (n > mu) n = mu;
+        for (int i = 0; i < n; ++i) {
+            KIV_queue(param->pairs.get(), order[i]);
+            KIV_queue(param->pairs.get(), order[mu - 1 - i]);
+        }
+    }
+}
+
 void KIV_Param_sbx_pair(KIV_Param* param, KIV_Population* pop, KIV_MOP* mop, int child, int a, int b) {
     KIV_Rand* rand = param->rand.get();
     const int nvar = mop->nvar;
