@@ -26,16 +26,6 @@ const char* const KIV_MOEAD_keys[] = {"wfile", "variant", "neighbours", "scalari
 
 namespace {
 
-void need_int(KIV_Parser* parser, int* out, const char* key) {
-    if (KIV_Parser_get_int(parser, out, key) == 0)
-        kiv::fatalf("Error, %s is not defined in the configuration file.", key);
-}
-
-void need_double(KIV_Parser* parser, double* out, const char* key) {
-    if (KIV_Parser_get_double(parser, out, key) == 0)
-        kiv::fatalf("Error, %s is not defined in the configuration file.", key);
-}
-
 std::string need_word(KIV_Parser* parser, const char* key) {
     std::string v;
     if (KIV_Parser_get_char(parser, &v, key) == 0)
@@ -43,17 +33,6 @@ std::string need_word(KIV_Parser* parser, const char* key) {
     for (char& c : v)
         if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
     return v;
-}
-
-template <typename Fn>
-void working_memory(Fn&& fn) {
-    try {
-        fn();
-    } catch (const std::bad_alloc&) {
-        kiv::fatal("Error, not enough memory in moead.");
-    } catch (const std::length_error&) {
-        kiv::fatal("Error, not enough memory in moead.");
-    }
 }
 
 void update_ideal(double* z, const double* f, int nobj) {
@@ -111,7 +90,7 @@ double KIV_MOEAD_value(const KIV_MOEAD* alg, int i, const double* f, int nobj) {
 
 void KIV_MOEAD_load_param(KIV_MOEAD* alg, KIV_Param* param, int nvar) {
     KIV_Parser* parser = param->parser.get();
-    need_int(parser, &param->mu, "psize");
+    KIV_Parser_need_int(parser, &param->mu, "psize");
     if (KIV_Parser_get_char(parser, &alg->wfile, "wfile") == 0)
         kiv::fatal("Error, wfile is not defined in the configuration file.");
     const std::string variant = need_word(parser, "variant");
@@ -121,7 +100,7 @@ void KIV_MOEAD_load_param(KIV_MOEAD* alg, KIV_Param* param, int nvar) {
         alg->variant = KIV_MOEAD_DE;
     else
         kiv::fatalf("Error, unknown MOEAD variant %s (sbx or de).", variant.c_str());
-    need_int(parser, &alg->T, "neighbours");
+    KIV_Parser_need_int(parser, &alg->T, "neighbours");
     const std::string scalar = need_word(parser, "scalarizing");
     if (scalar == "tchebycheff")
         alg->scalar = KIV_MOEAD_TCHEBYCHEFF;
@@ -130,21 +109,18 @@ void KIV_MOEAD_load_param(KIV_MOEAD* alg, KIV_Param* param, int nvar) {
     else
         kiv::fatalf("Error, unknown scalarizing function %s (tchebycheff or pbi).", scalar.c_str());
     if (alg->scalar == KIV_MOEAD_PBI) {
-        need_double(parser, &alg->theta, "theta");
+        KIV_Parser_need_double(parser, &alg->theta, "theta");
         if (!(alg->theta >= 0)) kiv::fatal("Error, theta must be at least 0.");
     }
     if (alg->variant == KIV_MOEAD_SBX) {
-        need_double(parser, &param->pc, "pc");
-        need_double(parser, &param->pm, "pm");
-        need_double(parser, &param->nc, "nc");
-        need_double(parser, &param->nm, "nm");
+        KIV_Param_need_variation(param, parser);
     } else {
-        need_double(parser, &alg->cr, "cr");
-        need_double(parser, &alg->f, "f");
-        need_double(parser, &alg->delta, "delta");
-        need_int(parser, &alg->nr, "nr");
-        need_double(parser, &param->pm, "pm");
-        need_double(parser, &param->nm, "nm");
+        KIV_Parser_need_double(parser, &alg->cr, "cr");
+        KIV_Parser_need_double(parser, &alg->f, "f");
+        KIV_Parser_need_double(parser, &alg->delta, "delta");
+        KIV_Parser_need_int(parser, &alg->nr, "nr");
+        KIV_Parser_need_double(parser, &param->pm, "pm");
+        KIV_Parser_need_double(parser, &param->nm, "nm");
         if (!(alg->cr >= 0 && alg->cr <= 1)) kiv::fatal("Error, cr must be between 0 and 1.");
         if (!(alg->delta >= 0 && alg->delta <= 1)) kiv::fatal("Error, delta must be between 0 and 1.");
         if (alg->nr < 1) kiv::fatal("Error, nr must be at least 1.");
@@ -181,7 +157,7 @@ void KIV_MOEAD_alloc(KIV_MOEAD* alg, KIV_Param* param, KIV_Population* pop, KIV_
     // Rows 0..N-1 hold the subproblems' solutions, row N the child and row
     // N+1 the second SBX child, which is never evaluated.
     KIV_Population_alloc(pop, mop, N, 2);
-    working_memory([&] {
+    kiv::working_memory("moead", [&] {
         alg->wt = alg->W;
         for (double& w : alg->wt)
             if (w == 0.0) w = 1e-6;

@@ -30,27 +30,6 @@ const char* const KIV_NSGA2_keys[] = {"pc", "pm", "nc", "nm", nullptr};
 
 namespace {
 
-template <typename Fn>
-void working_memory(Fn&& fn) {
-    try {
-        fn();
-    } catch (const std::bad_alloc&) {
-        kiv::fatal("Error, not enough memory in nsga2.");
-    } catch (const std::length_error&) {
-        kiv::fatal("Error, not enough memory in nsga2.");
-    }
-}
-
-void need_int(KIV_Parser* parser, int* out, const char* key) {
-    if (KIV_Parser_get_int(parser, out, key) == 0)
-        kiv::fatalf("Error, %s is not defined in the configuration file.", key);
-}
-
-void need_double(KIV_Parser* parser, double* out, const char* key) {
-    if (KIV_Parser_get_double(parser, out, key) == 0)
-        kiv::fatalf("Error, %s is not defined in the configuration file.", key);
-}
-
 // Larger distance first; equal distances keep the lower position.
 int crowd_desc(const void* a, const void* b) {
     const KIV_SortItem* x = *static_cast<KIV_SortItem* const*>(a);
@@ -127,11 +106,8 @@ int KIV_Fronts_run(KIV_Fronts* s, const double* F, int n, int nobj) {
 
 void KIV_NSGA2_alloc(KIV_NSGA2* alg, KIV_Param* param, KIV_Population* pop, KIV_MOP* mop) {
     KIV_Parser* parser = param->parser.get();
-    need_int(parser, &param->mu, "psize");
-    need_double(parser, &param->pc, "pc");
-    need_double(parser, &param->pm, "pm");
-    need_double(parser, &param->nc, "nc");
-    need_double(parser, &param->nm, "nm");
+    KIV_Parser_need_int(parser, &param->mu, "psize");
+    KIV_Param_need_variation(param, parser);
     if (param->pm == -1.0) param->pm = 1.0 / mop->nvar;
     KIV_Debug_printf(param->dbg.get(), "pm updated %f", param->pm);
     const int mu = param->mu;
@@ -145,7 +121,7 @@ void KIV_NSGA2_alloc(KIV_NSGA2* alg, KIV_Param* param, KIV_Population* pop, KIV_
     KIV_initList(&alg->survivors, mu + 1);
     KIV_initList(&alg->vacancies, mu + 1);
     KIV_initList(&alg->front, size + 1);
-    working_memory([&] {
+    kiv::working_memory("nsga2", [&] {
         alg->rank.assign(static_cast<std::size_t>(size), 0);
         alg->crowd.assign(static_cast<std::size_t>(size), 0.0);
         alg->idx.assign(static_cast<std::size_t>(mu), 0);
@@ -199,9 +175,7 @@ void KIV_NSGA2_generation(KIV_NSGA2* alg, KIV_Param* param, KIV_Population* pop,
     KIV_Rand* rand = param->rand.get();
     const int mu = pop->mu;
     const int half = mu / 2;
-    const int nvar = mop->nvar;
     const int nobj = mop->nobj;
-    double* X = pop->var.data();
     double* F = pop->obj.data();
 
     tournament_selection_rank_crowding(alg->winners.data(), rand, alg->idx.data(), alg->rank.data(),
@@ -209,17 +183,7 @@ void KIV_NSGA2_generation(KIV_NSGA2* alg, KIV_Param* param, KIV_Population* pop,
     tournament_selection_rank_crowding(alg->winners.data() + half, rand, alg->idx.data(), alg->rank.data(),
                                        alg->crowd.data(), mu);
     for (int i = 0; i + 1 < pop->lambda; i += 2) {
-        const std::size_t a = static_cast<std::size_t>(alg->winners[i]);
-        const std::size_t b = static_cast<std::size_t>(alg->winners[i + 1]);
-        const std::size_t c1 = static_cast<std::size_t>(mu + i);
-        const std::size_t c2 = c1 + 1;
-        double* x1 = X + c1 * nvar;
-        double* x2 = X + c2 * nvar;
-        KIV_crossSBX(x1, x2, X + a * nvar, X + b * nvar, rand, mop, param->pc, param->nc);
-        KIV_mutatePolynom(x1, rand, mop, param->pm, param->nm);
-        KIV_mutatePolynom(x2, rand, mop, param->pm, param->nm);
-        mop->f(mop, F + c1 * nobj, x1);
-        mop->f(mop, F + c2 * nobj, x2);
+        KIV_Param_sbx_pair(param, pop, mop, mu + i, alg->winners[i], alg->winners[i + 1]);
     }
 
     KIV_NSGA2_select(alg, F, pop->size, mu, nobj);
@@ -248,20 +212,7 @@ void KIV_NSGA2_prun(KIV_NSGA2* alg, KIV_Param* param, KIV_Population* pop, KIV_M
         for (int i = 0; i < mu; ++i)
             if (alg->rank[static_cast<int>(alg->items[i]->idx)] == k)
                 alg->winners[pos++] = static_cast<int>(alg->items[i]->idx);
-    if (param->worst != nullptr) {
-        KIV_clear(param->worst.get());
-        const int n = param->nworst < mu ? param->nworst : mu;
-        for (int i = 0; i < n; ++i) KIV_queue(param->worst.get(), alg->winners[mu - 1 - i]);
-    }
-    if (param->pairs != nullptr) {
-        KIV_clear(param->pairs.get());
-        int n = param->npairs / 2;
-        if (n > mu) n = mu;
-        for (int i = 0; i < n; ++i) {
-            KIV_queue(param->pairs.get(), alg->winners[i]);
-            KIV_queue(param->pairs.get(), alg->winners[mu - 1 - i]);
-        }
-    }
+    KIV_Param_publish_order(param, alg->winners.data(), mu);
 }
 
 void KIV_NSGA2_free(KIV_NSGA2* alg) {

@@ -55,27 +55,6 @@ namespace {
 constexpr double kAxisWeight = 1e-6;  // the other weights of an axis's ASF
 constexpr double kTiny = 1e-6;        // an intercept must exceed this
 
-template <typename Fn>
-void working_memory(Fn&& fn) {
-    try {
-        fn();
-    } catch (const std::bad_alloc&) {
-        kiv::fatal("Error, not enough memory in nsga3.");
-    } catch (const std::length_error&) {
-        kiv::fatal("Error, not enough memory in nsga3.");
-    }
-}
-
-void need_int(KIV_Parser* parser, int* out, const char* key) {
-    if (KIV_Parser_get_int(parser, out, key) == 0)
-        kiv::fatalf("Error, %s is not defined in the configuration file.", key);
-}
-
-void need_double(KIV_Parser* parser, double* out, const char* key) {
-    if (KIV_Parser_get_double(parser, out, key) == 0)
-        kiv::fatalf("Error, %s is not defined in the configuration file.", key);
-}
-
 // Solves E b = 1 for the nobj extreme points (rows of E) and writes the
 // intercepts 1 / b_i. Returns 0 when the hyperplane is degenerate.
 int hyperplane(KIV_NSGA3* alg, int nobj) {
@@ -125,11 +104,8 @@ int hyperplane(KIV_NSGA3* alg, int nobj) {
 
 void KIV_NSGA3_alloc(KIV_NSGA3* alg, KIV_Param* param, KIV_Population* pop, KIV_MOP* mop) {
     KIV_Parser* parser = param->parser.get();
-    need_int(parser, &param->mu, "psize");
-    need_double(parser, &param->pc, "pc");
-    need_double(parser, &param->pm, "pm");
-    need_double(parser, &param->nc, "nc");
-    need_double(parser, &param->nm, "nm");
+    KIV_Parser_need_int(parser, &param->mu, "psize");
+    KIV_Param_need_variation(param, parser);
     if (param->pm == -1.0) param->pm = 1.0 / mop->nvar;
     KIV_Debug_printf(param->dbg.get(), "pm updated %f", param->pm);
     alg->wfile.clear();
@@ -152,7 +128,7 @@ void KIV_NSGA3_alloc(KIV_NSGA3* alg, KIV_Param* param, KIV_Population* pop, KIV_
     KIV_Fronts_alloc(&alg->fronts, size, nobj);
     KIV_initList(&alg->survivors, mu + 1);
     KIV_initList(&alg->vacancies, mu + 1);
-    working_memory([&] {
+    kiv::working_memory("nsga3", [&] {
         alg->wnorm2.assign(static_cast<std::size_t>(H), 0.0);
         alg->zideal.assign(static_cast<std::size_t>(nobj), KIV_MAXD);
         alg->intercept.assign(static_cast<std::size_t>(nobj), 1.0);
@@ -357,9 +333,7 @@ void KIV_NSGA3_start(KIV_NSGA3* alg, KIV_Population* pop, KIV_MOP* mop) {
 void KIV_NSGA3_generation(KIV_NSGA3* alg, KIV_Param* param, KIV_Population* pop, KIV_MOP* mop) {
     KIV_Rand* rand = param->rand.get();
     const int mu = pop->mu;
-    const int nvar = mop->nvar;
     const int nobj = mop->nobj;
-    double* X = pop->var.data();
     double* F = pop->obj.data();
 
     // Random mating: a fresh permutation of the parents, paired in order, so
@@ -369,16 +343,7 @@ void KIV_NSGA3_generation(KIV_NSGA3* alg, KIV_Param* param, KIV_Population* pop,
     for (int i = 0; i + 1 < pop->lambda; i += 2) {
         const int a = alg->idx[i];
         const int b = alg->idx[i + 1];
-        const std::size_t c1 = static_cast<std::size_t>(mu + i);
-        const std::size_t c2 = c1 + 1;
-        double* x1 = X + c1 * nvar;
-        double* x2 = X + c2 * nvar;
-        KIV_crossSBX(x1, x2, X + static_cast<std::size_t>(a) * nvar, X + static_cast<std::size_t>(b) * nvar, rand,
-                     mop, param->pc, param->nc);
-        KIV_mutatePolynom(x1, rand, mop, param->pm, param->nm);
-        KIV_mutatePolynom(x2, rand, mop, param->pm, param->nm);
-        mop->f(mop, F + c1 * nobj, x1);
-        mop->f(mop, F + c2 * nobj, x2);
+        KIV_Param_sbx_pair(param, pop, mop, mu + i, a, b);
     }
 
     KIV_NSGA3_select(alg, rand, F, pop->size, mu, nobj);
@@ -402,20 +367,7 @@ void KIV_NSGA3_prun(KIV_NSGA3* alg, KIV_Param* param, KIV_Population* pop, KIV_M
     for (int k = 0; pos < mu; ++k)
         for (int r = 0; r < mu; ++r)
             if (alg->rank[r] == k) order[pos++] = r;
-    if (param->worst != nullptr) {
-        KIV_clear(param->worst.get());
-        const int n = param->nworst < mu ? param->nworst : mu;
-        for (int i = 0; i < n; ++i) KIV_queue(param->worst.get(), order[mu - 1 - i]);
-    }
-    if (param->pairs != nullptr) {
-        KIV_clear(param->pairs.get());
-        int n = param->npairs / 2;
-        if (n > mu) n = mu;
-        for (int i = 0; i < n; ++i) {
-            KIV_queue(param->pairs.get(), order[i]);
-            KIV_queue(param->pairs.get(), order[mu - 1 - i]);
-        }
-    }
+    KIV_Param_publish_order(param, order, mu);
 }
 
 void KIV_NSGA3_free(KIV_NSGA3* alg) {

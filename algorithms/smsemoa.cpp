@@ -20,22 +20,6 @@ const char* const KIV_SMSEMOA_keys[] = {"pc", "pm", "nc", "nm", nullptr};
 
 namespace {
 
-void need_double(KIV_Parser* parser, double* out, const char* key) {
-    if (KIV_Parser_get_double(parser, out, key) == 0)
-        kiv::fatalf("Error, %s is not defined in the configuration file.", key);
-}
-
-template <typename Fn>
-void working_memory(Fn&& fn) {
-    try {
-        fn();
-    } catch (const std::bad_alloc&) {
-        kiv::fatal("Error, not enough memory in smsemoa.");
-    } catch (const std::length_error&) {
-        kiv::fatal("Error, not enough memory in smsemoa.");
-    }
-}
-
 bool dominates(const double* a, const double* b, int nobj) {
     bool better = false;
     for (int j = 0; j < nobj; ++j) {
@@ -181,10 +165,7 @@ void KIV_SMSEMOA_load_param(KIV_SMSEMOA* /*alg*/, KIV_Param* param, int nvar) {
     KIV_Parser* parser = param->parser.get();
     if (KIV_Parser_get_int(parser, &param->mu, "psize") == 0)
         kiv::fatal("Error, psize is not defined in the configuration file.");
-    need_double(parser, &param->pc, "pc");
-    need_double(parser, &param->pm, "pm");
-    need_double(parser, &param->nc, "nc");
-    need_double(parser, &param->nm, "nm");
+    KIV_Param_need_variation(param, parser);
     if (param->pm == -1.0) param->pm = 1.0 / nvar;
     KIV_Debug_printf(param->dbg.get(), "pm updated %f", param->pm);
 }
@@ -199,7 +180,7 @@ void KIV_SMSEMOA_alloc(KIV_SMSEMOA* alg, KIV_Param* param, KIV_Population* pop, 
     KIV_Population_alloc(pop, mop, mu, 2);
     const int n = mu + 1;
     alg->n = n;
-    working_memory([&] {
+    kiv::working_memory("smsemoa", [&] {
         alg->rank.assign(static_cast<std::size_t>(n), 0);
         alg->ndom.assign(static_cast<std::size_t>(n), 0);
         alg->dom.assign(static_cast<std::size_t>(n) * n, 0);

@@ -39,28 +39,6 @@ namespace {
 // reset, so a later run starts its history test in its first generation.
 int gen = 0;
 
-void need_int(KIV_Parser* parser, int* out, const char* key) {
-    if (KIV_Parser_get_int(parser, out, key) == 0)
-        kiv::fatalf("Error, %s is not defined in the configuration file.", key);
-}
-
-void need_double(KIV_Parser* parser, double* out, const char* key) {
-    if (KIV_Parser_get_double(parser, out, key) == 0)
-        kiv::fatalf("Error, %s is not defined in the configuration file.", key);
-}
-
-// The algorithm's own working memory reports its exhaustion under its name.
-template <typename Fn>
-void working_memory(Fn&& fn) {
-    try {
-        fn();
-    } catch (const std::bad_alloc&) {
-        kiv::fatal("Error, not enough memory in tarku2.");
-    } catch (const std::length_error&) {
-        kiv::fatal("Error, not enough memory in tarku2.");
-    }
-}
-
 double largest(const double* v, int n) {
     double m = -KIV_MAXD;
     for (int j = 0; j < n; ++j)
@@ -168,18 +146,15 @@ int KIV_TARKU2_rank(KIV_TARKU2* alg, int n, int mu) {
 
 void KIV_TARKU2_load_param(KIV_TARKU2* alg, KIV_Param* param, int nvar) {
     KIV_Parser* parser = param->parser.get();
-    need_int(parser, &param->mu, "psize");
-    need_double(parser, &param->pc, "pc");
-    need_double(parser, &param->pm, "pm");
-    need_double(parser, &param->nc, "nc");
-    need_double(parser, &param->nm, "nm");
+    KIV_Parser_need_int(parser, &param->mu, "psize");
+    KIV_Param_need_variation(param, parser);
     if (param->pm == -1.0) param->pm = 1.0 / nvar;
     KIV_Debug_printf(param->dbg.get(), "pm updated %f", param->pm);
     if (KIV_Parser_get_char(parser, &alg->wfile, "wfile") == 0)
         kiv::fatal("Error, wfile is not defined in the configuration file.");
-    need_int(parser, &alg->max_hist, "max_hist");
-    need_double(parser, &alg->epsilon, "epsilon");
-    need_double(parser, &alg->alpha, "alpha");
+    KIV_Parser_need_int(parser, &alg->max_hist, "max_hist");
+    KIV_Parser_need_double(parser, &alg->epsilon, "epsilon");
+    KIV_Parser_need_double(parser, &alg->alpha, "alpha");
 }
 
 void KIV_TARKU2_alloc(KIV_TARKU2* alg, KIV_Param* param, KIV_Population* pop, KIV_MOP* mop) {
@@ -200,7 +175,7 @@ void KIV_TARKU2_alloc(KIV_TARKU2* alg, KIV_Param* param, KIV_Population* pop, KI
     KIV_initList(&alg->survivors, mu + 1);
     KIV_initList(&alg->vacancies, mu + 1);
 
-    working_memory([&] {
+    kiv::working_memory("tarku2", [&] {
         alg->normf.assign(static_cast<std::size_t>(size) * nobj, 0.0);
         alg->rank.assign(static_cast<std::size_t>(size), 0.0);
         alg->fnorm.assign(static_cast<std::size_t>(size), 0.0);
@@ -215,7 +190,7 @@ void KIV_TARKU2_alloc(KIV_TARKU2* alg, KIV_Param* param, KIV_Population* pop, KI
     int cols = nobj;
     KIV_File_read(&alg->W, &alg->wsize, &cols, alg->wfile.c_str(), 0);
 
-    working_memory([&] {
+    kiv::working_memory("tarku2", [&] {
         // The population is still all zeros, so both bounds start at the origin.
         alg->zmin.assign(static_cast<std::size_t>(nobj), 0.0);
         alg->zref.assign(static_cast<std::size_t>(nobj), 0.0);
@@ -229,7 +204,7 @@ void KIV_TARKU2_alloc(KIV_TARKU2* alg, KIV_Param* param, KIV_Population* pop, KI
     });
 
     KIV_Utility_alloc(&alg->utl, nobj, "asf");
-    working_memory([&] {
+    kiv::working_memory("tarku2", [&] {
         alg->wdiv = alg->W;
         for (double& w : alg->wdiv)
             if (w == 0.0) w = 0.01;
@@ -329,9 +304,7 @@ void KIV_TARKU2_generation(KIV_TARKU2* alg, KIV_Param* param, KIV_Population* po
     KIV_Rand* rand = param->rand.get();
     const int mu = pop->mu;
     const int size = pop->size;
-    const int nvar = mop->nvar;
     const int nobj = mop->nobj;
-    double* X = pop->var.data();
     double* F = pop->obj.data();
 
     // a. Offspring: uniform parents a != b, SBX, mutation of each child, evaluation.
@@ -339,16 +312,7 @@ void KIV_TARKU2_generation(KIV_TARKU2* alg, KIV_Param* param, KIV_Population* po
         const int a = KIV_Rand_int1(rand, 0, mu - 1);
         int b = KIV_Rand_int1(rand, 0, mu - 1);
         while (b == a) b = KIV_Rand_int1(rand, 0, mu - 1);
-        const std::size_t c1 = static_cast<std::size_t>(mu + i);
-        const std::size_t c2 = c1 + 1;
-        double* x1 = X + c1 * nvar;
-        double* x2 = X + c2 * nvar;
-        KIV_crossSBX(x1, x2, X + static_cast<std::size_t>(a) * nvar, X + static_cast<std::size_t>(b) * nvar, rand,
-                     mop, param->pc, param->nc);
-        KIV_mutatePolynom(x1, rand, mop, param->pm, param->nm);
-        KIV_mutatePolynom(x2, rand, mop, param->pm, param->nm);
-        mop->f(mop, F + c1 * nobj, x1);
-        mop->f(mop, F + c2 * nobj, x2);
+        KIV_Param_sbx_pair(param, pop, mop, mu + i, a, b);
     }
 
     // b.-d. Reference point, normalization and the R2 ranking of all rows.

@@ -1,5 +1,6 @@
 #include <kiv/framework/param.h>
 
+#include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -9,6 +10,7 @@
 #include <kiv/framework/common.h>
 #include <kiv/lib/lock.h>
 #include <kiv/lib/text.h>
+#include <kiv/lib/variation.h>
 
 const char* const KIV_Param_keys[] = {"output", "seed", "feval", "time", "fitness", "psize",
                                       "plot",   "term", "debug", nullptr};
@@ -180,4 +182,46 @@ void KIV_Param_alloc(KIV_Param* param, int capacity) {
 
 void KIV_Param_set(KIV_Param* param, const char* name, const char* value) {
     KIV_Parser_set(param->parser.get(), name, value);
+}
+
+void KIV_Param_need_variation(KIV_Param* param, KIV_Parser* parser) {
+    KIV_Parser_need_double(parser, &param->pc, "pc");
+    KIV_Parser_need_double(parser, &param->pm, "pm");
+    KIV_Parser_need_double(parser, &param->nc, "nc");
+    KIV_Parser_need_double(parser, &param->nm, "nm");
+}
+
+void KIV_Param_publish_order(KIV_Param* param, const int* order, int mu) {
+    if (param->worst != nullptr) {
+        KIV_clear(param->worst.get());
+        const int n = param->nworst < mu ? param->nworst : mu;
+        for (int i = 0; i < n; ++i) KIV_queue(param->worst.get(), order[mu - 1 - i]);
+    }
+    if (param->pairs != nullptr) {
+        KIV_clear(param->pairs.get());
+        int n = param->npairs / 2;
+        if (n > mu) n = mu;
+        for (int i = 0; i < n; ++i) {
+            KIV_queue(param->pairs.get(), order[i]);
+            KIV_queue(param->pairs.get(), order[mu - 1 - i]);
+        }
+    }
+}
+
+void KIV_Param_sbx_pair(KIV_Param* param, KIV_Population* pop, KIV_MOP* mop, int child, int a, int b) {
+    KIV_Rand* rand = param->rand.get();
+    const int nvar = mop->nvar;
+    const int nobj = mop->nobj;
+    double* X = pop->var.data();
+    double* F = pop->obj.data();
+    const std::size_t c1 = static_cast<std::size_t>(child);
+    const std::size_t c2 = c1 + 1;
+    double* x1 = X + c1 * nvar;
+    double* x2 = X + c2 * nvar;
+    KIV_crossSBX(x1, x2, X + static_cast<std::size_t>(a) * nvar, X + static_cast<std::size_t>(b) * nvar, rand, mop,
+                 param->pc, param->nc);
+    KIV_mutatePolynom(x1, rand, mop, param->pm, param->nm);
+    KIV_mutatePolynom(x2, rand, mop, param->pm, param->nm);
+    mop->f(mop, F + c1 * nobj, x1);
+    mop->f(mop, F + c2 * nobj, x2);
 }

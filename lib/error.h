@@ -6,6 +6,7 @@
 
 #include <cstdio>
 #include <memory>
+#include <new>
 #include <stdexcept>
 #include <string>
 
@@ -21,6 +22,20 @@ public:
 // the text has already gone to a log.
 [[noreturn]] void fatal(const std::string& message);
 [[noreturn]] void fatalf(const char* format, ...) __attribute__((format(printf, 1, 2)));
+
+// Runs `fn`, which sets up a module's own working memory; an exhausted heap
+// (or a size beyond what a container holds) is the fatal error
+// "Error, not enough memory in NAME.".
+template <typename Fn>
+void working_memory(const char* name, Fn&& fn) {
+    try {
+        fn();
+    } catch (const std::bad_alloc&) {
+        fatalf("Error, not enough memory in %s.", name);
+    } catch (const std::length_error&) {
+        fatalf("Error, not enough memory in %s.", name);
+    }
+}
 
 // The one outlet of the library's messages (notes and refusals that are not
 // fatal): printf to standard output.

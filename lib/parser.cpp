@@ -145,6 +145,16 @@ int KIV_Parser_get_double(KIV_Parser* parser, double* out, const char* name) {
     return 1;
 }
 
+void KIV_Parser_need_int(KIV_Parser* parser, int* out, const char* name) {
+    if (KIV_Parser_get_int(parser, out, name) == 0)
+        kiv::fatalf("Error, %s is not defined in the configuration file.", name);
+}
+
+void KIV_Parser_need_double(KIV_Parser* parser, double* out, const char* name) {
+    if (KIV_Parser_get_double(parser, out, name) == 0)
+        kiv::fatalf("Error, %s is not defined in the configuration file.", name);
+}
+
 int KIV_Parser_get_char(KIV_Parser* parser, std::string* out, const char* name) {
     if (out == nullptr) return 0;
     const int i = find_param(parser, name);

@@ -24,6 +24,10 @@ void KIV_Parser_free(KIV_Parser* parser);
 // "Error, invalid value V for KEY (a whole number is expected)." / "(a number is expected).".
 int KIV_Parser_get_int(KIV_Parser* parser, int* out, const char* name);
 int KIV_Parser_get_double(KIV_Parser* parser, double* out, const char* name);
+// As get_int / get_double, for a key that must be present: a missing one is the
+// fatal error "Error, KEY is not defined in the configuration file.".
+void KIV_Parser_need_int(KIV_Parser* parser, int* out, const char* name);
+void KIV_Parser_need_double(KIV_Parser* parser, double* out, const char* name);
 // A null `out` returns 0 at once, as an empty output buffer does.
 int KIV_Parser_get_char(KIV_Parser* parser, std::string* out, const char* name);
 void KIV_Parser_set(KIV_Parser* parser, const char* name, const char* value);

@@ -16,43 +16,15 @@
 #include <kiv/lib/list.h>
 #include <kiv/lib/plot.h>
 #include <kiv/lib/random.h>
+#include "tests/support/algorithm_fixture.h"
 #include "tests/support/support.h"
 
 namespace {
 
-// The unit-sphere front of DTLZ2, written here so that the algorithm is
-// tested on its own.
-void sphere(KIV_MOP* mop, double* f, const double* x) {
-    const int m = mop->nobj;
-    double g = 0;
-    for (int i = m - 1; i < mop->nvar; ++i) g += (x[i] - 0.5) * (x[i] - 0.5);
-    for (int k = 0; k < m; ++k) {
-        double v = 1 + g;
-        for (int i = 0; i < m - 1 - k; ++i) v *= std::cos(x[i] * M_PI / 2);
-        if (k > 0) v *= std::sin(x[m - 1 - k] * M_PI / 2);
-        f[k] = v;
-    }
-    mop->feval += 1;
-}
-
-KIV_MOP sphere_problem(int nobj, int nvar) {
-    KIV_MOP mop;
-    mop.nobj = nobj;
-    mop.nvar = nvar;
-    mop.xmin.assign(nvar, 0.0);
-    mop.xmax.assign(nvar, 1.0);
-    mop.f = sphere;
-    mop.name = "SPHERE";
-    return mop;
-}
-
-using Keys = std::vector<std::pair<std::string, std::string>>;
-
-// A generator in the same state as `from`, to replay its draws.
-void clone(KIV_Rand* to, const KIV_Rand& from) {
-    std::copy(std::begin(from.mt), std::end(from.mt), std::begin(to->mt));
-    to->mti = from.mti;
-}
+using kiv_test::init_population;
+using kiv_test::Keys;
+using kiv_test::sphere_problem;
+using Fixture = kiv_test::ParamFixture;
 
 const std::string kW3 = kiv_test::source_path("examples/weights/W03D_91.txt");
 
@@ -73,26 +45,6 @@ Keys with(Keys keys, const std::string& key, const std::string& value) {
     return keys;
 }
 
-// A parameter block with a log, a seeded generator, a stop tracker and a silent plot.
-struct Fixture {
-    kiv_test::TempDir dir;
-    KIV_Param param;
-    std::string logpath = dir.file("t.log");
-
-    explicit Fixture(const Keys& keys, KIV_MOP* mop, std::uint64_t seed = 5) {
-        KIV_Param_alloc(&param, static_cast<int>(keys.size()));
-        for (const auto& [k, v] : keys) KIV_Param_set(&param, k.c_str(), v.c_str());
-        param.dbg = std::make_unique<KIV_Debug>();
-        KIV_Debug_alloc(param.dbg.get(), 1, 0, logpath.c_str());
-        param.rand = std::make_unique<KIV_Rand>();
-        KIV_Rand_alloc(param.rand.get(), nullptr, seed);
-        param.stop = std::make_unique<KIV_Stop>();
-        KIV_Stop_alloc(param.stop.get(), mop, param.dbg.get());
-        param.plot = std::make_unique<KIV_Plot>();
-        KIV_Plot_alloc(param.plot.get(), "dumb", mop->name.c_str(), "", 0, mop->nobj, 0);
-    }
-};
-
 std::string fatal_of(const Keys& keys, int nobj = 3) {
     KIV_MOP mop = sphere_problem(nobj, 12);
     Fixture fx(keys, &mop);
@@ -104,12 +56,6 @@ std::string fatal_of(const Keys& keys, int nobj = 3) {
         return e.what();
     }
     return "";
-}
-
-void init_population(KIV_Param* param, KIV_Population* pop, KIV_MOP* mop) {
-    testing::internal::CaptureStdout();
-    KIV_Population_init(pop, param->rand.get(), mop);
-    testing::internal::GetCapturedStdout();
 }
 
 TEST(MoeadParams, MissingKeysReportTheFirstInReadingOrder) {
@@ -249,7 +195,7 @@ TEST(MoeadReplace, LimitedReplacementStopsAfterNrInRandomOrder) {
         KIV_Rand rand;
         KIV_Rand_alloc(&rand, nullptr, seed);
         KIV_Rand replay;
-        clone(&replay, rand);
+        kiv_test::clone_rand(&replay, rand);
         EXPECT_EQ(KIV_MOEAD_replace(&fx.alg, &fx.pop, &fx.mop, 5, 5, 2, &rand), 2);
         const auto ids = fx.ids();
         EXPECT_EQ(std::count(ids.begin(), ids.end(), 99.0), 2);
@@ -289,7 +235,7 @@ TEST(MoeadRun, SbxGenerationDrawOrder) {
     init_population(&fx.param, &pop, &mop);
     const std::vector<double> parents(pop.var.begin(), pop.var.begin() + 91 * 12);
     KIV_Rand ref;
-    clone(&ref, *fx.param.rand);
+    kiv_test::clone_rand(&ref, *fx.param.rand);
     KIV_MOEAD_start(&alg, &pop, &mop);
     EXPECT_EQ(KIV_MOEAD_generation(&alg, &fx.param, &pop, &mop, 0), 0);
     for (int i = 0; i < 91; ++i) {
@@ -342,7 +288,7 @@ TEST(MoeadRun, DeGenerationDrawOrderAndBoundRepair) {
     KIV_MOEAD_start(&alg, &pop, &mop);
     for (int gen = 0; gen < 5; ++gen) {
         KIV_Rand ref;
-        clone(&ref, *fx.param.rand);
+        kiv_test::clone_rand(&ref, *fx.param.rand);
         evaluated.clear();
         KIV_MOEAD_generation(&alg, &fx.param, &pop, &mop, 0);
         ASSERT_EQ(evaluated.size(), 3u);

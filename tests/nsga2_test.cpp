@@ -20,57 +20,20 @@
 #include <kiv/lib/numeric.h>
 #include <kiv/lib/plot.h>
 #include <kiv/lib/random.h>
+#include "tests/support/algorithm_fixture.h"
 #include "tests/support/support.h"
 
 namespace {
 
+using kiv_test::Keys;
+using kiv_test::sphere_problem;
+using Fixture = kiv_test::ParamFixture;
+
 namespace fs = std::filesystem;
-using Keys = std::vector<std::pair<std::string, std::string>>;
-
-void sphere(KIV_MOP* mop, double* f, const double* x) {
-    const int m = mop->nobj;
-    double g = 0;
-    for (int i = m - 1; i < mop->nvar; ++i) g += (x[i] - 0.5) * (x[i] - 0.5);
-    for (int k = 0; k < m; ++k) {
-        double v = 1 + g;
-        for (int i = 0; i < m - 1 - k; ++i) v *= std::cos(x[i] * M_PI / 2);
-        if (k > 0) v *= std::sin(x[m - 1 - k] * M_PI / 2);
-        f[k] = v;
-    }
-    mop->feval += 1;
-}
-
-KIV_MOP sphere_problem(int nobj, int nvar) {
-    KIV_MOP mop;
-    mop.nobj = nobj;
-    mop.nvar = nvar;
-    mop.xmin.assign(nvar, 0.0);
-    mop.xmax.assign(nvar, 1.0);
-    mop.f = sphere;
-    mop.name = "SPHERE";
-    return mop;
-}
 
 Keys default_keys(const std::string& psize = "4") {
     return {{"psize", psize}, {"pc", "0.9"}, {"pm", "-1"}, {"nc", "20"}, {"nm", "20"}};
 }
-
-struct Fixture {
-    kiv_test::TempDir dir;
-    KIV_Param param;
-    explicit Fixture(const Keys& keys, KIV_MOP* mop) {
-        KIV_Param_alloc(&param, static_cast<int>(keys.size()));
-        for (const auto& [k, v] : keys) KIV_Param_set(&param, k.c_str(), v.c_str());
-        param.dbg = std::make_unique<KIV_Debug>();
-        KIV_Debug_alloc(param.dbg.get(), 1, 0, dir.file("t.log").c_str());
-        param.rand = std::make_unique<KIV_Rand>();
-        KIV_Rand_alloc(param.rand.get(), nullptr, 5);
-        param.stop = std::make_unique<KIV_Stop>();
-        KIV_Stop_alloc(param.stop.get(), mop, param.dbg.get());
-        param.plot = std::make_unique<KIV_Plot>();
-        KIV_Plot_alloc(param.plot.get(), "dumb", mop->name.c_str(), "", 0, mop->nobj, 0);
-    }
-};
 
 std::string fatal_of(const Keys& keys) {
     KIV_MOP mop = sphere_problem(2, 4);
@@ -192,61 +155,12 @@ TEST(Nsga2Run, GenerationAllocatesNothing) {
     KIV_NSGA2_free(&alg);
 }
 
-// The shipped example through the real optirun, in a fresh directory with
-// the given seeds; returns the objective rows of run `run`.
-std::vector<std::vector<double>> example_run(const std::string& alg, const std::string& seeds, int runs, int run,
-                                             const std::string& feval = "30000") {
-    kiv_test::TempDir dir;
-    fs::create_directory(dir.path() / "res");
-    dir.write("seeds.txt", seeds);
-    std::string text = kiv_test::read_file(kiv_test::source_path("examples/" + alg + "_dtlz2.txt"));
-    text += "\noutput = res\nseed = seeds.txt\nfeval = " + feval + "\nwfile = " +
-            kiv_test::source_path("examples/weights/W03D_91.txt") + "\n";
-    dir.write("p.txt", text);
-    const auto r = kiv_test::run_program("optirun", {alg, "p.txt", "DTLZ2", std::to_string(runs)}, dir.path());
-    EXPECT_EQ(r.status, 0) << r.out;
-    std::string upper = alg;
-    for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    std::istringstream in(dir.read("res/" + upper + "_DTLZ2_03D_R0" + std::to_string(run) + ".pof"));
-    std::string line;
-    std::getline(in, line);
-    std::vector<std::vector<double>> rows;
-    while (std::getline(in, line)) {
-        std::istringstream ls(line);
-        std::vector<double> row(3);
-        ls >> row[0] >> row[1] >> row[2];
-        rows.push_back(row);
-    }
-    return rows;
-}
-
-// Mean distance of the 91 lattice directions, scaled onto the unit sphere, to the nearest row.
-double igd_sphere(const std::vector<std::vector<double>>& rows) {
-    const int H = 12;
-    double sum = 0;
-    int count = 0;
-    for (int i = 0; i <= H; ++i)
-        for (int j = 0; i + j <= H; ++j) {
-            double z[3] = {static_cast<double>(i), static_cast<double>(j), static_cast<double>(H - i - j)};
-            const double n = std::sqrt(z[0] * z[0] + z[1] * z[1] + z[2] * z[2]);
-            double best = 1e300;
-            for (const auto& f : rows) {
-                double d = 0;
-                for (int k = 0; k < 3; ++k) d += (f[k] - z[k] / n) * (f[k] - z[k] / n);
-                best = std::min(best, std::sqrt(d));
-            }
-            sum += best;
-            ++count;
-        }
-    return sum / count;
-}
-
 // Nothing carries over between runs: run 2 of an experiment is run 1 of an
 // experiment whose seed file starts with run 2's seed.
 TEST(Nsga2Run, ARunIsReproducedFromItsSeed) {
-    const auto second = example_run("nsga2", "11\n22\n", 2, 2, "3000");
-    EXPECT_EQ(example_run("nsga2", "22\n", 1, 1, "3000"), second);
-    EXPECT_NE(example_run("nsga2", "11\n", 1, 1, "3000"), second);
+    const auto second = kiv_test::example_run("nsga2", "11\n22\n", 2, 2, "3000");
+    EXPECT_EQ(kiv_test::example_run("nsga2", "22\n", 1, 1, "3000"), second);
+    EXPECT_NE(kiv_test::example_run("nsga2", "11\n", 1, 1, "3000"), second);
 }
 
 // DTLZ2 with 3 objectives after 30 000 evaluations: 100 points within 10% of
@@ -255,14 +169,14 @@ TEST(Nsga2Run, ARunIsReproducedFromItsSeed) {
 // lattice spacing (0.13) from its nearest point, about 0.07; a population
 // crowded into part of the front or far from it exceeds 0.1.
 TEST(Nsga2Run, ConvergesOnDtlz2) {
-    const auto rows = example_run("nsga2", "11\n", 1, 1);
+    const auto rows = kiv_test::example_run("nsga2", "11\n", 1, 1);
     ASSERT_EQ(rows.size(), 100u);
     for (const auto& f : rows) {
         const double r = std::sqrt(f[0] * f[0] + f[1] * f[1] + f[2] * f[2]);
         EXPECT_GT(r, 0.999);
         EXPECT_LT(r, 1.1);
     }
-    EXPECT_LT(igd_sphere(rows), 0.1);
+    EXPECT_LT(kiv_test::igd_sphere(rows), 0.1);
 }
 
 }  // namespace

@@ -18,36 +18,14 @@
 #include <kiv/lib/error.h>
 #include <kiv/lib/plot.h>
 #include <kiv/lib/random.h>
+#include "tests/support/algorithm_fixture.h"
 #include "tests/support/support.h"
 
 namespace {
 
+using kiv_test::Keys;
+
 namespace fs = std::filesystem;
-using Keys = std::vector<std::pair<std::string, std::string>>;
-
-void sphere(KIV_MOP* mop, double* f, const double* x) {
-    const int m = mop->nobj;
-    double g = 0;
-    for (int i = m - 1; i < mop->nvar; ++i) g += (x[i] - 0.5) * (x[i] - 0.5);
-    for (int k = 0; k < m; ++k) {
-        double v = 1 + g;
-        for (int i = 0; i < m - 1 - k; ++i) v *= std::cos(x[i] * M_PI / 2);
-        if (k > 0) v *= std::sin(x[m - 1 - k] * M_PI / 2);
-        f[k] = v;
-    }
-    mop->feval += 1;
-}
-
-KIV_MOP problem(int nobj, int nvar) {
-    KIV_MOP mop;
-    mop.nobj = nobj;
-    mop.nvar = nvar;
-    mop.xmin.assign(nvar, 0.0);
-    mop.xmax.assign(nvar, 1.0);
-    mop.f = sphere;
-    mop.name = "SPHERE";
-    return mop;
-}
 
 struct Fixture {
     kiv_test::TempDir dir;
@@ -58,20 +36,11 @@ struct Fixture {
     // psize and the weight file's text; keys listed in `drop` are left out.
     Fixture(int nobj, const std::string& psize, const std::string& weights, std::uint64_t seed = 5,
             int nkeys = 6)
-        : mop(problem(nobj, nobj + 3)) {
+        : mop(kiv_test::sphere_problem(nobj, nobj + 3)) {
         dir.write("w.txt", weights);
         const Keys keys = {{"psize", psize}, {"pc", "1"},   {"pm", "-1"},
                            {"nc", "30"},     {"nm", "20"}, {"wfile", dir.file("w.txt")}};
-        KIV_Param_alloc(&param, 6);
-        for (int k = 0; k < nkeys; ++k) KIV_Param_set(&param, keys[k].first.c_str(), keys[k].second.c_str());
-        param.dbg = std::make_unique<KIV_Debug>();
-        KIV_Debug_alloc(param.dbg.get(), 1, 0, dir.file("t.log").c_str());
-        param.rand = std::make_unique<KIV_Rand>();
-        KIV_Rand_alloc(param.rand.get(), nullptr, seed);
-        param.stop = std::make_unique<KIV_Stop>();
-        KIV_Stop_alloc(param.stop.get(), &mop, param.dbg.get());
-        param.plot = std::make_unique<KIV_Plot>();
-        KIV_Plot_alloc(param.plot.get(), "dumb", mop.name.c_str(), "", 0, mop.nobj, 0);
+        kiv_test::set_up_param(&param, Keys(keys.begin(), keys.begin() + nkeys), &mop, dir.file("t.log"), seed);
     }
     ~Fixture() { KIV_NSGA3_free(&alg); }
     std::string alloc() {
@@ -210,61 +179,12 @@ TEST(Nsga3Run, GenerationAllocatesNothing) {
     EXPECT_EQ(counter.count(), 0u);
 }
 
-// The shipped example through the real optirun, in a fresh directory with
-// the given seeds; returns the objective rows of run `run`.
-std::vector<std::vector<double>> example_run(const std::string& alg, const std::string& seeds, int runs, int run,
-                                             const std::string& feval = "30000") {
-    kiv_test::TempDir dir;
-    fs::create_directory(dir.path() / "res");
-    dir.write("seeds.txt", seeds);
-    std::string text = kiv_test::read_file(kiv_test::source_path("examples/" + alg + "_dtlz2.txt"));
-    text += "\noutput = res\nseed = seeds.txt\nfeval = " + feval + "\nwfile = " +
-            kiv_test::source_path("examples/weights/W03D_91.txt") + "\n";
-    dir.write("p.txt", text);
-    const auto r = kiv_test::run_program("optirun", {alg, "p.txt", "DTLZ2", std::to_string(runs)}, dir.path());
-    EXPECT_EQ(r.status, 0) << r.out;
-    std::string upper = alg;
-    for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    std::istringstream in(dir.read("res/" + upper + "_DTLZ2_03D_R0" + std::to_string(run) + ".pof"));
-    std::string line;
-    std::getline(in, line);
-    std::vector<std::vector<double>> rows;
-    while (std::getline(in, line)) {
-        std::istringstream ls(line);
-        std::vector<double> row(3);
-        ls >> row[0] >> row[1] >> row[2];
-        rows.push_back(row);
-    }
-    return rows;
-}
-
-// Mean distance of the 91 lattice directions, scaled onto the unit sphere, to the nearest row.
-double igd_sphere(const std::vector<std::vector<double>>& rows) {
-    const int H = 12;
-    double sum = 0;
-    int count = 0;
-    for (int i = 0; i <= H; ++i)
-        for (int j = 0; i + j <= H; ++j) {
-            double z[3] = {static_cast<double>(i), static_cast<double>(j), static_cast<double>(H - i - j)};
-            const double n = std::sqrt(z[0] * z[0] + z[1] * z[1] + z[2] * z[2]);
-            double best = 1e300;
-            for (const auto& f : rows) {
-                double d = 0;
-                for (int k = 0; k < 3; ++k) d += (f[k] - z[k] / n) * (f[k] - z[k] / n);
-                best = std::min(best, std::sqrt(d));
-            }
-            sum += best;
-            ++count;
-        }
-    return sum / count;
-}
-
 // Nothing carries over between runs (the ideal point restarts): run 2 of an
 // experiment is run 1 of an experiment whose seed file starts with run 2's seed.
 TEST(Nsga3Run, ARunIsReproducedFromItsSeed) {
-    const auto second = example_run("nsga3", "11\n22\n", 2, 2, "3000");
-    EXPECT_EQ(example_run("nsga3", "22\n", 1, 1, "3000"), second);
-    EXPECT_NE(example_run("nsga3", "11\n", 1, 1, "3000"), second);
+    const auto second = kiv_test::example_run("nsga3", "11\n22\n", 2, 2, "3000");
+    EXPECT_EQ(kiv_test::example_run("nsga3", "22\n", 1, 1, "3000"), second);
+    EXPECT_NE(kiv_test::example_run("nsga3", "11\n", 1, 1, "3000"), second);
 }
 
 // DTLZ2 with 3 objectives after 30 000 evaluations (325 generations of 92):
@@ -274,14 +194,14 @@ TEST(Nsga3Run, ARunIsReproducedFromItsSeed) {
 // generations; 0.005 leaves room for the seed while a population that misses
 // a few of the 91 directions (each miss adds about 0.13 / 91) fails.
 TEST(Nsga3Run, ConvergesOnDtlz2) {
-    const auto rows = example_run("nsga3", "11\n", 1, 1);
+    const auto rows = kiv_test::example_run("nsga3", "11\n", 1, 1);
     ASSERT_EQ(rows.size(), 92u);
     for (const auto& f : rows) {
         const double r = std::sqrt(f[0] * f[0] + f[1] * f[1] + f[2] * f[2]);
         EXPECT_GT(r, 0.999);
         EXPECT_LT(r, 1.05);
     }
-    EXPECT_LT(igd_sphere(rows), 0.005);
+    EXPECT_LT(kiv_test::igd_sphere(rows), 0.005);
 }
 
 }  // namespace

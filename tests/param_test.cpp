@@ -2,11 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
+#include <vector>
 
 #include <kiv/framework/common.h>
 #include <kiv/lib/debug.h>
 #include <kiv/lib/error.h>
+#include <kiv/lib/list.h>
 #include "tests/support/support.h"
 
 namespace {
@@ -79,6 +82,42 @@ TEST(Param, SaveWritesSummaryAndReport) {
     // Numbered on from the start line, without gaps.
     EXPECT_NE(log.find("7|"), std::string::npos);
     EXPECT_EQ(log.find("8|"), std::string::npos);
+}
+
+// The parallel driver's lists from survivors ordered best first: the worst
+// from the end, pairs of the i-th best and i-th worst, both cut at mu.
+TEST(Param, PublishOrderFillsTheDriversLists) {
+    const std::vector<int> order = {4, 2, 0, 1, 3};
+    struct Case {
+        int nworst, npairs;
+        std::vector<int> worst, pairs;
+    };
+    const Case cases[] = {
+        {2, 5, {3, 1}, {4, 3, 2, 1}},
+        {0, 1, {}, {}},
+        {9, 20, {3, 1, 0, 2, 4}, {4, 3, 2, 1, 0, 0, 1, 2, 3, 4}},
+    };
+    for (const Case& c : cases) {
+        KIV_Param param;
+        param.worst = std::make_unique<KIV_List>();
+        param.pairs = std::make_unique<KIV_List>();
+        KIV_initList(param.worst.get(), 4);
+        KIV_initList(param.pairs.get(), 4);
+        KIV_queue(param.worst.get(), 7);  // a previous run's entries go
+        KIV_queue(param.pairs.get(), 7);
+        param.nworst = c.nworst;
+        param.npairs = c.npairs;
+        KIV_Param_publish_order(&param, order.data(), 5);
+        std::vector<int> worst, pairs;
+        for (int i = 0; i < param.worst->size; ++i) worst.push_back(KIV_element(param.worst.get(), i));
+        for (int i = 0; i < param.pairs->size; ++i) pairs.push_back(KIV_element(param.pairs.get(), i));
+        EXPECT_EQ(worst, c.worst) << c.nworst;
+        EXPECT_EQ(pairs, c.pairs) << c.npairs;
+    }
+    KIV_Param absent;  // a sequential run has no lists
+    KIV_Param_publish_order(&absent, order.data(), 5);
+    EXPECT_EQ(absent.worst, nullptr);
+    EXPECT_EQ(absent.pairs, nullptr);
 }
 
 }  // namespace

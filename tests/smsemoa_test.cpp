@@ -16,68 +16,18 @@
 #include <kiv/lib/hv.h>
 #include <kiv/lib/plot.h>
 #include <kiv/lib/random.h>
+#include "tests/support/algorithm_fixture.h"
 #include "tests/support/support.h"
 
 namespace {
 
-void sphere(KIV_MOP* mop, double* f, const double* x) {
-    const int m = mop->nobj;
-    double g = 0;
-    for (int i = m - 1; i < mop->nvar; ++i) g += (x[i] - 0.5) * (x[i] - 0.5);
-    for (int k = 0; k < m; ++k) {
-        double v = 1 + g;
-        for (int i = 0; i < m - 1 - k; ++i) v *= std::cos(x[i] * M_PI / 2);
-        if (k > 0) v *= std::sin(x[m - 1 - k] * M_PI / 2);
-        f[k] = v;
-    }
-    mop->feval += 1;
-}
-
-KIV_MOP sphere_problem(int nobj, int nvar) {
-    KIV_MOP mop;
-    mop.nobj = nobj;
-    mop.nvar = nvar;
-    mop.xmin.assign(nvar, 0.0);
-    mop.xmax.assign(nvar, 1.0);
-    mop.f = sphere;
-    mop.name = "SPHERE";
-    return mop;
-}
-
-using Keys = std::vector<std::pair<std::string, std::string>>;
+using kiv_test::init_population;
+using kiv_test::Keys;
+using kiv_test::sphere_problem;
+using Fixture = kiv_test::ParamFixture;
 
 Keys default_keys(const std::string& psize = "20") {
     return {{"psize", psize}, {"pc", "1"}, {"pm", "-1"}, {"nc", "20"}, {"nm", "20"}};
-}
-
-void clone(KIV_Rand* to, const KIV_Rand& from) {
-    std::copy(std::begin(from.mt), std::end(from.mt), std::begin(to->mt));
-    to->mti = from.mti;
-}
-
-struct Fixture {
-    kiv_test::TempDir dir;
-    KIV_Param param;
-    std::string logpath = dir.file("t.log");
-
-    explicit Fixture(const Keys& keys, KIV_MOP* mop, std::uint64_t seed = 5) {
-        KIV_Param_alloc(&param, static_cast<int>(keys.size()));
-        for (const auto& [k, v] : keys) KIV_Param_set(&param, k.c_str(), v.c_str());
-        param.dbg = std::make_unique<KIV_Debug>();
-        KIV_Debug_alloc(param.dbg.get(), 1, 0, logpath.c_str());
-        param.rand = std::make_unique<KIV_Rand>();
-        KIV_Rand_alloc(param.rand.get(), nullptr, seed);
-        param.stop = std::make_unique<KIV_Stop>();
-        KIV_Stop_alloc(param.stop.get(), mop, param.dbg.get());
-        param.plot = std::make_unique<KIV_Plot>();
-        KIV_Plot_alloc(param.plot.get(), "dumb", mop->name.c_str(), "", 0, mop->nobj, 0);
-    }
-};
-
-void init_population(KIV_Param* param, KIV_Population* pop, KIV_MOP* mop) {
-    testing::internal::CaptureStdout();
-    KIV_Population_init(pop, param->rand.get(), mop);
-    testing::internal::GetCapturedStdout();
 }
 
 // A record for selecting among n rows of nobj objectives.
@@ -238,7 +188,7 @@ TEST(SmsemoaRun, StepDrawOrderAndReplacement) {
     init_population(&fx.param, &pop, &mop);
     for (int step = 0; step < 10; ++step) {
         KIV_Rand ref;
-        clone(&ref, *fx.param.rand);
+        kiv_test::clone_rand(&ref, *fx.param.rand);
         const std::vector<double> before(pop.obj.begin(), pop.obj.begin() + 20 * 3);
         KIV_SMSEMOA_generation(&alg, &fx.param, &pop, &mop);
         const int a = KIV_Rand_int1(&ref, 0, 19);

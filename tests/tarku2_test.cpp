@@ -20,9 +20,15 @@
 #include <kiv/lib/list.h>
 #include <kiv/lib/plot.h>
 #include <kiv/lib/random.h>
+#include "tests/support/algorithm_fixture.h"
 #include "tests/support/support.h"
 
 namespace {
+
+using kiv_test::init_population;
+using kiv_test::Keys;
+using kiv_test::sphere_problem;
+using Fixture = kiv_test::ParamFixture;
 
 // The mu of the first n rows that survival keeps (stable order by rank), with their ranks.
 std::vector<std::pair<int, double>> survivors(const std::vector<double>& rank, int n, int mu) {
@@ -34,66 +40,16 @@ std::vector<std::pair<int, double>> survivors(const std::vector<double>& rank, i
     return out;
 }
 
-// The unit-sphere front of DTLZ2, written here so that the algorithm is
-// tested on its own.
-void sphere(KIV_MOP* mop, double* f, const double* x) {
-    const int m = mop->nobj;
-    double g = 0;
-    for (int i = m - 1; i < mop->nvar; ++i) g += (x[i] - 0.5) * (x[i] - 0.5);
-    for (int k = 0; k < m; ++k) {
-        double v = 1 + g;
-        for (int i = 0; i < m - 1 - k; ++i) v *= std::cos(x[i] * M_PI / 2);
-        if (k > 0) v *= std::sin(x[m - 1 - k] * M_PI / 2);
-        f[k] = v;
-    }
-    mop->feval += 1;
-}
-
 void constant(KIV_MOP* mop, double* f, const double*) {
     for (int k = 0; k < mop->nobj; ++k) f[k] = 1.0;
     mop->feval += 1;
 }
-
-KIV_MOP sphere_problem(int nobj, int nvar) {
-    KIV_MOP mop;
-    mop.nobj = nobj;
-    mop.nvar = nvar;
-    mop.xmin.assign(nvar, 0.0);
-    mop.xmax.assign(nvar, 1.0);
-    mop.f = sphere;
-    mop.name = "SPHERE";
-    return mop;
-}
-
-using Keys = std::vector<std::pair<std::string, std::string>>;
 
 Keys default_keys() {
     return {{"psize", "20"}, {"pc", "0.9"},       {"pm", "-1"},         {"nc", "20"},      {"nm", "20"},
             {"wfile", kiv_test::source_path("examples/weights/W03D_91.txt")},
             {"max_hist", "5"}, {"epsilon", "0.001"}, {"alpha", "0.05"}};
 }
-
-// A programmatic parameter block with a log file, a seeded generator, a stop
-// tracker and a silent plot, as the driver would hand them to the algorithm.
-struct Fixture {
-    kiv_test::TempDir dir;
-    KIV_Param param;
-    std::string logpath = dir.file("t.log");
-
-    explicit Fixture(const Keys& keys, KIV_MOP* mop, std::uint64_t seed = 5) {
-        KIV_Param_alloc(&param, static_cast<int>(keys.size()));
-        for (const auto& [k, v] : keys) KIV_Param_set(&param, k.c_str(), v.c_str());
-        param.dbg = std::make_unique<KIV_Debug>();
-        KIV_Debug_alloc(param.dbg.get(), 1, 0, logpath.c_str());
-        param.rand = std::make_unique<KIV_Rand>();
-        KIV_Rand_alloc(param.rand.get(), nullptr, seed);
-        param.stop = std::make_unique<KIV_Stop>();
-        KIV_Stop_alloc(param.stop.get(), mop, param.dbg.get());
-        param.plot = std::make_unique<KIV_Plot>();
-        KIV_Plot_alloc(param.plot.get(), "dumb", mop->name.c_str(), "", 0, mop->nobj, 0);
-    }
-    std::string log() const { return kiv_test::read_file(logpath); }
-};
 
 std::string fatal_of(const Keys& keys, KIV_MOP* mop) {
     Fixture fx(keys, mop);
@@ -105,12 +61,6 @@ std::string fatal_of(const Keys& keys, KIV_MOP* mop) {
         return e.what();
     }
     return "";
-}
-
-void init_population(KIV_Param* param, KIV_Population* pop, KIV_MOP* mop) {
-    testing::internal::CaptureStdout();
-    KIV_Population_init(pop, param->rand.get(), mop);
-    testing::internal::GetCapturedStdout();
 }
 
 TEST(Tarku2Params, MissingKeysReportTheFirstInReadingOrder) {
