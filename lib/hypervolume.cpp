@@ -697,9 +697,16 @@ double quick(Quick& qk, const Row* set, int n, const double* hi) {
         for (int i = 0; i < n; ++i) {
             const double* q = set[i];
             if (i == pivot || !(q[k] < p[k])) continue;
+            // A row the pivot does not raise is shared, not copied.
+            int u = 0;
+            while (u < t && !(q[static_cast<int>(order[u])] < p[static_cast<int>(order[u])])) ++u;
+            if (u == t) {
+                rows[m++] = q;
+                continue;
+            }
             double* row = qk.arena + (start + static_cast<std::size_t>(m)) * static_cast<std::size_t>(d);
             std::copy(q, q + d, row);
-            for (int u = 0; u < t; ++u) {
+            for (; u < t; ++u) {
                 const int j = static_cast<int>(order[u]);
                 if (row[j] < p[j]) row[j] = p[j];
             }
