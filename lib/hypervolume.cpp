@@ -590,6 +590,7 @@ struct Quick {
     std::size_t used = 0;    // rows in use
     const double** ptrs;     // row pointers, same stack discipline
     bool overflow = false;
+    bool by_count = false;   // split in the order of the rows' counts below the pivot
 };
 
 double quick(Quick& qk, const Row* set, int n, const double* hi) {
@@ -659,27 +660,70 @@ double quick(Quick& qk, const Row* set, int n, const double* hi) {
     }
     const double* p = set[pivot];
     double vol = best;
-    // hi of child k: hi with objective k lowered to the pivot's; hi storage on the arena too.
+    // Child hi and the order of the objectives on the arena too.
     const std::size_t mark = qk.used;
-    if (qk.used + 1 + static_cast<std::size_t>(n) > qk.arena_rows) {
+    if (qk.used + 2 + static_cast<std::size_t>(n) > qk.arena_rows) {
         qk.overflow = true;
         return -1;
     }
     double* child_hi = qk.arena + qk.used * static_cast<std::size_t>(d);
-    qk.used += 1;
+    double* order = child_hi + d;  // objective indices, as doubles
+    qk.used += 2;
+    // The first child keeps its rows as they are, the later ones raise them
+    // in every objective split before. Splitting first in the objectives
+    // where the most rows are better than the pivot puts the big sets where
+    // nothing is raised and leaves the later, raised children few rows: on
+    // real many-objective fronts this halves the boxes made.
+    // Only for sets on the low-dimensional faces of a front (see
+    // measure_rows) and not too small: on points spread over the whole
+    // front, the count order makes more boxes than the objectives' order.
+    for (int k = 0; k < d; ++k) order[k] = k;
+    const bool ordered = qk.by_count && n >= 32;
+    if (ordered) {
+        for (int k = 0; k < d; ++k) {
+            int below = 0;
+            for (int i = 0; i < n; ++i) below += set[i][k] < p[k] ? 1 : 0;
+            child_hi[k] = below;
+        }
+        std::sort(order, order + d, [&](double a, double b) {
+            const double ca = child_hi[static_cast<int>(a)], cb = child_hi[static_cast<int>(b)];
+            return ca > cb || (ca == cb && a < b);
+        });
+    }
     std::copy(hi, hi + d, child_hi);
-    for (int k = 0; k < d; ++k) {
+    for (int t = 0; t < d; ++t) {
+        const int k = static_cast<int>(order[t]);
         child_hi[k] = p[k];
-        if (k > 0) child_hi[k - 1] = hi[k - 1];
+        if (t > 0) {
+            const int prev = static_cast<int>(order[t - 1]);
+            child_hi[prev] = hi[prev];
+        }
         const std::size_t start = qk.used;
         const double** rows = qk.ptrs + start;
         int m = 0;
         for (int i = 0; i < n; ++i) {
             const double* q = set[i];
             if (i == pivot || !(q[k] < p[k])) continue;
+            if (!ordered) {
+                double* row = qk.arena + (start + static_cast<std::size_t>(m)) * static_cast<std::size_t>(d);
+                for (int j = 0; j < k; ++j) row[j] = q[j] > p[j] ? q[j] : p[j];
+                for (int j = k; j < d; ++j) row[j] = q[j];
+                rows[m++] = row;
+                continue;
+            }
+            // A row the pivot does not raise is shared, not copied.
+            int u = 0;
+            while (u < t && !(q[static_cast<int>(order[u])] < p[static_cast<int>(order[u])])) ++u;
+            if (u == t) {
+                rows[m++] = q;
+                continue;
+            }
             double* row = qk.arena + (start + static_cast<std::size_t>(m)) * static_cast<std::size_t>(d);
-            for (int j = 0; j < k; ++j) row[j] = q[j] > p[j] ? q[j] : p[j];
-            for (int j = k; j < d; ++j) row[j] = q[j];
+            std::copy(q, q + d, row);
+            for (; u < t; ++u) {
+                const int j = static_cast<int>(order[u]);
+                if (row[j] < p[j]) row[j] = p[j];
+            }
             rows[m++] = row;
         }
         if (m == 0) continue;
@@ -709,6 +753,18 @@ double measure_rows(KIV_Hypervolume& w, const Row* rows, int n, const double* re
         default: break;
     }
     Quick qk{d, w.arena.data(), w.arena.size() / static_cast<std::size_t>(d), 0, w.arena_rows.data()};
+    // Most coordinates near their least value: the points crowd onto the
+    // front's low-dimensional faces, as on many-objective runs driven by
+    // weight vectors (TARKU2 on DTLZ2 with ten objectives: 67%; random points
+    // on the sphere or the simplex: at most about 41%).
+    long near = 0;
+    for (int k = 0; k < d; ++k) {
+        double lo = rows[0][k];
+        for (int i = 1; i < n; ++i) lo = std::min(lo, rows[i][k]);
+        const double cut = lo + (ref[k] - lo) / (2.0 * d);
+        for (int i = 0; i < n; ++i) near += rows[i][k] < cut ? 1 : 0;
+    }
+    qk.by_count = 2 * near > static_cast<long>(n) * d;
     const double v = quick(qk, rows, n, ref);
     if (!qk.overflow) return v;
     double* flat = w.flat.data();

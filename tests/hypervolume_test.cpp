@@ -133,6 +133,33 @@ TEST(Hypervolume, RandomizedAgainstDimensionSweep) {
     }
 }
 
+// Points crowded onto the front's low-dimensional faces (one or two large
+// objectives, the rest near zero, with ties), as many-objective runs driven
+// by weight vectors give: the divide and conquer splits them in another order
+// and shares the rows the pivot leaves as they are.
+TEST(Hypervolume, FrontsOnLowDimensionalFaces) {
+    std::mt19937_64 rng(21);
+    std::uniform_real_distribution<double> u(0, 1);
+    for (int d : {5, 6, 7}) {
+        for (int s = 0; s < 3; ++s) {
+            const int n = 40 + static_cast<int>(rng() % 30);
+            Points p(static_cast<std::size_t>(n) * d);
+            for (int i = 0; i < n; ++i) {
+                for (int k = 0; k < d; ++k)
+                    p[i * d + k] = s == 0 ? static_cast<double>(rng() % 3) / 100 : 0.02 * u(rng);
+                p[i * d + static_cast<int>(rng() % d)] = 0.3 + 0.7 * u(rng);
+                if (i % 2 == 0) p[i * d + static_cast<int>(rng() % d)] = 0.5 * u(rng);
+            }
+            const std::vector<double> ref(d, 1.1);
+            const double v = run(p, d, ref);
+            const double old = KIV_hv2(p.data(), n, ref.data(), d);
+            SCOPED_TRACE(testing::Message() << "d=" << d << " n=" << n << " set " << s);
+            EXPECT_EQ(printed(v), printed(old));
+            EXPECT_NEAR(v, old, 1e-12 * std::max(1.0, std::fabs(old)));
+        }
+    }
+}
+
 // Exclusive contributions against their definition (total minus the
 // hypervolume without the row) by KIV_hv2, with duplicates, dominated rows,
 // rows outside and masked-out rows.
