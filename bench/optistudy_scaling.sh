@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
-# Scaling of optistudy: one study of 60 small experiments (2 entries × 10
+# Scaling of optistudy: one study of 96 small experiments (2 entries × 16
 # problems × 3 objective counts, 3 runs each) with -j 1, -j C (all cores) and
-# mpirun -np N; then the runner's own cost per experiment, from a study of 60
+# mpirun -np N; then the runner's own cost per experiment, from a study of 96
 # trivial experiments against the same optirun commands run from this script;
 # then the indicator step's share of a 10-objective study.
 #   FEVAL (8000) budget of the scaling study, NP (cores) MPI ranks, REPEAT (3)
@@ -50,7 +50,7 @@ runs = 3
 seed = seeds.txt
 entry = a TARKU2 base.txt
 entry = b TARKU2 other.txt
-problems = DTLZ1 DTLZ2 DTLZ3 DTLZ4 WFG1 WFG2 WFG4 WFG5 WFG6 WFG9
+problems = DTLZ1 DTLZ2 DTLZ3 DTLZ4 DTLZ5 DTLZ6 DTLZ7 WFG1 WFG2 WFG3 WFG4 WFG5 WFG6 WFG7 WFG8 WFG9
 objectives = 2 3 4
 divisions.2 = 39
 divisions.3 = 8

@@ -59,6 +59,36 @@ void KIV_Study_set_problems(const KIV_StudyProblems& problems) { g_problems = pr
 
 namespace {
 
+// Seconds of one evaluation of a configured problem, timed on a fixed set of
+// points spread over its box (at most about a millisecond): only the order in
+// which experiments start depends on it, never a result. Problems that are not
+// real-coded are given a cost by their size.
+double evaluation_seconds(KIV_MOP* mop) {
+    const std::size_t nvar = static_cast<std::size_t>(std::max(mop->nvar, 0));
+    if (mop->f == nullptr || mop->coding != 1 || mop->xmin.size() < nvar || mop->xmax.size() < nvar)
+        return 5e-9 * static_cast<double>(nvar + static_cast<std::size_t>(std::max(mop->nobj, 0)));
+    std::vector<double> x(nvar), f(static_cast<std::size_t>(std::max(mop->nobj, 1)) + 1);
+    const std::int64_t feval = mop->feval;
+    const auto t0 = std::chrono::steady_clock::now();
+    int n = 0;
+    double elapsed = 0;
+    while (n < 400 && (n < 8 || elapsed < 1e-3)) {
+        for (std::size_t j = 0; j < nvar; ++j) {
+            const double u = std::fmod(0.6180339887 * (n + 1) + 0.4142135624 * static_cast<double>(j + 1), 1.0);
+            x[j] = mop->xmin[j] + u * (mop->xmax[j] - mop->xmin[j]);
+        }
+        mop->f(mop, f.data(), x.data());
+        ++n;
+        elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+    }
+    mop->feval = feval;
+    return elapsed / n;
+}
+
+}  // namespace
+
+namespace {
+
 // ---------------------------------------------------------------------------
 // Small helpers
 
@@ -617,6 +647,7 @@ std::vector<KIV_Experiment> KIV_Study_expand(const KIV_Study& study, bool fronts
 
     std::vector<KIV_Experiment> exps;
     std::map<std::string, std::string> weight_digest;  // weight file -> digest (or recipe)
+    std::map<std::string, double> eval_seconds;        // "PROBLEM nobj nvar" -> seconds per evaluation
     for (std::size_t e = 0; e < study.entries.size(); ++e) {
         if (!bases[e].ok) continue;
         const KIV_StudyEntry& entry = study.entries[e];
@@ -723,6 +754,7 @@ std::vector<KIV_Experiment> KIV_Study_expand(const KIV_Study& study, bool fronts
 
                 // The problem through the registry itself, with the experiment's
                 // pairs: unknown names and counts it refuses fail here.
+                double eval_cost = 0;
                 {
                     KIV_Param param;
                     KIV_Param_alloc(&param, static_cast<int>(pairs.size()));
@@ -737,6 +769,11 @@ std::vector<KIV_Experiment> KIV_Study_expand(const KIV_Study& study, bool fronts
                             fail(kiv::format("%s%s has %d objectives, not %d", where.c_str(), problem.c_str(), mop.nobj,
                                              o.nobj));
                         x.prefix = kiv::format("%s_%s_%02dD_R", entry.algorithm.c_str(), mop.name.c_str(), mop.nobj);
+                        const std::string shape = kiv::format("%s %d %d", mop.name.c_str(), mop.nobj, mop.nvar);
+                        auto known = eval_seconds.find(shape);
+                        if (known == eval_seconds.end())
+                            known = eval_seconds.emplace(shape, evaluation_seconds(&mop)).first;
+                        eval_cost = known->second;
                         study_problems().release(&mop);
                     } catch (const kiv::FatalError& err) {
                         fail(where + reason(err.what()));
@@ -744,10 +781,14 @@ std::vector<KIV_Experiment> KIV_Study_expand(const KIV_Study& study, bool fronts
                     KIV_Parser_free(param.parser.get());
                 }
 
+                // Expected seconds: every evaluation costs the problem's own time
+                // plus the selection's share, which grows with psize x nobj
+                // (about 14 ns per member and objective for TARKU2).
                 double feval = 0, psize = 0;
                 parse_double(*get("feval"), &feval);
                 parse_double(*get("psize"), &psize);
-                x.cost = static_cast<double>(study.runs) * std::max(feval, 1.0) * std::max(psize, 1.0) * o.nobj;
+                x.cost = static_cast<double>(study.runs) * std::max(feval, 1.0) *
+                         (eval_cost + 14e-9 * std::max(psize, 1.0) * o.nobj);
 
                 for (const auto& [k, v] : pairs) x.param_text += k + " = " + v + "\n";
                 x.inputs.insert(x.inputs.begin(), {"parameter file", "params.txt", KIV_Sha256_text(x.param_text)});

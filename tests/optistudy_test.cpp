@@ -133,6 +133,27 @@ TEST(Optistudy, OneWorkerAndManyGiveTheSameResults) {
     EXPECT_NE(log.find("end a/DTLZ2_02D worker 0: ok"), std::string::npos) << log;
 }
 
+// Longest expected first: the expectation weighs each problem's measured
+// evaluation time (WFG9's transformations cost many times DTLZ1's sums) and the
+// budget, not the listed order.
+TEST(Optistudy, ExpensiveExperimentsStartFirst) {
+    TempDir dir;
+    populate(dir);
+    dir.write("s.study", "output = out\nruns = 1\nseed = seeds.txt\nentry = a TARKU2 base.txt\n"
+                         "problems = DTLZ1 WFG9\nobjectives = 2 3\ndivisions.2 = 9\npsize.2 = 10\n"
+                         "feval.2 = 300\nfeval.3 = 3000\nwfile.3 = w3.txt\nindicators = HV\n"
+                         "hv_reference = point 4\nfigures = no\n");
+    const auto r = study(dir, {"-j", "1"});
+    ASSERT_EQ(r.status, 0) << r.out << r.err;
+    std::istringstream log(dir.read("out/study.log"));
+    std::string line;
+    std::vector<std::string> started;
+    while (std::getline(log, line))
+        if (line.find(" start ") != std::string::npos) started.push_back(line.substr(line.find(" start ") + 7, 11));
+    const std::vector<std::string> expected = {"a/WFG9_03D ", "a/DTLZ1_03D", "a/WFG9_02D ", "a/DTLZ1_02D"};
+    EXPECT_EQ(started, expected);
+}
+
 TEST(Optistudy, LoggedCommandRerunsAnExperimentToTheSameRunFiles) {
     TempDir dir;
     populate(dir);
