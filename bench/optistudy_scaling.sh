@@ -154,11 +154,12 @@ printf '%-36s %8.3f s\n' "the same optirun commands alone" "$td"
 printf 'runner overhead per experiment: %.2f ms wall, %.2f ms of its own processor time (target < 5 ms)\n' \
   "$(echo "($ts - $td) * 1000 / $n" | bc -l)" "$(echo "$cpu * 1000 / $n" | bc -l)"
 
-# The indicator step of a 10-objective study (HV of 276-point fronts, one
-# task per experiment and indicator on all cores) against its experiments;
-# FEVAL10 sets their budget (default 27600: 100 generations).
+# The indicator step of a 10-objective study (HV of 276-point fronts from
+# 1.1 x the nadir of the true fronts, one task per experiment and indicator on
+# all cores) against its experiments; FEVAL10 sets their budget (default
+# 207000: the 750 generations of the NSGA-III paper's DTLZ2 at 10 objectives).
 cp "$src/examples/weights/W10D_275.txt" .
-sed -e "s/^feval = .*/feval = ${FEVAL10:-27600}/" -e 's/^psize = .*/psize = 276/' base.txt > base10.txt
+sed -e "s/^feval = .*/feval = ${FEVAL10:-207000}/" -e 's/^psize = .*/psize = 276/' base.txt > base10.txt
 cat > ten.txt << STUDY
 output = ten
 runs = 3
@@ -168,7 +169,8 @@ problems = DTLZ2 DTLZ4 WFG4 WFG9
 objectives = 10
 wfile.10 = W10D_275.txt
 indicators = HV
-hv_reference = point 30
+hv_reference = nadir
+reference = refront
 figures = no
 STUDY
 rm -rf ten
