@@ -1319,7 +1319,7 @@ const char* kSyntax =
     "  --analyze  tables, tests and figures of a tidy CSV made elsewhere\n"
     "             (entry,problem,objectives,run,indicator,value)\n"
     "%s";
-const char* kWithMPI = "  under mpirun (or srun), rank 0 hands the experiments out to the other ranks\n";
+const char* kWithMPI = "  under mpirun (or srun), rank 0 hands the experiments out to all ranks, itself included\n";
 const char* kWithoutMPI = "  (built without MPI: no mpirun mode)\n";
 
 std::string self_dir() {

@@ -1,6 +1,6 @@
 // Distribution of a study's experiments over MPI ranks: rank 0 hands out one
-// experiment at a time to whichever rank asks next and runs none itself
-// (unless it is alone). Knows nothing of studies: the caller's hooks start,
+// experiment at a time to whichever rank asks next, and runs one at a time
+// itself in a second thread. Knows nothing of studies: the caller's hooks start,
 // run and record experiments. The operations live in framework/study_mpi.cpp,
 // built into its own library (kiv_mpi) when MPI is found and linked into
 // optistudy only, so the kiv library never needs MPI.
@@ -12,7 +12,7 @@
 struct KIV_StudyMPI_Hooks {
     std::function<void(int index, int rank)> start;              // on rank 0, when handed out
     std::function<void(int index, int rank, int status)> end;    // on rank 0, when reported back
-    std::function<int(int index)> execute;                       // on the rank that runs it
+    std::function<int(int index)> execute;                       // on the rank that runs it (rank 0: in its second thread)
 };
 
 struct KIV_StudyMPI {

@@ -388,7 +388,8 @@ TEST(Optistudy, MpiRanksGiveTheSameResultsAsOneWorker) {
     expect_same(results(one.path() / "out"), results(ranks.path() / "out"));
     const std::string log = ranks.read("out/study.log");
     EXPECT_NE(log.find("MPI"), std::string::npos);
-    EXPECT_EQ(log.find("worker rank 0"), std::string::npos) << "rank 0 ran an experiment";
+    // Rank 0 takes the first experiment itself while it answers the others.
+    EXPECT_NE(log.find("worker rank 0"), std::string::npos) << log;
 }
 
 TEST(Optistudy, BatchTasksThroughGnuParallelGiveTheSameResults) {
