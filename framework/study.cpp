@@ -69,20 +69,25 @@ double evaluation_seconds(KIV_MOP* mop) {
         return 5e-9 * static_cast<double>(nvar + static_cast<std::size_t>(std::max(mop->nobj, 0)));
     std::vector<double> x(nvar), f(static_cast<std::size_t>(std::max(mop->nobj, 1)) + 1);
     const std::int64_t feval = mop->feval;
-    const auto t0 = std::chrono::steady_clock::now();
+    // The least time of batches of 8: a batch that the scheduler cut into
+    // (the machine may be busy) takes longer, never shorter.
+    double best = 0, total = 0;
     int n = 0;
-    double elapsed = 0;
-    while (n < 400 && (n < 8 || elapsed < 1e-3)) {
-        for (std::size_t j = 0; j < nvar; ++j) {
-            const double u = std::fmod(0.6180339887 * (n + 1) + 0.4142135624 * static_cast<double>(j + 1), 1.0);
-            x[j] = mop->xmin[j] + u * (mop->xmax[j] - mop->xmin[j]);
+    for (int batch = 0; batch < 50 && (batch < 3 || total < 1e-3); ++batch) {
+        const auto t0 = std::chrono::steady_clock::now();
+        for (int k = 0; k < 8; ++k, ++n) {
+            for (std::size_t j = 0; j < nvar; ++j) {
+                const double u = std::fmod(0.6180339887 * (n + 1) + 0.4142135624 * static_cast<double>(j + 1), 1.0);
+                x[j] = mop->xmin[j] + u * (mop->xmax[j] - mop->xmin[j]);
+            }
+            mop->f(mop, f.data(), x.data());
         }
-        mop->f(mop, f.data(), x.data());
-        ++n;
-        elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+        const double t = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+        total += t;
+        if (batch == 0 || t < best) best = t;
     }
     mop->feval = feval;
-    return elapsed / n;
+    return best / 8;
 }
 
 }  // namespace
