@@ -11,6 +11,11 @@ rank-sum p-value (Mann-Whitney U) and, Holm-corrected across all lines and
 both indicators, a verdict: '+' the entry is significantly better, '-' worse,
 '=' no significant difference at 0.05. JOBS worker processes. Writes OUT/study.csv and
 OUT/comparison.md (also printed).
+
+A line whose peer was stopped before all its runs is compared on the runs
+(of 1..runs) that both sides have; the table then gives each line's count.
+
+Debian packages: python3-numpy python3-scipy.
 """
 import ctypes
 import multiprocessing
@@ -69,14 +74,21 @@ def main(argv):
     table, out, runs, libpath = argv[1], argv[2], int(argv[3]), argv[4]
     lines = [l.split() for l in open(table) if l.strip() and not l.startswith("#")]
     max_hv = int(os.environ.get("HV_MAX_OBJ", "10"))
-    tasks, keys = [], []
+    tasks, keys, done = [], [], {}
     for entry, peer, prob, nobj, psize, gens, wfile in (l[:7] for l in lines):
         M = int(nobj)
-        for side, name, path in (
+        sides = (
             ("ours", entry, os.path.join(out, "ours", "%s_%s_%02dD_R%%02d.pof" % (entry, prob, M))),
             ("peer", peer, os.path.join(out, "peers", "%s_%s_%02dD_R%%02d.txt" % (peer, prob, M))),
-        ):
-            for r in range(1, runs + 1):
+        )
+        have = [r for r in range(1, runs + 1) if all(os.path.exists(path % r) for _, _, path in sides)]
+        if len(have) < 2:
+            sys.exit("%s %s %s %d: fewer than 2 runs on both sides" % (entry, peer, prob, M))
+        if len(have) < runs:
+            sys.stderr.write("warning: %s %s %s %d: %d of %d runs\n" % (entry, peer, prob, M, len(have), runs))
+        done[(entry, peer, prob, M)] = have
+        for side, name, path in sides:
+            for r in have:
                 tasks.append((libpath, path % r, prob, M, M <= max_hv))
                 keys.append((entry, peer, prob, M, side, name, r))
     with multiprocessing.Pool(int(os.environ.get("JOBS", "6"))) as pool:
@@ -91,13 +103,14 @@ def main(argv):
     for entry, peer, prob, nobj, psize, gens, wfile in (l[:7] for l in lines):
         M = int(nobj)
         vals = {}
+        have = done[(entry, peer, prob, M)]
         for side, name in (("ours", entry), ("peer", peer)):
-            hvs = [values[(entry, peer, prob, M, side, name, r)][0] for r in range(1, runs + 1)]
-            igds = [values[(entry, peer, prob, M, side, name, r)][1] for r in range(1, runs + 1)]
+            hvs = [values[(entry, peer, prob, M, side, name, r)][0] for r in have]
+            igds = [values[(entry, peer, prob, M, side, name, r)][1] for r in have]
             if (name, prob, M) not in seen:
-                for r in range(runs):
-                    csv.append("%s,%s,%d,%d,HV,%.17g" % (name, prob, M, r + 1, hvs[r]))
-                    csv.append("%s,%s,%d,%d,IGD,%.17g" % (name, prob, M, r + 1, igds[r]))
+                for k, r in enumerate(have):
+                    csv.append("%s,%s,%d,%d,HV,%.17g" % (name, prob, M, r, hvs[k]))
+                    csv.append("%s,%s,%d,%d,IGD,%.17g" % (name, prob, M, r, igds[k]))
             seen.add((name, prob, M))
             vals[side] = (np.array(hvs), np.array(igds))
         results.append((entry, peer, prob, M, vals))
@@ -112,8 +125,12 @@ def main(argv):
                 pvals.append(mannwhitneyu(a, b, alternative="two-sided").pvalue)
     adj = holm(np.array(pvals))
 
+    counts = [len(done[r[:4]]) for r in results]
+    partial = any(c != runs for c in counts)
     md = ["| entry | peer | problem | M | HV entry | HV peer | p HV | IGD entry | IGD peer | p IGD | HV | IGD |",
           "|---|---|---|---|---|---|---|---|---|---|---|---|"]
+    if partial:
+        md = [md[0] + " runs |", md[1] + "---|"]
     for i, (entry, peer, prob, M, vals) in enumerate(results):
         cells = [entry, peer, prob, str(M)]
         verdicts = []
@@ -125,9 +142,10 @@ def main(argv):
                 verdicts.append("=")
             else:
                 verdicts.append("+" if (a > b) == larger_better else "-")
-        md.append("| " + " | ".join(cells + verdicts) + " |")
+        md.append("| " + " | ".join(cells + verdicts + ([str(counts[i])] if partial else [])) + " |")
     text = "\n".join(md) + "\n\np: two-sided Wilcoxon rank-sum, Holm-corrected over %d tests; " \
-        "+/-: the entry significantly better/worse (0.05); medians of %d runs.\n" % (len(pvals), runs)
+        "+/-: the entry significantly better/worse (0.05); medians of %s runs.\n" % (
+            len(pvals), "the counted" if partial else "%d" % runs)
     with open(os.path.join(out, "comparison.md"), "w") as fh:
         fh.write(text)
     with open(os.path.join(out, "study.csv"), "w") as fh:

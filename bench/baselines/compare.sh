@@ -10,6 +10,11 @@
 # Each table line runs ENTRY through optirun (keys from entries/ENTRY.txt)
 # and peers/PEER once per run; analyze.py then writes the table of medians,
 # Wilcoxon rank-sum p-values (Holm-corrected) and study.csv.
+# The peers' runs go run by run over the lines, the costliest lines first, so
+# that a comparison stopped early leaves every line with about as many runs;
+# analyze.py then compares each line on the runs both sides have.
+# Debian packages: cmake g++ libpagmo-dev libtbb-dev libboost-serialization-dev
+# python3-numpy python3-scipy python3-deap.
 set -eu
 HERE=$(cd "$(dirname "$0")" && pwd)
 ROOT=$(cd "$HERE/../.." && pwd)
@@ -62,8 +67,9 @@ lib="$BUILD/baselines/libkivbench.so"
 if [ ! -f "$lib" ] || [ -n "$(find "$ROOT/lib" "$ROOT/framework" "$ROOT/benchmark" "$ROOT/algorithms" "$HERE/kivbench.cpp" -newer "$lib" -name '*.[ch]*' | head -1)" ]; then
     objs="$BUILD/baselines/pic"
     mkdir -p "$objs"
+    # The library's sources as CMake takes them: the study runner's MPI module is not one of them.
     ls "$ROOT"/lib/*.cpp "$ROOT"/framework/*.cpp "$ROOT"/benchmark/*.cpp "$ROOT"/algorithms/*.cpp "$HERE/kivbench.cpp" |
-        xargs -P "$JOBS" -I{} sh -c 'g++ -O2 -std=c++20 -fPIC -iquote "$ROOT" -I "$BUILD/kiv_include" -c "{}" -o "$0/$(echo "{}" | tr / _).o"' "$objs"
+        grep -v '/framework/study_mpi\.cpp$' | xargs -P "$JOBS" -I{} sh -c 'g++ -O2 -std=c++20 -fPIC -iquote "$ROOT" -I "$BUILD/kiv_include" -c "{}" -o "$0/$(echo "{}" | tr / _).o"' "$objs"
     g++ -shared -o "$lib" "$objs"/*.o
 fi
 runner="$BUILD/baselines/pagmo_runner"
@@ -72,12 +78,23 @@ if [ ! -f "$runner" ] || [ "$BUILD/libkiv.a" -nt "$runner" ] || [ "$HERE/peers/p
         "$HERE/kivbench.cpp" "$BUILD/libkiv.a" -lpagmo -ltbb -lboost_serialization -lpthread
 fi
 
-# The jobs: the peers' runs first (the slow ones), then one optirun per entry line.
-jobs="$OUT/jobs.txt"
-grep -v '^#' "$TABLE" | grep -e "$FILTER" | awk -v runs="$RUNS" -v peers="${PEERS:-1}" 'NF >= 7 {
-    if (peers != 0) for (r = 1; r <= runs; ++r) print "peer", $2, $3, $4, $5, $6, $7, r
+# The jobs: the peers' runs first (the slow ones; run 1 of every line, then
+# run 2, ..., each run's lines by objectives x psize x generations, largest
+# first), then one optirun per entry line. A file of this invocation's own,
+# so that two invocations with other filters can share OUT.
+jobs="$OUT/jobs.$$.txt"
+trap 'rm -f "$jobs"' EXIT
+grep -v '^#' "$TABLE" | grep -e "$FILTER" | awk 'NF >= 7 { print $4 * $5 * $6, $0 }' | sort -s -k1,1 -rn | cut -d' ' -f2- |
+    awk -v runs="$RUNS" -v peers="${PEERS:-1}" '{
+    line[++n] = $0
     ours[$1 " " $3 " " $4 " " $5 " " $6 " " $7] = 1
-} END { for (k in ours) print "ours", k }' > "$jobs"
+} END {
+    if (peers != 0) for (r = 1; r <= runs; ++r) for (i = 1; i <= n; ++i) {
+        split(line[i], f, " ")
+        print "peer", f[2], f[3], f[4], f[5], f[6], f[7], r
+    }
+    for (k in ours) print "ours", k
+}' > "$jobs"
 echo "$(wc -l < "$jobs") jobs, $JOBS at a time" >&2
 xargs -P "$JOBS" -L 1 "$0" --job < "$jobs"
 

@@ -7,6 +7,9 @@ eta_m = 20). The two programs alternate, one process per run, and each side's
 median wall-clock time is reported with their ratio.
 
   bench/baselines/moead_speed.py [--build build] [--reps 21]
+
+Needs a build with pagmo found (build/bench/pagmo_moead). Debian packages:
+cmake g++ libpagmo-dev.
 """
 import argparse
 import os

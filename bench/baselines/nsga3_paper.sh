@@ -5,6 +5,7 @@
 # (0.5 w / sum w on DTLZ1, w / |w| on DTLZ2-4), as the paper measures it.
 # Environment: BUILD (default build), OUT (default $BUILD/baselines/paper),
 # JOBS (6), RUNS (20), FILTER (grep pattern over the file names).
+# Debian packages: cmake g++ python3-numpy.
 set -eu
 HERE=$(cd "$(dirname "$0")" && pwd)
 ROOT=$(cd "$HERE/../.." && pwd)

@@ -5,6 +5,7 @@
 # operators, and optirun NSGA3 (psize 92, 325 generations) against DEAP's
 # NSGA-III. Prints the median wall-clock seconds and their ratios.
 # Needs the helpers compare.sh builds (run it once, e.g. with FILTER=x).
+# Debian packages: as compare.sh (libpagmo-dev python3-deap python3-numpy).
 set -eu
 HERE=$(cd "$(dirname "$0")" && pwd)
 ROOT=$(cd "$HERE/../.." && pwd)

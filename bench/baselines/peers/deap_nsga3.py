@@ -8,6 +8,8 @@ NSGA3 reads. Variation as in the NSGA-III paper, with DEAP's operators: SBX
 (eta 30) on every pair, polynomial mutation (eta 20, 1/n per variable) on
 every child; parents are paired at random (a shuffled copy of the population).
 The objective vectors of the final population go to output_file.
+
+Debian packages: python3-deap python3-numpy.
 """
 import ctypes
 import os
@@ -46,7 +48,10 @@ def main(argv):
     lib.kivb_bounds(handle, lo.ctypes.data, hi.ctypes.data)
     lo, hi = lo.tolist(), hi.tolist()
     ref_points = np.loadtxt(wfile, comments="#", ndmin=2)
+    # DEAP draws the mating from random and the niching from numpy's global
+    # generator: both are seeded, so that a run repeats.
     random.seed(seed)
+    np.random.seed(seed % 4294967296)
 
     creator.create("FitnessMin", base.Fitness, weights=(-1.0,) * nobj)
     creator.create("Individual", list, fitness=creator.FitnessMin)
