@@ -393,7 +393,9 @@ void KIV_Study_parse_text(KIV_Study* study, const std::string& text, const std::
         } else {
             const std::size_t dot = key.rfind('.');
             const std::string stem = dot == std::string::npos ? key : key.substr(0, dot);
-            if (dot != std::string::npos &&
+            if (key.rfind("psize.", 0) == 0 && std::count(key.begin(), key.end(), '.') == 2) {
+                per_count.push_back({key, value, line});  // psize.M.LABEL
+            } else if (dot != std::string::npos &&
                 (stem == "psize" || stem == "feval" || stem == "wfile" || stem == "divisions" || stem == "hv_point")) {
                 per_count.push_back({key, value, line});
             } else {
@@ -417,19 +419,35 @@ void KIV_Study_parse_text(KIV_Study* study, const std::string& text, const std::
     if (!base_known) parse_error(path, seen["base"], "base entry " + study->base + " is not an entry");
 
     for (const Pending& pc : per_count) {
-        const std::size_t dot = pc.key.rfind('.');
+        // stem.M, or psize.M.LABEL
+        const std::size_t dot = pc.key.find('.');
         const std::string stem = pc.key.substr(0, dot);
+        std::string count = pc.key.substr(dot + 1), label;
+        if (const std::size_t second = count.find('.'); second != std::string::npos) {
+            label = count.substr(second + 1);
+            count = count.substr(0, second);
+            bool known = false;
+            for (const KIV_StudyEntry& e : study->entries) known = known || e.label == label;
+            if (!known) parse_error(path, pc.line, "key " + pc.key + ": " + label + " is not an entry");
+        }
         long long m = 0;
-        if (!parse_long(pc.key.substr(dot + 1), 2, 100, &m))
+        if (!parse_long(count, 2, 100, &m))
             parse_error(path, pc.line, "key " + pc.key + " must end in an objective count");
         KIV_StudyObjectives* o = objectives_of(study, static_cast<int>(m));
         if (o == nullptr) parse_error(path, pc.line, "objective count " + std::to_string(m) + " is not in objectives");
         const std::vector<std::string> w = words(pc.value);
         long long n = 0;
         if (stem == "psize") {
-            if (!parse_long(pc.value, 2, 10000000, &n) || n % 2 != 0)
-                parse_error(path, pc.line, "psize must be an even count >= 2");
-            o->psize = n;
+            // One entry's own count may be odd (MOEAD's equals its weights);
+            // its algorithm refuses what does not suit it when it starts.
+            if (!label.empty()) {
+                if (!parse_long(pc.value, 2, 10000000, &n)) parse_error(path, pc.line, "psize must be a count >= 2");
+                o->entry_psize[label] = n;
+            } else {
+                if (!parse_long(pc.value, 2, 10000000, &n) || n % 2 != 0)
+                    parse_error(path, pc.line, "psize must be an even count >= 2");
+                o->psize = n;
+            }
         } else if (stem == "feval") {
             if (!parse_long(pc.value, 1, std::numeric_limits<int>::max(), &n))
                 parse_error(path, pc.line, "feval must be a count >= 1");
@@ -688,7 +706,10 @@ std::vector<KIV_Experiment> KIV_Study_expand(const KIV_Study& study, bool fronts
                 set("nobj", std::to_string(o.nobj));
                 set("output", ".");
                 set("seed", study.seed);
-                if (o.psize > 0) set("psize", std::to_string(o.psize));
+                if (const auto own = o.entry_psize.find(entry.label); own != o.entry_psize.end())
+                    set("psize", std::to_string(own->second));
+                else if (o.psize > 0)
+                    set("psize", std::to_string(o.psize));
                 if (o.feval > 0) set("feval", std::to_string(o.feval));
                 if (!o.wfile.empty()) set("wfile", o.wfile);
                 if (!o.divisions.empty()) {

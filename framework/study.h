@@ -19,6 +19,7 @@ struct KIV_StudyEntry {
 struct KIV_StudyObjectives {
     int nobj = 0;
     long long psize = -1;
+    std::map<std::string, long long> entry_psize;  // psize.M.LABEL: one entry's own (MOEAD's = its weights)
     long long feval = -1;
     std::string wfile;                // absolute, or empty
     std::vector<int> divisions;       // weightgen divisions (outer [, inner]), or empty

@@ -154,6 +154,25 @@ TEST(Optistudy, ExpensiveExperimentsStartFirst) {
     EXPECT_EQ(started, expected);
 }
 
+// MOEAD's population is its weight count (10 for 9 divisions, 6 in w3.txt),
+// odd or not, beside the study's psize.2 = 12 for the others.
+TEST(Optistudy, EntryOwnPopulationSize) {
+    TempDir dir;
+    populate(dir);
+    dir.write("moead.txt", "nvar = 0\nnobj = 3\nnpos = 0\noutput = res\nseed = seeds.txt\nfeval = 300\n"
+                           "psize = 6\nplot = 0\nterm = dumb\ndebug = 1\nwfile = w3.txt\nvariant = sbx\n"
+                           "neighbours = 3\nscalarizing = pbi\ntheta = 5\npc = 1\npm = -1\nnc = 20\nnm = 20\n");
+    const std::string text = replaced(study_text("entry = m MOEAD moead.txt\npsize.2.m = 10\n"), "psize.2 = 10",
+                                      "psize.2 = 12");
+    dir.write("s.study", replaced(text, "problems = DTLZ2 WFG4", "problems = DTLZ2"));
+    const auto r = study(dir, {"-j", "4"});
+    ASSERT_EQ(r.status, 0) << r.out << r.err;
+    EXPECT_NE(dir.read("out/experiments/m/DTLZ2_02D/params.txt").find("\npsize = 10\n"), std::string::npos);
+    EXPECT_NE(dir.read("out/experiments/m/DTLZ2_03D/params.txt").find("\npsize = 6\n"), std::string::npos);
+    EXPECT_NE(dir.read("out/experiments/a/DTLZ2_02D/params.txt").find("\npsize = 12\n"), std::string::npos);
+    EXPECT_NE(dir.read("out/study.csv").find("\nm,DTLZ2,2,1,HV,"), std::string::npos);
+}
+
 TEST(Optistudy, LoggedCommandRerunsAnExperimentToTheSameRunFiles) {
     TempDir dir;
     populate(dir);

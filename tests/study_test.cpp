@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -37,6 +38,7 @@ const std::string kStudy =
     "divisions.2 = 19\n"
     "wfile.3 = w3.txt\n"
     "psize.3 = 22\n"
+    "psize.3.a = 21   # one entry's own, odd allowed\n"
     "feval.3 = 900\n"
     "indicators = HV igd+ IGD\n"
     "hv_reference = nadir 1.2\n"
@@ -64,6 +66,7 @@ TEST(StudyFile, ValidStudyDeclaresEverything) {
     EXPECT_EQ(s.objectives[0].divisions, std::vector<int>{19});
     EXPECT_EQ(s.objectives[1].wfile, "/d/w3.txt");
     EXPECT_EQ(s.objectives[1].psize, 22);
+    EXPECT_EQ(s.objectives[1].entry_psize, (std::map<std::string, long long>{{"a", 21}}));
     EXPECT_EQ(s.objectives[1].feval, 900);
     EXPECT_EQ(s.objectives[0].psize, -1);
     EXPECT_EQ(s.indicators, (std::vector<std::string>{"HV", "IGD+", "IGD"}));
@@ -91,7 +94,7 @@ struct BadLine {
 
 TEST(StudyFile, BadLinesNameTheLineAndTheFault) {
     const std::vector<BadLine> cases = {
-        {"", "nonsense\n", "s.study:19: expected \"key = value\""},
+        {"", "nonsense\n", "s.study:20: expected \"key = value\""},
         {"", "colour = red\n", "unknown key colour"},
         {"", "= 3\n", "a line without a key"},
         {"", "runs =\n", "key runs has no value"},
@@ -112,6 +115,9 @@ TEST(StudyFile, BadLinesNameTheLineAndTheFault) {
         {"divisions.2 = 19", "divisions.2 = 1 2 3", "divisions = H [H_inner]"},
         {"wfile.3 = w3.txt", "divisions.3 = 4", ""},  // both for 3 only when both given
         {"psize.3 = 22", "psize.3 = 21", "psize must be an even count"},
+        {"psize.3.a = 21", "psize.3.c = 21", "key psize.3.c: c is not an entry"},
+        {"psize.3.a = 21", "psize.3.a = 1", "psize must be a count >= 2"},
+        {"psize.3.a = 21", "psize.x.a = 21", "key psize.x.a must end in an objective count"},
         {"feval.3 = 900", "feval.3 = -5", "feval must be a count"},
         {"indicators = HV igd+ IGD", "indicators = HV R2", "unknown indicator R2"},
         {"indicators = HV igd+ IGD", "indicators = HV hv", "indicator hv listed twice"},
