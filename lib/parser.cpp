@@ -1,5 +1,6 @@
 #include <kiv/lib/parser.h>
 
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <new>
@@ -139,8 +140,12 @@ int KIV_Parser_get_double(KIV_Parser* parser, double* out, const char* name) {
     const int i = find_param(parser, name);
     if (i < 0) return 0;
     const std::string& text = parser->value[static_cast<std::size_t>(i)];
-    if (!KIV_parse_double(text.c_str(), out))
+    // nan, inf and overflowing values ("1e999") would run on with a value no
+    // key can mean: refused like any other non-number.
+    double v = 0;
+    if (!KIV_parse_double(text.c_str(), &v) || !std::isfinite(v))
         kiv::fatalf("Error, invalid value %s for %s (a number is expected).", text.c_str(), name);
+    *out = v;
     KIV_Debug_printf(parser->dbg, "Parser:get_double:%s=%f", name, *out);
     return 1;
 }

@@ -183,6 +183,9 @@ TEST(Parser, NumberLookupsTakeOnlyWholeNumbers) {
         {"0.9.1", "0.9.1", false, 0, false, 0},
         {"abc", "abc", false, 0, false, 0},
         {"", "", false, 0, false, 0},
+        {"nan", "nan", false, 0, false, 0},
+        {"-inf", "-inf", false, 0, false, 0},
+        {"1e999", "1e999", false, 0, false, 0},
     };
     kiv_test::TempDir dir;
     for (const Case& c : cases) {
