@@ -5,44 +5,49 @@
   SMSEMOA             vs NSGA3 when optirun has it, else TARKU2 and pagmo2's nsga2
 
 Every entry optimizes this toolkit's own problem functions (pagmo through
-bench/baselines/pagmo_moead.cpp). HV is measured by qualind at 1.1 times the
+bench/baselines/pagmo_moead.cpp). MOEAD runs on DTLZ1-4 and WFG1-9 at 3
+objectives (30 000 evaluations) and on DTLZ1-4 at 5 and 10 (the NSGA-III
+paper's generations); SMSEMOA at 3 only. The weight sets: the toolkit's
+shipped 91 and 210 lattices, which pagmo's moead makes as its grid, at 3 and 5
+objectives; at 10, where no lattice has the 275 vectors of the shipped
+two-layer set, pagmo's low-discrepancy set of 275, written by pagmo_moead and
+given to the toolkit's MOEAD as its wfile, so that both sides decompose alike. HV is measured by qualind at 1.1 times the
 nadir of the true front; IGD (mean distance from each true-front point to the
-nearest found point) against lattice points of the analytic DTLZ fronts and
-against a sample of the WFG fronts drawn from the problem functions at their
-optimal distance parameters. Two-sided Wilcoxon rank-sum tests, Holm-corrected
-over every test of the table.
+nearest found point) against the true-front points of fronts.py, the same
+as compare.sh. Two-sided Wilcoxon rank-sum tests (Mann-Whitney U),
+Holm-corrected over every test of the table.
 
-  bench/baselines/moead_smsemoa_compare.py [--build build] [--runs 30] [--jobs 6] [--out DIR] [--quick]
+  bench/baselines/moead_smsemoa_compare.py [--build build] [--runs 30] [--jobs 6] [--out DIR]
+      [--objectives 3,5,10] [--quick]
+
+Needs a build with pagmo found (build/bench/pagmo_moead). Debian packages:
+cmake g++ libpagmo-dev python3-numpy python3-scipy.
 """
 import argparse
-import itertools
 import os
 import subprocess
 import sys
 from concurrent.futures import ThreadPoolExecutor
 
 import numpy as np
-from scipy.stats import ranksums
+from scipy.stats import mannwhitneyu
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import fronts  # noqa: E402
 
 ROOT = os.path.abspath(os.path.join(os.path.dirname(__file__), "..", ".."))
 DTLZ = ["DTLZ1", "DTLZ2", "DTLZ3", "DTLZ4"]
 WFG = ["WFG%d" % i for i in range(1, 10)]
-WEIGHTS = {3: "W03D_91.txt", 5: "W05D_210.txt"}
-# NSGA-III paper generations, used at 5 objectives (MOEA/D evaluates N per generation).
-GENS5 = {"DTLZ1": 600, "DTLZ2": 350, "DTLZ3": 1000, "DTLZ4": 1000}
-LATTICE = {3: 40, 5: 12}
+WEIGHTS = {3: "W03D_91.txt", 5: "W05D_210.txt", 10: "W10D_275.txt"}
+# NSGA-III paper generations at 5 and 10 objectives (MOEA/D evaluates N per generation).
+GENS = {5: {"DTLZ1": 600, "DTLZ2": 350, "DTLZ3": 1000, "DTLZ4": 1000},
+        10: {"DTLZ1": 1000, "DTLZ2": 750, "DTLZ3": 1500, "DTLZ4": 2000}}
+PAGMO_WEIGHTS = {3: "grid", 5: "grid", 10: "low-discrepancy"}
 
 
-def lattice(m, h):
-    pts = []
-    for c in itertools.combinations(range(h + m - 1), m - 1):
-        prev, row = -1, []
-        for x in c:
-            row.append(x - prev - 1)
-            prev = x
-        row.append(h + m - 2 - prev)
-        pts.append(row)
-    return np.array(pts, float) / h
+def weight_count(m):
+    with open(os.path.join(ROOT, "examples", "weights", WEIGHTS[m])) as fp:
+        return int(fp.readline().split()[1])
 
 
 def read_matrix(path):
@@ -59,14 +64,9 @@ def write_matrix(path, a):
 
 
 def true_front(args, problem, m):
-    path = os.path.join(args.out, "front_%s_%d.txt" % (problem, m))
-    if problem in DTLZ:
-        w = lattice(m, LATTICE[m])
-        f = 0.5 * w if problem == "DTLZ1" else w / np.linalg.norm(w, axis=1)[:, None]
-        write_matrix(path, f)
-    else:
-        run([os.path.join(args.build, "bench", "pagmo_moead"), "front", problem, str(m), "6000", path], args.out)
-    return read_matrix(path)
+    f = fronts.true_front(problem, m)
+    write_matrix(os.path.join(args.out, "front_%s_%d.txt" % (problem, m)), f)
+    return f
 
 
 def run(cmd, cwd):
@@ -76,12 +76,23 @@ def run(cmd, cwd):
     return r.stdout
 
 
-def params(m, entry, feval, nvar_hint=None):
+def pagmo_weights(args, m):
+    """pagmo's own weight set where it is not the toolkit's lattice (10 objectives), for MOEAD too."""
+    path = os.path.join(args.out, "W%02dD_pagmo_%d.txt" % (m, weight_count(m)))
+    if not os.path.exists(path):
+        run([os.path.join(args.build, "bench", "pagmo_moead"), "weights", str(m), str(weight_count(m)),
+             PAGMO_WEIGHTS[m], path], args.out)
+    return path
+
+
+def params(args, m, entry, feval, nvar_hint=None):
     common = ["nvar = 0", "nvar_wfg = 0", "nobj = %d" % m, "npos = 0", "output = res", "seed = seeds.txt",
               "feval = %d" % feval, "plot = 0", "term = dumb", "debug = 0"]
     w = os.path.join(ROOT, "examples", "weights", WEIGHTS[m])
-    n = int(open(w).readline().split()[1])
+    n = weight_count(m)
     if entry == "MOEAD":
+        if PAGMO_WEIGHTS[m] != "grid":
+            w = pagmo_weights(args, m)
         return common + ["psize = %d" % n, "wfile = " + w, "variant = de", "neighbours = 20",
                          "scalarizing = tchebycheff", "cr = 1", "f = 0.5", "delta = 0.9", "nr = 2", "pm = -1",
                          "nm = 20"]
@@ -97,23 +108,20 @@ def job_optirun(args, entry, problem, m, feval):
     d = os.path.join(args.out, "%s_%s_%d" % (entry, problem, m))
     os.makedirs(os.path.join(d, "res"), exist_ok=True)
     with open(os.path.join(d, "p.txt"), "w") as fp:
-        fp.write("\n".join(params(m, entry, feval)) + "\n")
+        fp.write("\n".join(params(args, m, entry, feval)) + "\n")
     with open(os.path.join(d, "seeds.txt"), "w") as fp:
         fp.write("".join("%d\n" % (1000 + r) for r in range(args.runs)))
     run([os.path.join(args.build, "bin", "optirun"), entry, "p.txt", problem, str(args.runs)], d)
     return [os.path.join(d, "res", "%s_%s_%02dD_R%02d.pof" % (entry, problem, m, r + 1)) for r in range(args.runs)]
 
 
-def job_pagmo(args, alg, problem, m, pop, feval):
+def job_pagmo(args, alg, problem, m, pop, feval, r):
     d = os.path.join(args.out, "pagmo_%s_%s_%d" % (alg, problem, m))
     os.makedirs(d, exist_ok=True)
-    files = []
-    for r in range(args.runs):
-        f = os.path.join(d, "R%02d.pof" % (r + 1))
-        run([os.path.join(args.build, "bench", "pagmo_moead"), alg, problem, str(m), str(pop), str(feval),
-             str(1000 + r), f], d)
-        files.append(f)
-    return files
+    f = os.path.join(d, "R%02d.pof" % (r + 1))
+    run([os.path.join(args.build, "bench", "pagmo_moead"), alg, problem, str(m), str(pop), str(feval),
+         str(1000 + r), f, PAGMO_WEIGHTS[m]], d)
+    return f
 
 
 def hv(args, f, ref):
@@ -141,8 +149,12 @@ def main():
     ap.add_argument("--runs", type=int, default=30)
     ap.add_argument("--jobs", type=int, default=6)
     ap.add_argument("--out", default=None, help="work directory (default: BUILD/baselines_moead_smsemoa)")
+    ap.add_argument("--objectives", default="3,5,10", help="objective counts of the MOEAD rows (3 adds SMSEMOA's)")
     ap.add_argument("--quick", action="store_true", help="DTLZ only at 3 objectives")
     args = ap.parse_args()
+    counts = [int(v) for v in args.objectives.split(",")]
+    if any(m not in WEIGHTS for m in counts):
+        sys.exit("objective counts: %s" % ", ".join(str(m) for m in sorted(WEIGHTS)))
     args.build = os.path.abspath(args.build)
     args.out = os.path.abspath(args.out or os.path.join(args.build, "baselines_moead_smsemoa"))
     os.makedirs(args.out, exist_ok=True)
@@ -152,42 +164,56 @@ def main():
     base = "NSGA3" if has_nsga3 else "TARKU2"
 
     problems3 = DTLZ if args.quick else DTLZ + WFG
-    cases = [(p, 3) for p in problems3] + ([] if args.quick else [(p, 5) for p in DTLZ])
-    # (row, entry, peer, problem, m): a pair of sides each computed by a job.
+    cases = [(p, m) for m in counts for p in (problems3 if m == 3 else [] if args.quick else DTLZ)]
+    # The costliest first: the many-objective runs, the slow SMSEMOA.
+    cases.sort(key=lambda c: -c[1])
+    # (row, entry, peer, problem, m): a pair of sides each computed by jobs.
     pairs, jobs = [], {}
+    for m in counts:
+        if PAGMO_WEIGHTS[m] != "grid":
+            pagmo_weights(args, m)
     with ThreadPoolExecutor(args.jobs) as ex:
         for p, m in cases:
-            n = 91 if m == 3 else 210
-            fe = 30000 if m == 3 else GENS5[p] * n
-            jobs[("MOEAD", p, m)] = ex.submit(job_optirun, args, "MOEAD", p, m, fe)
-            jobs[("pagmo-moead", p, m)] = ex.submit(job_pagmo, args, "moead", p, m, n, fe)
+            n = weight_count(m)
+            fe = 30000 if m == 3 else GENS[m][p] * n
+            if m == 3:
+                jobs[("SMSEMOA", p, m)] = [ex.submit(job_optirun, args, "SMSEMOA", p, m, 30000)]
+            jobs[("MOEAD", p, m)] = [ex.submit(job_optirun, args, "MOEAD", p, m, fe)]
+            jobs[("pagmo-moead", p, m)] = [ex.submit(job_pagmo, args, "moead", p, m, n, fe, r) for r in range(args.runs)]
             pairs.append(("MOEAD", "pagmo-moead", p, m))
             if m == 3:
-                jobs[("SMSEMOA", p, m)] = ex.submit(job_optirun, args, "SMSEMOA", p, m, 30000)
-                jobs[(base, p, m)] = ex.submit(job_optirun, args, base, p, m, 30000)
-                jobs[("pagmo-nsga2", p, m)] = ex.submit(job_pagmo, args, "nsga2", p, m, 92, 30000)
+                jobs[(base, p, m)] = [ex.submit(job_optirun, args, base, p, m, 30000)]
+                jobs[("pagmo-nsga2", p, m)] = [ex.submit(job_pagmo, args, "nsga2", p, m, 92, 30000, r)
+                                               for r in range(args.runs)]
                 pairs.append(("SMSEMOA", base, p, m))
                 pairs.append(("SMSEMOA", "pagmo-nsga2", p, m))
-        files = {k: v.result() for k, v in jobs.items()}
+        files = {}
+        for k, fs in jobs.items():
+            got = [f.result() for f in fs]
+            files[k] = got[0] if len(got) == 1 and isinstance(got[0], list) else got
 
-    values = {}
-    for p, m in cases:
-        front = true_front(args, p, m)
-        ref = 1.1 * front.max(axis=0)
-        for k, fs in files.items():
-            if k[1] != p or k[2] != m:
-                continue
-            hvs, igds = [], []
-            for f in fs:
-                hvs.append(hv(args, f, ref))
-                igds.append(igd(front, read_matrix(f)))
-            values[k] = (np.array(hvs), np.array(igds))
+        # HV (exact, costly at 10 objectives) on the same pool; IGD here.
+        values, pending = {}, {}
+        for p, m in cases:
+            front = true_front(args, p, m)
+            ref = 1.1 * fronts.nadir(p, m)
+            for k, fs in files.items():
+                if k[1] != p or k[2] != m:
+                    continue
+                pending[k] = [ex.submit(hv, args, f, ref) for f in fs]
+                values[k] = np.array([igd(front, read_matrix(f)) for f in fs])
+        values = {k: (np.array([h.result() for h in pending[k]]), values[k]) for k in pending}
+
+    def wilcoxon(a, b):
+        if np.all(a == a[0]) and np.all(b == a[0]):
+            return 1.0
+        return mannwhitneyu(a, b, alternative="two-sided").pvalue
 
     rows, ps = [], []
     for a, b, p, m in pairs:
         (ha, ia), (hb, ib) = values[(a, p, m)], values[(b, p, m)]
-        ph = ranksums(ha, hb).pvalue
-        pi = ranksums(ia, ib).pvalue
+        ph = wilcoxon(ha, hb)
+        pi = wilcoxon(ia, ib)
         rows.append((a, b, p, m, np.median(ha), np.median(hb), ph, np.median(ia), np.median(ib), pi))
         ps += [ph, pi]
     adj = holm(ps)

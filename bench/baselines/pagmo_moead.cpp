@@ -3,10 +3,19 @@
 // so that both sides optimize the very same definitions. Also samples the
 // optimal fronts of the WFG problems from the same functions.
 //
-//   pagmo_moead moead|nsga2 PROBLEM NOBJ POPSIZE FEVAL SEED OUT
+//   pagmo_moead moead|nsga2 PROBLEM NOBJ POPSIZE FEVAL SEED OUT [WEIGHTS]
 //   pagmo_moead front PROBLEM NOBJ POINTS OUT
+//   pagmo_moead weights NOBJ POINTS grid|low-discrepancy|random OUT
 //
 // OUT gets the final objective vectors in the toolkit's matrix format.
+// WEIGHTS, pagmo's weight generation of moead: grid (the default; POPSIZE
+// must then be a simplex-lattice count), low-discrepancy or random. No
+// lattice has 275 points at 10 objectives, the two-layer set the toolkit
+// uses there, hence the others; `weights` writes the set pagmo's moead makes
+// (the seed only matters for random), so that the toolkit's MOEAD can be
+// given the very same weights.
+// Debian package: libpagmo-dev (CMake builds this with the benchmarks when
+// it finds pagmo).
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -16,6 +25,7 @@
 
 #include <pagmo/algorithms/moead.hpp>
 #include <pagmo/algorithms/nsga2.hpp>
+#include <pagmo/utils/multi_objective.hpp>
 #include <pagmo/population.hpp>
 #include <pagmo/problem.hpp>
 
@@ -92,17 +102,33 @@ void front(const char* name, int nobj, int points, const char* out) {
     write(rows, nobj, out);
 }
 
+std::string weight_method(const std::string& w) {
+    const std::string m = w == "low-discrepancy" ? "low discrepancy" : w;
+    if (m != "grid" && m != "low discrepancy" && m != "random") kiv::fatalf("Error, unknown weight generation %s.", w.c_str());
+    return m;
+}
+
 int body(int argc, char** argv) {
     if (argc == 6 && std::string(argv[1]) == "front") {
         front(argv[2], std::atoi(argv[3]), std::atoi(argv[4]), argv[5]);
         return 0;
     }
-    if (argc != 8) {
+    if (argc == 6 && std::string(argv[1]) == "weights") {
+        pagmo::detail::random_engine_type engine(0u);
+        const auto w = pagmo::decomposition_weights(static_cast<unsigned>(std::atoi(argv[2])),
+                                                    static_cast<unsigned>(std::atoi(argv[3])), weight_method(argv[4]), engine);
+        write(w, std::atoi(argv[2]), argv[5]);
+        return 0;
+    }
+    if (argc != 8 && argc != 9) {
         std::printf(
-            "Syntax: %s moead|nsga2 PROBLEM NOBJ POPSIZE FEVAL SEED OUT\n       %s front PROBLEM NOBJ POINTS OUT\n",
-            argv[0], argv[0]);
+            "Syntax: %s moead|nsga2 PROBLEM NOBJ POPSIZE FEVAL SEED OUT [grid|low-discrepancy|random]\n"
+            "       %s front PROBLEM NOBJ POINTS OUT\n"
+            "       %s weights NOBJ POINTS grid|low-discrepancy|random OUT\n",
+            argv[0], argv[0], argv[0]);
         return 1;
     }
+    const std::string weights = weight_method(argc == 9 ? argv[8] : "grid");
     const std::string alg = argv[1];
     const int nobj = std::atoi(argv[3]);
     const unsigned pop_size = static_cast<unsigned>(std::atoi(argv[4]));
@@ -115,7 +141,7 @@ int body(int argc, char** argv) {
     const unsigned gen = static_cast<unsigned>((feval - static_cast<long>(pop_size)) / static_cast<long>(pop_size));
     const double pm = 1.0 / s->mop.nvar;
     if (alg == "moead") {
-        pagmo::algorithm a{pagmo::moead(gen, "grid", "tchebycheff", 20u, 1.0, 0.5, 20.0, 0.9, 2u, true, seed)};
+        pagmo::algorithm a{pagmo::moead(gen, weights, "tchebycheff", 20u, 1.0, 0.5, 20.0, 0.9, 2u, true, seed)};
         pop = a.evolve(pop);
     } else if (alg == "nsga2") {
         pagmo::algorithm a{pagmo::nsga2(gen, 0.9, 20.0, pm, 20.0, seed)};
