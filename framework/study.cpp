@@ -1021,7 +1021,7 @@ std::string failure_message(const KIV_Experiment& exp, int status) {
 
 }  // namespace
 
-void KIV_Study_prepare(const KIV_Study& study, const KIV_Experiment& exp, const std::string& bindir) {
+int KIV_Study_prepare(const KIV_Study& study, const KIV_Experiment& exp, const std::string& bindir) {
     (void)study;
     std::error_code ec;
     if (!exp.weight_source.empty()) {
@@ -1047,12 +1047,17 @@ void KIV_Study_prepare(const KIV_Study& study, const KIV_Experiment& exp, const 
     }
     // An unfinished attempt is thrown away whole: the experiment starts again
     // from its first run.
+    int cut_short = 0;
     if (fs::exists(exp.workdir, ec)) {
-        for (const fs::directory_entry& d : fs::directory_iterator(exp.workdir, ec)) fs::remove_all(d.path(), ec);
+        for (const fs::directory_entry& d : fs::directory_iterator(exp.workdir, ec)) {
+            if (d.path().extension() == ".pof") ++cut_short;
+            fs::remove_all(d.path(), ec);
+        }
     }
     fs::create_directories(exp.workdir, ec);
     if (ec) kiv::fatalf("Error, cannot create %s: %s\n", exp.workdir.c_str(), ec.message().c_str());
     write_atomic((fs::path(exp.workdir) / kParams).string(), exp.param_text);
+    return cut_short;
 }
 
 int KIV_Study_spawn(const KIV_Experiment& exp, int runs, const std::string& optirun) {
@@ -1619,7 +1624,9 @@ int KIV_Study_run(int argc, char** argv, const KIV_StudyMPI* mpi_ops) {
             return 0;
         }
         check_program((fs::path(bindir) / "weightgen").string());
-        KIV_Study_prepare(study, x, bindir);
+        if (const int cut = KIV_Study_prepare(study, x, bindir); cut > 0)
+            log.line(kiv::format("rerun %s from its first run: an earlier attempt was cut short after %d runs",
+                                 x.name.c_str(), cut));
         const std::string worker = kiv::format("task %lld pid %d", task, static_cast<int>(getpid()));
         log.line("start " + x.name + " worker " + worker + ": " + KIV_Study_command(study, x, optirun));
         const auto t0 = std::chrono::steady_clock::now();
@@ -1651,10 +1658,17 @@ int KIV_Study_run(int argc, char** argv, const KIV_StudyMPI* mpi_ops) {
         if (finished[static_cast<std::size_t>(x.index)]) done_cost += x.cost;
 
     if (!order.empty()) check_program((fs::path(bindir) / "weightgen").string());
-    for (int i : order) KIV_Study_prepare(study, exps[static_cast<std::size_t>(i)], bindir);
+    std::vector<std::string> reruns;
+    for (int i : order) {
+        const KIV_Experiment& x = exps[static_cast<std::size_t>(i)];
+        if (const int cut = KIV_Study_prepare(study, x, bindir); cut > 0)
+            reruns.push_back(kiv::format("rerun %s from its first run: an earlier attempt was cut short after %d runs",
+                                         x.name.c_str(), cut));
+    }
     log.line(kiv::format("study %s: %zu experiments, %d finished before, %zu to run, %s", study.path.c_str(),
                          exps.size(), already, order.size(),
                          mpi ? "MPI" : kiv::format("%d local workers", jobs).c_str()));
+    for (const std::string& r : reruns) log.line(r);
 
     const auto study_t0 = std::chrono::steady_clock::now();
     Progress progress(static_cast<int>(exps.size()), already, total_cost - done_cost);

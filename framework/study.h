@@ -88,7 +88,8 @@ KIV_ExperimentState KIV_Study_state(const KIV_Experiment& exp, std::string* why)
 
 // Writes the generated files an experiment needs (weights, parameter file) and
 // clears whatever an earlier, unfinished attempt left in its working directory.
-void KIV_Study_prepare(const KIV_Study& study, const KIV_Experiment& exp, const std::string& bindir);
+// Returns the number of run files (.pof) that attempt had finished, 0 if none.
+int KIV_Study_prepare(const KIV_Study& study, const KIV_Experiment& exp, const std::string& bindir);
 
 // Runs one experiment's optirun (fork/exec, no shell, standard streams to
 // files) and waits; on success writes the manifest. Returns optirun's status;

@@ -242,6 +242,17 @@ TEST(Optistudy, KilledStudyResumesToTheSameResultsWithoutRerunningFinishedOnes) 
     std::map<std::string, fs::file_time_type> before;
     for (const auto& e : fs::recursive_directory_iterator(killed.path() / "out/experiments"))
         if (e.path().filename() == "manifest.txt") before[e.path().string()] = fs::last_write_time(e.path());
+    // Experiments cut short with some runs written: the log says they start over.
+    std::vector<std::string> cut;
+    for (const auto& e : fs::recursive_directory_iterator(killed.path() / "out/experiments")) {
+        if (!e.is_directory() || fs::exists(e.path() / "manifest.txt")) continue;
+        int runs = 0;
+        for (const auto& f : fs::directory_iterator(e.path())) runs += f.path().extension() == ".pof";
+        if (runs > 0)
+            cut.push_back("rerun " + e.path().parent_path().filename().string() + "/" + e.path().filename().string() +
+                          " from its first run: an earlier attempt was cut short after " + std::to_string(runs) +
+                          " runs");
+    }
 
     const auto again = study(killed, {"-j", "3"});
     ASSERT_EQ(again.status, 0) << again.out << again.err;
@@ -251,6 +262,7 @@ TEST(Optistudy, KilledStudyResumesToTheSameResultsWithoutRerunningFinishedOnes) 
     EXPECT_NE(log.find(std::to_string(done) + " finished before, " + std::to_string(8 - done) + " to run"),
               std::string::npos)
         << log;
+    for (const std::string& c : cut) EXPECT_NE(log.find(c), std::string::npos) << c << "\n" << log;
 }
 
 TEST(Optistudy, ChangedInputsOfFinishedExperimentsAreRefused) {
