@@ -2,9 +2,9 @@
 // non-dominated sorting, problems, reference fronts and weight sets on numpy
 // arrays. Arrays of shape (n, m), float64 in C order, are used in place;
 // other real or integer arrays are converted once; anything that would lose
-// information (complex, object, integers beyond 2^53) is refused. Long
-// computations release the GIL. The library's fatal errors become ValueError
-// (OSError for files that cannot be opened or written).
+// information (complex, object, long double, integers beyond 2^53) is
+// refused. Long computations release the GIL. The library's fatal errors
+// become ValueError (OSError for files that cannot be opened or written).
 #include <pybind11/numpy.h>
 #include <pybind11/pybind11.h>
 #include <pybind11/stl.h>
@@ -74,16 +74,18 @@ Array as_real(const py::handle& obj, const char* what, int ndim) {
     py::array a = py::array::ensure(obj);
     if (!a) throw py::type_error(std::string(what) + " must be an array of numbers");
     const char kind = a.dtype().kind();
-    if (kind != 'f' && kind != 'i' && kind != 'u' && kind != 'b')
-        throw py::value_error(std::string(what) + " must hold real numbers (dtype " +
+    // A long double wider than a double would be rounded to one.
+    if ((kind != 'f' && kind != 'i' && kind != 'u' && kind != 'b') || (kind == 'f' && a.itemsize() > 8))
+        throw py::value_error(std::string(what) + " must hold real numbers that a double holds exactly (dtype " +
                               std::string(py::str(a.dtype())) + " would lose information)");
     if (a.ndim() != ndim)
         throw py::value_error(std::string(what) + " must have " + std::to_string(ndim) + " dimension" +
                               (ndim == 1 ? "" : "s") + ", not " + std::to_string(a.ndim()));
-    if ((kind == 'i' || kind == 'u') && a.itemsize() == 8) {
-        // 64-bit integers beyond 2^53 have no exact double.
-        py::object big = py::module_::import("numpy").attr("abs")(a).attr("max")(py::arg("initial") = 0);
-        if (py::cast<double>(big) > 9007199254740992.0)
+    if ((kind == 'i' || kind == 'u') && a.itemsize() == 8 && a.size() > 0) {
+        // 64-bit integers beyond 2^53 have no exact double. The extremes are
+        // compared, not abs(): abs(-2^63) wraps to itself, a negative number.
+        const double limit = 9007199254740992.0;
+        if (py::cast<double>(a.attr("max")()) > limit || py::cast<double>(a.attr("min")()) < -limit)
             throw py::value_error(std::string(what) + " holds integers that a double cannot represent exactly");
     }
     Array out = Array::ensure(a);
@@ -114,6 +116,29 @@ int to_int(long long v, const char* what) {
     return static_cast<int>(v);
 }
 
+// A count: any whole number (int, numpy integer) at least `least`. A bool is
+// an int to Python (and numpy's bool an index), but True for a count is a
+// mistake, not 1.
+int count_arg(const py::handle& obj, const char* what, int least) {
+    if (PyBool_Check(obj.ptr()) || py::isinstance(obj, py::module_::import("numpy").attr("bool_")))
+        throw py::value_error(std::string(what) + " must be a whole number, not " + std::string(py::repr(obj)));
+    PyObject* index = PyNumber_Index(obj.ptr());
+    if (index == nullptr) {
+        PyErr_Clear();
+        throw py::type_error(std::string(what) + " must be a whole number, not " +
+                             std::string(py::str(py::type::handle_of(obj).attr("__name__"))));
+    }
+    const py::object number = py::reinterpret_steal<py::object>(index);
+    int overflow = 0;
+    const long long v = PyLong_AsLongLongAndOverflow(number.ptr(), &overflow);
+    if (overflow != 0) throw py::value_error(std::string(what) + " is out of range: " + std::string(py::str(number)));
+    const int n = to_int(v, what);
+    if (n < least)
+        throw py::value_error(std::string(what) + " must be at least " + std::to_string(least) + ", not " +
+                              std::to_string(n));
+    return n;
+}
+
 // Names travel to the library as C strings: an embedded NUL would cut them.
 void check_name(const std::string& s, const char* what) {
     if (s.find('\0') != std::string::npos) throw py::value_error(std::string(what) + " contains a NUL character");
@@ -125,13 +150,23 @@ Array points_arg(const py::handle& obj) {
     return p;
 }
 
-Array ref_arg(const py::handle& obj, int m) {
-    Array r = as_real(obj, "ref", 1);
+// A point argument (ref, ideal): m finite values. Unlike the rows of a set,
+// which may hold NaN by the library's rules, a point with inf or NaN has no
+// meaning as a reference (HV would be inf or 0 without a word), so it is
+// refused as qualind and volcalc refuse one.
+Array point_arg(const py::handle& obj, const char* what, int m) {
+    Array r = as_real(obj, what, 1);
     if (r.shape(0) != m)
-        throw py::value_error("ref must have " + std::to_string(m) + " values, one per column of points, not " +
-                              std::to_string(r.shape(0)));
+        throw py::value_error(std::string(what) + " must have " + std::to_string(m) +
+                              " values, one per column of points, not " + std::to_string(r.shape(0)));
+    for (int j = 0; j < m; ++j)
+        if (!std::isfinite(r.data()[j]))
+            throw py::value_error(kiv::format("invalid %s value %g at index %d (a finite number is expected)", what,
+                                              r.data()[j], j));
     return r;
 }
+
+Array ref_arg(const py::handle& obj, int m) { return point_arg(obj, "ref", m); }
 
 // The workspace of n rows and m objectives holds about n*m*(m-3) doubles (a
 // limited front per slicing level from 5 objectives on). Filling one larger
@@ -278,10 +313,7 @@ double r2(const py::object& points, const py::object& weights, const py::object&
     if (nw == 0) throw py::value_error("weights must have at least one row");
     std::vector<double> shifted;
     if (!ideal.is_none()) {
-        const Array z = as_real(ideal, "ideal", 1);
-        if (z.shape(0) != m)
-            throw py::value_error("ideal must have " + std::to_string(m) + " values, one per column of points, not " +
-                                  std::to_string(z.shape(0)));
+        const Array z = point_arg(ideal, "ideal", m);
         shifted.resize(static_cast<std::size_t>(n) * static_cast<std::size_t>(m));
         const double* a = A.data();
         const double* zk = z.data();
@@ -344,8 +376,11 @@ void set_key(KIV_Param* param, const std::string& k, const std::string& v) {
 // A registry problem configured as optirun configures it, evaluated in rows.
 class Problem {
 public:
-    Problem(const std::string& name, long long nobj_arg, long long nvar_arg, long long npos_arg, const py::dict& keys) {
-        const int nobj = to_int(nobj_arg, "nobj"), nvar = to_int(nvar_arg, "nvar"), npos = to_int(npos_arg, "npos");
+    Problem(const std::string& name, const py::object& nobj_arg, const py::object& nvar_arg,
+            const py::object& npos_arg, const py::dict& keys) {
+        // 0: the problem's default count.
+        const int nobj = count_arg(nobj_arg, "nobj", 0), nvar = count_arg(nvar_arg, "nvar", 0),
+                  npos = count_arg(npos_arg, "npos", 0);
         check_counts(nobj, nvar, npos);
         check_name(name, "name");
         quiet_param(&param_, static_cast<int>(keys.size()) + 4);
@@ -411,10 +446,10 @@ py::array_t<double> matrix(std::vector<double>&& v, int rows, int cols) {
     return out;
 }
 
-py::array_t<double> reference_front(const std::string& name, long long nobj_arg, long long n_arg, long long nvar_arg,
-                                    long long npos_arg, const py::dict& keys) {
-    const int nobj = to_int(nobj_arg, "nobj"), n = to_int(n_arg, "n"), nvar = to_int(nvar_arg, "nvar"),
-              npos = to_int(npos_arg, "npos");
+py::array_t<double> reference_front(const std::string& name, const py::object& nobj_arg, const py::object& n_arg,
+                                    const py::object& nvar_arg, const py::object& npos_arg, const py::dict& keys) {
+    const int nobj = count_arg(nobj_arg, "nobj", 0), n = count_arg(n_arg, "n", 1), nvar = count_arg(nvar_arg, "nvar", 0),
+              npos = count_arg(npos_arg, "npos", 0);
     check_counts(nobj, nvar, npos);
     check_name(name, "name");
     KIV_Param param;
@@ -432,12 +467,9 @@ py::array_t<double> reference_front(const std::string& name, long long nobj_arg,
     return matrix(std::move(out), rows, nobj > 0 ? nobj : (rows > 0 ? static_cast<int>(out.size() / rows) : 0));
 }
 
-py::array_t<double> weights(long long nobj_arg, long long divisions_arg, const py::object& inner) {
-    const int nobj = to_int(nobj_arg, "nobj"), divisions = to_int(divisions_arg, "divisions");
-    if (nobj < 2) throw py::value_error("nobj must be at least 2");
-    if (divisions < 1) throw py::value_error("divisions must be at least 1");
-    const int h2 = inner.is_none() ? 0 : to_int(py::cast<long long>(inner), "inner");
-    if (!inner.is_none() && h2 < 1) throw py::value_error("inner must be at least 1");
+py::array_t<double> weights(const py::object& nobj_arg, const py::object& divisions_arg, const py::object& inner) {
+    const int nobj = count_arg(nobj_arg, "nobj", 2), divisions = count_arg(divisions_arg, "divisions", 1);
+    const int h2 = inner.is_none() ? 0 : count_arg(inner, "inner", 1);
     const double total = KIV_Lattice_size(nobj, divisions) + (h2 > 0 ? KIV_Lattice_size(nobj, h2) : 0.0);
     if (total * nobj > 1e8)
         throw py::value_error("too many weight vectors: " + std::to_string(total) + " of " + std::to_string(nobj) +
@@ -516,8 +548,9 @@ points as they are (qualind's R2).)");
           "nearest other point; 0 for fewer than two points.");
 
     py::class_<Problem>(m, "Problem", "A benchmark problem of the registry, configured as optirun configures it.")
-        .def(py::init<const std::string&, long long, long long, long long, const py::dict&>(), py::arg("name"), py::arg("nobj") = 0,
-             py::arg("nvar") = 0, py::arg("npos") = 0, py::arg("keys") = py::dict())
+        .def(py::init<const std::string&, const py::object&, const py::object&, const py::object&, const py::dict&>(),
+             py::arg("name"), py::arg("nobj") = 0, py::arg("nvar") = 0, py::arg("npos") = 0,
+             py::arg("keys") = py::dict())
         .def("evaluate", &Problem::evaluate, py::arg("X"),
              "Objective vectors (n, nobj) of the decision vectors X (n, nvar).")
         .def_property_readonly("bounds", &Problem::bounds, "(lower, upper) bounds of the variables.")
@@ -531,5 +564,7 @@ points as they are (qualind's R2).)");
           "About n points of the true Pareto front of a registry problem, spread evenly.");
     m.def("weights", &weights, py::arg("nobj"), py::arg("divisions"), py::arg("inner") = py::none(),
           "Simplex-lattice weight vectors (as weightgen writes them).");
+    m.def("_real_array", [](const py::object& a, const std::string& what, int ndim) { return as_real(a, what.c_str(), ndim); },
+          py::arg("a"), py::arg("what"), py::arg("ndim"), "An array as float64, refused where that would lose information.");
     m.def("read_matrix", &read_matrix, py::arg("path"), "A matrix text file (run files, result files, weight files).");
 }

@@ -165,6 +165,11 @@ def test_inputs_are_used_in_place_or_converted_once():
     assert kiv.hypervolume(np.asfortranarray(P), [1.1] * 3) == v
     assert kiv.hypervolume(P.astype(np.float32), [1.1] * 3) == kiv.hypervolume(P.astype(np.float32).astype(float), [1.1] * 3)
     assert kiv.hypervolume([[1, 2], [2, 1]], (3, 3)) == 3.0
+    # Integers a double holds exactly are taken, at the edge too.
+    big = np.array([[-2**53, 1], [2**53, 0]])
+    assert kiv.nondominated(big).tolist() == kiv.nondominated(big.astype(float)).tolist()
+    # NaN rows of a set are left out; only the reference point must be finite.
+    assert kiv.hypervolume([[1, 2], [np.nan, 0], [2, 1]], [3, 3]) == 3.0
 
 
 @pytest.mark.parametrize("call,error,text", [
@@ -205,6 +210,39 @@ def test_inputs_are_used_in_place_or_converted_once():
     (lambda: kiv.weights(3, 2**40), ValueError, "divisions is out of range"),
     (lambda: kiv.read_matrix("a\0b"), ValueError, "NUL"),
     (lambda: kiv.read_matrix("/"), ValueError, "Error, missing head /."),
+    # Point arguments must be finite (point sets may hold NaN rows).
+    (lambda: kiv.hypervolume(np.ones((2, 2)), [np.inf, 3]), ValueError,
+     "invalid ref value inf at index 0 (a finite number is expected)"),
+    (lambda: kiv.hypervolume(np.ones((2, 2)), [3, -np.inf]), ValueError, "invalid ref value -inf at index 1"),
+    (lambda: kiv.hypervolume(np.ones((2, 2)), [3, np.nan]), ValueError, "invalid ref value nan at index 1"),
+    (lambda: kiv.hv_contributions(np.ones((2, 2)), [np.nan, 3]), ValueError, "invalid ref value nan"),
+    (lambda: kiv.r2(np.ones((2, 2)), np.ones((1, 2)), ideal=[0, np.inf]), ValueError, "invalid ideal value inf"),
+    # Dtypes a double cannot hold exactly.
+    (lambda: kiv.hypervolume(np.ones((2, 2), np.longdouble), [3, 3]), ValueError, "would lose information"),
+    (lambda: kiv.igd(np.ones((2, 2)), np.ones((2, 2), np.clongdouble)), ValueError, "would lose information"),
+    (lambda: kiv.hypervolume(np.ones((2, 2), object), [3, 3]), ValueError, "would lose information"),
+    (lambda: kiv.hypervolume(np.array([[-2**63, 0]]), [1, 1]), ValueError, "cannot represent exactly"),
+    (lambda: kiv.hypervolume(np.array([[2**64 - 1, 0]], np.uint64), [1, 1]), ValueError, "cannot represent exactly"),
+    (lambda: kiv.hypervolume(np.ones((2, 2)), np.ones(2, np.longdouble)), ValueError, "would lose information"),
+    (lambda: kiv.Problem("ZDT1", nobj=2).evaluate(np.ones((1, 30), np.longdouble)), ValueError, "would lose"),
+    (lambda: kiv.write_matrix(os.devnull, np.ones((2, 2), complex)), ValueError, "would lose information"),
+    (lambda: kiv.write_matrix(os.devnull, np.ones(2)), ValueError, "matrix must have 2 dimensions"),
+    # Counts: a bool is no count, nor is a negative or fractional number.
+    (lambda: kiv.Problem("DTLZ2", nobj=True), ValueError, "nobj must be a whole number, not True"),
+    (lambda: kiv.Problem("DTLZ2", nvar=-1), ValueError, "nvar must be at least 0, not -1"),
+    (lambda: kiv.Problem("DTLZ2", nobj=3.0), TypeError, "nobj must be a whole number, not float"),
+    (lambda: kiv.Problem("DTLZ2", nobj=2**70), ValueError, "nobj is out of range"),
+    (lambda: kiv.reference_front("DTLZ2", 3, True), ValueError, "n must be a whole number, not True"),
+    (lambda: kiv.reference_front("DTLZ2", 3, 0), ValueError, "n must be at least 1"),
+    (lambda: kiv.weights(3, False), ValueError, "divisions must be a whole number, not False"),
+    (lambda: kiv.weights(3, np.True_), ValueError, "divisions must be a whole number, not True"),
+    (lambda: kiv.weights(3, 2, inner=True), ValueError, "inner must be a whole number"),
+    (lambda: kiv.run("TARKU2", "DTLZ2", {}, [1], True), ValueError, "runs must be a whole number, not True"),
+    (lambda: kiv.run("TARKU2", "DTLZ2", {}, [np.True_], 1), ValueError, "a seed must be a whole number, not True"),
+    (lambda: kiv.run("TARKU2", "DTLZ2", {}, [1], 0), ValueError, "runs must be at least 1"),
+    (lambda: kiv.run("TARKU2", "DTLZ2", {}, [1.5], 1), TypeError, "a seed must be a whole number, not float"),
+    (lambda: kiv.run("TARKU2", "DTLZ2", {}, [2**63], 1), ValueError, "a seed must be less than 2**63"),
+    (lambda: kiv.read_run("x", True), ValueError, "run must be a whole number"),
 ])
 def test_bad_input_raises_with_the_toolkits_message(call, error, text):
     with pytest.raises(error) as e:

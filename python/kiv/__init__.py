@@ -8,10 +8,12 @@ reproducible runs of its algorithms, on numpy arrays.
     >>> kiv.hypervolume(front, [2.2, 4.4, 6.6]), kiv.igd(front, kiv.reference_front("WFG4", 3, 500, nvar=24, npos=4))
 
 Arrays are (n, m) float64 in C order; such arrays are used in place, other
-real arrays are converted once. Errors of the toolkit raise ValueError (OSError
-for files); nothing is printed unless set_verbose(True).
+real arrays (integers, float32) are converted once; long double, complex and
+object arrays are refused rather than rounded. Errors of the toolkit raise
+ValueError (OSError for files); nothing is printed unless set_verbose(True).
 """
 
+import operator
 import os
 import shutil
 import subprocess
@@ -20,6 +22,7 @@ import tempfile
 import numpy as np
 
 from ._core import (  # noqa: F401
+    _real_array,
     Problem,
     __version__,
     delta_p,
@@ -47,6 +50,20 @@ __all__ = [
 _HERE = os.path.dirname(os.path.abspath(__file__))
 
 
+def _count(value, what, least):
+    """A whole-number argument: an int or numpy integer (not a bool, which is
+    an int to Python but a mistake as a count), at least `least`."""
+    if isinstance(value, (bool, np.bool_)):
+        raise ValueError("%s must be a whole number, not %r" % (what, value))
+    try:
+        value = operator.index(value)
+    except TypeError:
+        raise TypeError("%s must be a whole number, not %s" % (what, type(value).__name__)) from None
+    if value < least:
+        raise ValueError("%s must be at least %d, not %d" % (what, least, value))
+    return value
+
+
 def optirun_path():
     """The optirun program that run() uses: the one shipped beside this module."""
     path = os.path.join(_HERE, "bin", "optirun")
@@ -57,9 +74,7 @@ def optirun_path():
 
 def write_matrix(path, matrix, fmt="%.17g"):
     """Writes a matrix text file ("# rows cols" and the rows) that reads back exactly."""
-    a = np.asarray(matrix, dtype=np.float64)
-    if a.ndim != 2:
-        raise ValueError("a matrix must have 2 dimensions, not %d" % a.ndim)
+    a = _real_array(matrix, "matrix", 2)
     with open(path, "w") as f:
         f.write("# %d %d\n" % a.shape)
         for row in a:
@@ -69,7 +84,7 @@ def write_matrix(path, matrix, fmt="%.17g"):
 def read_run(prefix, run):
     """(X, F): the decision and objective matrices of run `run` of an experiment,
     read from PREFIX_RNN.pos and PREFIX_RNN.pof as optirun names them."""
-    base = "%s_R%02d" % (prefix, run)
+    base = "%s_R%02d" % (prefix, _count(run, "run", 1))
     return read_matrix(base + ".pos"), read_matrix(base + ".pof")
 
 
@@ -138,12 +153,13 @@ def run(algorithm, problem, params, seeds, runs, optirun=None):
     files for the same parameters and seeds.
 
     params: the parameter-file keys (feval, psize, nobj, ...), as a dict; `output`
-    and `seed` are set by run(). seeds: one integer seed per run (or more).
+    and `seed` are set by run(). seeds: one whole-number seed per run (or more).
     File keys (wfile, ...) may name files by absolute path.
     """
-    if not isinstance(runs, int) or runs < 1:
-        raise ValueError("runs must be a positive whole number")
-    seeds = [int(s) for s in seeds]
+    runs = _count(runs, "runs", 1)
+    seeds = [_count(s, "a seed", -2**63) for s in seeds]
+    if any(s >= 2**63 for s in seeds):
+        raise ValueError("a seed must be less than 2**63")
     if len(seeds) < runs:
         raise ValueError("%d seeds for %d runs" % (len(seeds), runs))
     for key in ("output", "seed"):
