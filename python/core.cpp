@@ -362,7 +362,11 @@ void set_key(KIV_Param* param, const std::string& k, const std::string& v) {
     if (k.empty() || k.find_first_of(key_stops) != std::string::npos || v.find_first_of(value_stops) != std::string::npos)
         throw py::value_error("invalid key or value " + k + " = " + v);
     if (k == "nobj" || k == "nvar" || k == "nvar_wfg" || k == "npos") {
-        // The parser drops blanks and reads the leading number, cut to an int.
+        // The parser takes only a value that is wholly one int (it refuses
+        // "30x" or "1e5" itself), but a whole number above kMaxCount would
+        // pass it and size the problem's vectors: refused here. Blanks are
+        // dropped for this check, as a parameter file drops them, so
+        // "2 147483647" is refused by its size too.
         std::string digits;
         for (char c : v)
             if (c != ' ' && c != '\t') digits += c;
@@ -373,23 +377,55 @@ void set_key(KIV_Param* param, const std::string& k, const std::string& v) {
     KIV_Param_set(param, k.c_str(), v.c_str());
 }
 
+// The keys of a call: those of `keys` (a dict, or None) and the keyword
+// arguments, as text, each key once. Every key must be one of `known`, a
+// null-terminated list: a misspelled key would otherwise be dropped without
+// a word (optirun warns about it; a function can refuse).
+std::vector<std::pair<std::string, std::string>> call_keys(const py::object& keys, const py::kwargs& extra,
+                                                           const char* const* known, const std::string& owner) {
+    std::vector<std::pair<std::string, std::string>> out;
+    auto add = [&](const py::handle& k, const py::handle& v) {
+        if (!py::isinstance<py::str>(k))
+            throw py::type_error("a key must be a str, not " + std::string(py::str(py::type::handle_of(k).attr("__name__"))));
+        const std::string key = py::str(k);
+        for (const auto& kv : out)
+            if (kv.first == key) throw py::value_error("key " + key + " is given twice (in keys and as a keyword argument)");
+        bool ok = false;
+        for (const char* const* p = known; *p != nullptr && !ok; ++p) ok = key == *p;
+        if (!ok) {
+            std::string names;
+            for (const char* const* p = known; *p != nullptr; ++p) names += std::string(names.empty() ? "" : ", ") + *p;
+            throw py::value_error("unknown key " + key + " for " + owner + " (its keys: " + names + ")");
+        }
+        out.emplace_back(key, std::string(py::str(v)));
+    };
+    if (!keys.is_none()) {
+        if (!py::isinstance<py::dict>(keys))
+            throw py::type_error("keys must be a dict, not " + std::string(py::str(py::type::handle_of(keys).attr("__name__"))));
+        for (const auto& [k, v] : py::reinterpret_borrow<py::dict>(keys)) add(k, v);
+    }
+    for (const auto& [k, v] : extra) add(k, v);
+    return out;
+}
+
 // A registry problem configured as optirun configures it, evaluated in rows.
 class Problem {
 public:
     Problem(const std::string& name, const py::object& nobj_arg, const py::object& nvar_arg,
-            const py::object& npos_arg, const py::dict& keys) {
+            const py::object& npos_arg, const py::object& keys_arg, const py::kwargs& extra) {
         // 0: the problem's default count.
         const int nobj = count_arg(nobj_arg, "nobj", 0), nvar = count_arg(nvar_arg, "nvar", 0),
                   npos = count_arg(npos_arg, "npos", 0);
         check_counts(nobj, nvar, npos);
         check_name(name, "name");
+        const auto keys = call_keys(keys_arg, extra, KIV_Benchmark_keys(name.c_str()), name);
         quiet_param(&param_, static_cast<int>(keys.size()) + 4);
         auto set = [&](const std::string& k, const std::string& v) { set_key(&param_, k, v); };
         set("nobj", std::to_string(nobj));
         set("nvar", std::to_string(nvar));
         set("nvar_wfg", std::to_string(nvar));
         set("npos", std::to_string(npos));
-        for (const auto& [k, v] : keys) set(py::str(k), py::str(v));
+        for (const auto& [k, v] : keys) set(k, v);
         guarded([&] {
             KIV_Benchmark_alloc(&mop_, &param_, name.c_str());
             return 0;
@@ -447,17 +483,21 @@ py::array_t<double> matrix(std::vector<double>&& v, int rows, int cols) {
 }
 
 py::array_t<double> reference_front(const std::string& name, const py::object& nobj_arg, const py::object& n_arg,
-                                    const py::object& nvar_arg, const py::object& npos_arg, const py::dict& keys) {
+                                    const py::object& nvar_arg, const py::object& npos_arg, const py::object& keys_arg,
+                                    const py::kwargs& extra) {
     const int nobj = count_arg(nobj_arg, "nobj", 0), n = count_arg(n_arg, "n", 1), nvar = count_arg(nvar_arg, "nvar", 0),
               npos = count_arg(npos_arg, "npos", 0);
     check_counts(nobj, nvar, npos);
     check_name(name, "name");
+    // The keys the front's construction reads (nobj is an argument).
+    static const char* const front_keys[] = {"nvar", "nvar_wfg", "npos", nullptr};
+    const auto keys = call_keys(keys_arg, extra, front_keys, "the reference front of " + name);
     KIV_Param param;
     quiet_param(&param, static_cast<int>(keys.size()) + 3);
     KIV_Param_set(&param, "nvar", std::to_string(nvar).c_str());
     KIV_Param_set(&param, "nvar_wfg", std::to_string(nvar).c_str());
     KIV_Param_set(&param, "npos", std::to_string(npos).c_str());
-    for (const auto& [k, v] : keys) set_key(&param, py::str(k), py::str(v));
+    for (const auto& [k, v] : keys) set_key(&param, k, v);
     std::vector<double> out;
     const int rows = guarded([&] {
         py::gil_scoped_release release;
@@ -548,9 +588,13 @@ points as they are (qualind's R2).)");
           "nearest other point; 0 for fewer than two points.");
 
     py::class_<Problem>(m, "Problem", "A benchmark problem of the registry, configured as optirun configures it.")
-        .def(py::init<const std::string&, const py::object&, const py::object&, const py::object&, const py::dict&>(),
+        .def(py::init<const std::string&, const py::object&, const py::object&, const py::object&, const py::object&,
+                      const py::kwargs&>(),
              py::arg("name"), py::arg("nobj") = 0, py::arg("nvar") = 0, py::arg("npos") = 0,
-             py::arg("keys") = py::dict())
+             py::arg("keys") = py::none(),
+             R"(A problem of the registry: nobj, nvar and npos (0: the problem's default) and
+its other keys as keyword arguments (Problem("KNAPSACK", knapsack_seed=3)) or
+as a dict keys={...}. A key the problem does not read is a ValueError.)")
         .def("evaluate", &Problem::evaluate, py::arg("X"),
              "Objective vectors (n, nobj) of the decision vectors X (n, nvar).")
         .def_property_readonly("bounds", &Problem::bounds, "(lower, upper) bounds of the variables.")
@@ -560,8 +604,9 @@ points as they are (qualind's R2).)");
         .def_property_readonly("name", &Problem::name)
         .def_property_readonly("evaluations", &Problem::evaluations, "Evaluations made so far.");
     m.def("reference_front", &reference_front, py::arg("name"), py::arg("nobj"), py::arg("n"), py::arg("nvar") = 0,
-          py::arg("npos") = 0, py::arg("keys") = py::dict(),
-          "About n points of the true Pareto front of a registry problem, spread evenly.");
+          py::arg("npos") = 0, py::arg("keys") = py::none(),
+          "About n points of the true Pareto front of a registry problem, spread evenly (keys: nvar_wfg, as a "
+          "keyword argument or in keys={...}).");
     m.def("weights", &weights, py::arg("nobj"), py::arg("divisions"), py::arg("inner") = py::none(),
           "Simplex-lattice weight vectors (as weightgen writes them).");
     m.def("_real_array", [](const py::object& a, const std::string& what, int ndim) { return as_real(a, what.c_str(), ndim); },

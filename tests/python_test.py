@@ -141,6 +141,23 @@ def test_sorting_and_contributions_by_hand():
     assert kiv.hypervolume(P[:3], [4, 4]) == 6.0
 
 
+# Extra keys as keyword arguments or as keys={...}, reaching the problem as a
+# parameter file's keys reach mopeval.
+def test_keys_as_keyword_arguments(tmp_path):
+    p = kiv.Problem("KNAPSACK", knapsack_seed=3)
+    X = (np.random.default_rng(2).random((20, p.nvar)) < 0.3).astype(float)
+    F = p.evaluate(X)
+    del p
+    assert np.array_equal(F, kiv.Problem("KNAPSACK", keys={"knapsack_seed": 3}).evaluate(X))
+    kiv.write_matrix(tmp_path / "x.txt", X)
+    (tmp_path / "p.txt").write_text("nobj = 0\nnvar = 0\nnpos = 0\nknapsack_seed = 3\n")
+    prog("mopeval", "p.txt", "KNAPSACK", "x.txt", "f.txt", cwd=tmp_path)
+    assert np.array_equal(F, kiv.read_matrix(str(tmp_path / "f.txt")))
+    front = kiv.reference_front("WFG4", 3, 40, nvar=24, npos=4)
+    assert np.array_equal(front, kiv.reference_front("WFG4", 3, 40, npos=4, nvar_wfg=24))
+    assert np.array_equal(front, kiv.reference_front("WFG4", 3, 40, npos=4, keys={"nvar_wfg": 24}))
+
+
 def test_weights_and_reference_fronts_equal_the_programs(tmp_path):
     prog("weightgen", 10, 3, 2, "w.txt", cwd=tmp_path)
     assert np.array_equal(kiv.weights(10, 3, inner=2), kiv.read_matrix(str(tmp_path / "w.txt")))
@@ -184,7 +201,8 @@ def test_inputs_are_used_in_place_or_converted_once():
      "X must have 24 columns"),
     (lambda: kiv.Problem("NOPROBLEM", nobj=3), ValueError, "Error, unknown function NOPROBLEM."),
     (lambda: kiv.Problem("WFG4", nobj=3, nvar=24, npos=5), ValueError, "npos"),
-    (lambda: kiv.Problem("ZDT1", nobj=2, keys={"a=b": 1}), ValueError, "invalid key"),
+    (lambda: kiv.Problem("ZDT1", nobj=2, keys={"a=b": 1}), ValueError, "unknown key a=b for ZDT1"),
+    (lambda: kiv.Problem("KNAPSACK", keys={"knapsack_seed": "1\nnobj = 3"}), ValueError, "invalid key or value"),
     (lambda: kiv.reference_front("DTLZ5", 5, 100), ValueError, "Error"),
     (lambda: kiv.weights(1, 3), ValueError, "nobj must be at least 2"),
     (lambda: kiv.read_matrix("/nonexistent/file"), OSError, "Error to open file /nonexistent/file"),
@@ -243,6 +261,16 @@ def test_inputs_are_used_in_place_or_converted_once():
     (lambda: kiv.run("TARKU2", "DTLZ2", {}, [1.5], 1), TypeError, "a seed must be a whole number, not float"),
     (lambda: kiv.run("TARKU2", "DTLZ2", {}, [2**63], 1), ValueError, "a seed must be less than 2**63"),
     (lambda: kiv.read_run("x", True), ValueError, "run must be a whole number"),
+    # Keys: only those the problem (or its front) reads, each once.
+    (lambda: kiv.Problem("KNAPSACK", knapsack_seeds=3), ValueError,
+     "unknown key knapsack_seeds for KNAPSACK (its keys: nvar, nvar_wfg, nobj, npos, knapsack_weights"),
+    (lambda: kiv.Problem("ZDT1", keys={"feval": 100}), ValueError, "unknown key feval for ZDT1"),
+    (lambda: kiv.Problem("KNAPSACK", keys={"knapsack_seed": 3}, knapsack_seed=4), ValueError, "given twice"),
+    (lambda: kiv.Problem("ZDT1", keys={1: 2}), TypeError, "a key must be a str"),
+    (lambda: kiv.reference_front("WFG4", 3, 10, npos=4, knapsack_seed=1), ValueError,
+     "unknown key knapsack_seed for the reference front of WFG4 (its keys: nvar, nvar_wfg, npos)"),
+    (lambda: kiv.reference_front("WFG4", 3, 10, keys={"nobj": 3}), ValueError, "unknown key nobj"),
+    (lambda: kiv.Problem("KNAPSACK", knapsack_weights="/nonexistent/w"), OSError, "Error to open file /nonexistent/w"),
 ])
 def test_bad_input_raises_with_the_toolkits_message(call, error, text):
     with pytest.raises(error) as e:
