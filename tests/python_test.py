@@ -158,6 +158,20 @@ def test_keys_as_keyword_arguments(tmp_path):
     assert np.array_equal(front, kiv.reference_front("WFG4", 3, 40, npos=4, keys={"nvar_wfg": 24}))
 
 
+# The library keeps the knapsack instance in global state: a second live
+# KNAPSACK problem would change the first one's values (and freeing it would
+# leave the first reading freed memory), so it is refused.
+def test_one_knapsack_problem_at_a_time():
+    p = kiv.Problem("KNAPSACK", knapsack_seed=3)
+    X = (np.random.default_rng(4).random((10, p.nvar)) < 0.4).astype(float)
+    F = p.evaluate(X)
+    with pytest.raises(ValueError, match="only one KNAPSACK problem can exist at a time"):
+        kiv.Problem("knapsack", knapsack_seed=4)
+    assert np.array_equal(F, p.evaluate(X))
+    del p
+    assert not np.array_equal(F, kiv.Problem("KNAPSACK", knapsack_seed=4).evaluate(X))
+
+
 def test_weights_and_reference_fronts_equal_the_programs(tmp_path):
     prog("weightgen", 10, 3, 2, "w.txt", cwd=tmp_path)
     assert np.array_equal(kiv.weights(10, 3, inner=2), kiv.read_matrix(str(tmp_path / "w.txt")))
