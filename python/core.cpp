@@ -52,6 +52,18 @@ std::string strip(std::string s) {
 // a note and end with an empty fatal error, and the exception needs the text.
 thread_local std::string g_notes;
 
+// The library's messages about a file that cannot be opened, created,
+// written or renamed (its older ones are in Spanish); the others are about
+// values. kiv.run sorts optirun's messages by the same list.
+bool is_file_error(const std::string& msg) {
+    static const char* const prefixes[] = {"Error to open",       "Error to write",      "Error to create",
+                                           "Error al abrir",      "Error, cannot open",  "Error, cannot create",
+                                           "Error, cannot write", "Error in renaming"};
+    for (const char* p : prefixes)
+        if (msg.rfind(p, 0) == 0) return true;
+    return false;
+}
+
 // Runs f with the library's errors turned into Python exceptions.
 template <typename F>
 auto guarded(F&& f) -> decltype(f()) {
@@ -60,8 +72,7 @@ auto guarded(F&& f) -> decltype(f()) {
         return f();
     } catch (const kiv::FatalError& e) {
         const std::string msg = strip(e.what()[0] != '\0' ? std::string(e.what()) : g_notes);
-        if (msg.rfind("Error to open", 0) == 0 || msg.rfind("Error to write", 0) == 0 ||
-            msg.rfind("Error to create", 0) == 0) {
+        if (is_file_error(msg)) {
             PyErr_SetString(PyExc_OSError, msg.c_str());
             throw py::error_already_set();
         }
@@ -640,6 +651,8 @@ as a dict keys={...}. A key the problem does not read is a ValueError.)")
           "keyword argument or in keys={...}).");
     m.def("weights", &weights, py::arg("nobj"), py::arg("divisions"), py::arg("inner") = py::none(),
           "Simplex-lattice weight vectors (as weightgen writes them).");
+    m.def("_is_file_error", &is_file_error, py::arg("message"),
+          "Whether a message of the toolkit is about a file (OSError) rather than a value (ValueError).");
     m.def("_real_array", [](const py::object& a, const std::string& what, int ndim) { return as_real(a, what.c_str(), ndim); },
           py::arg("a"), py::arg("what"), py::arg("ndim"), "An array as float64, refused where that would lose information.");
     m.def("read_matrix", &read_matrix, py::arg("path"), "A matrix text file (run files, result files, weight files).");

@@ -314,6 +314,20 @@ def test_run_equals_optirun(tmp_path):
         kiv.run("TARKU2", "DTLZ2", dict(params, psize=7), seeds, 1)
 
 
+# optirun's refusals as the README sorts them, and its warnings passed on.
+def test_run_errors_and_warnings():
+    params = dict(tarku2_params(), feval=200)
+    with pytest.raises(OSError, match="Error to open file /nonexistent/w.txt"):
+        kiv.run("TARKU2", "DTLZ2", dict(params, wfile="/nonexistent/w.txt"), [1], 1)
+    with pytest.warns(kiv.OptirunWarning, match=r"^Warning, unknown key psizes in params.txt.$"):
+        (X, F), = kiv.run("TARKU2", "DTLZ2", dict(params, psizes=3), [1], 1)
+    assert F.shape == (92, 3)
+    # A misspelled stop key fails the run; its warning says why.
+    misspelled = {("fevals" if k == "feval" else k): v for k, v in params.items()}
+    with pytest.warns(kiv.OptirunWarning, match="unknown key fevals"), pytest.raises(ValueError):
+        kiv.run("TARKU2", "DTLZ2", misspelled, [1], 1)
+
+
 def test_nothing_is_printed_unless_asked(capfd):
     kiv.Problem("ZDT4", nobj=2, nvar=10)
     kiv.Problem("WFG3", nobj=3, nvar=24, npos=4)

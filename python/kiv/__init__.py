@@ -10,7 +10,8 @@ reproducible runs of its algorithms, on numpy arrays.
 Arrays are (n, m) float64 in C order; such arrays are used in place, other
 real arrays (integers, float32) are converted once; long double, complex and
 object arrays are refused rather than rounded. Errors of the toolkit raise
-ValueError (OSError for files); nothing is printed unless set_verbose(True).
+ValueError (OSError for files); optirun's warnings in run() become
+OptirunWarning; nothing is printed unless set_verbose(True).
 """
 
 import operator
@@ -18,10 +19,12 @@ import os
 import shutil
 import subprocess
 import tempfile
+import warnings
 
 import numpy as np
 
 from ._core import (  # noqa: F401
+    _is_file_error,
     _real_array,
     Problem,
     __version__,
@@ -42,12 +45,16 @@ from ._core import (  # noqa: F401
 )
 
 __all__ = [
-    "Problem", "delta_p", "gd", "hv_contributions", "hypervolume", "igd", "igd_plus", "nondominated",
+    "OptirunWarning", "Problem", "delta_p", "gd", "hv_contributions", "hypervolume", "igd", "igd_plus", "nondominated",
     "nondominated_ranks", "optirun_path", "r2", "read_matrix", "read_result", "read_run", "read_summary",
     "reference_front", "run", "set_verbose", "spacing", "weights", "write_matrix",
 ]
 
 _HERE = os.path.dirname(os.path.abspath(__file__))
+
+
+class OptirunWarning(UserWarning):
+    """A warning optirun printed during run() (e.g. "Warning, unknown key fevals in params.txt.")."""
 
 
 def _count(value, what, least):
@@ -155,6 +162,10 @@ def run(algorithm, problem, params, seeds, runs, optirun=None):
     params: the parameter-file keys (feval, psize, nobj, ...), as a dict; `output`
     and `seed` are set by run(). seeds: one whole-number seed per run (or more).
     File keys (wfile, ...) may name files by absolute path.
+
+    optirun's errors raise OSError for a file that cannot be opened or created
+    and ValueError otherwise; its warnings (an unknown key, ...) are issued as
+    OptirunWarning, before the error when it fails.
     """
     runs = _count(runs, "runs", 1)
     seeds = [_count(s, "a seed", -2**63) for s in seeds]
@@ -180,9 +191,13 @@ def run(algorithm, problem, params, seeds, runs, optirun=None):
         os.mkdir(os.path.join(work, "res"))
         done = subprocess.run([exe, algorithm, "params.txt", problem, str(runs)], cwd=work,
                               stdin=subprocess.DEVNULL, stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+        for line in done.stderr.decode(errors="replace").splitlines():
+            if line.strip():
+                warnings.warn(line.strip(), OptirunWarning, stacklevel=2)
         if done.returncode != 0:
             out = done.stdout.decode(errors="replace").strip().splitlines()
-            raise ValueError(out[-1] if out else "optirun failed with status %d" % done.returncode)
+            message = out[-1] if out else "optirun failed with status %d" % done.returncode
+            raise (OSError if _is_file_error(message) else ValueError)(message)
         names = [n for n in os.listdir(os.path.join(work, "res")) if n.endswith("_R01.pof")]
         if len(names) != 1:
             raise ValueError("optirun wrote no run files")
