@@ -2,14 +2,15 @@
 // non-dominated sorting, problems, reference fronts and weight sets on numpy
 // arrays. Arrays of shape (n, m), float64 in C order, are used in place;
 // other real or integer arrays are converted once; anything that would lose
-// information (complex, object, integers beyond 2^53) is refused. Long
-// computations release the GIL. The library's fatal errors become ValueError
-// (OSError for files that cannot be opened or written).
+// information (complex, object, long double, integers beyond 2^53) is
+// refused. Long computations release the GIL. The library's fatal errors
+// become ValueError (OSError for files that cannot be opened or written).
 #include <pybind11/numpy.h>
 #include <pybind11/pybind11.h>
 #include <pybind11/stl.h>
 
 #include <atomic>
+#include <cctype>
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
@@ -51,6 +52,18 @@ std::string strip(std::string s) {
 // a note and end with an empty fatal error, and the exception needs the text.
 thread_local std::string g_notes;
 
+// The library's messages about a file that cannot be opened, created,
+// written or renamed (its older ones are in Spanish); the others are about
+// values. kiv.run sorts optirun's messages by the same list.
+bool is_file_error(const std::string& msg) {
+    static const char* const prefixes[] = {"Error to open",       "Error to write",      "Error to create",
+                                           "Error al abrir",      "Error, cannot open",  "Error, cannot create",
+                                           "Error, cannot write", "Error in renaming"};
+    for (const char* p : prefixes)
+        if (msg.rfind(p, 0) == 0) return true;
+    return false;
+}
+
 // Runs f with the library's errors turned into Python exceptions.
 template <typename F>
 auto guarded(F&& f) -> decltype(f()) {
@@ -59,8 +72,7 @@ auto guarded(F&& f) -> decltype(f()) {
         return f();
     } catch (const kiv::FatalError& e) {
         const std::string msg = strip(e.what()[0] != '\0' ? std::string(e.what()) : g_notes);
-        if (msg.rfind("Error to open", 0) == 0 || msg.rfind("Error to write", 0) == 0 ||
-            msg.rfind("Error to create", 0) == 0) {
+        if (is_file_error(msg)) {
             PyErr_SetString(PyExc_OSError, msg.c_str());
             throw py::error_already_set();
         }
@@ -74,16 +86,18 @@ Array as_real(const py::handle& obj, const char* what, int ndim) {
     py::array a = py::array::ensure(obj);
     if (!a) throw py::type_error(std::string(what) + " must be an array of numbers");
     const char kind = a.dtype().kind();
-    if (kind != 'f' && kind != 'i' && kind != 'u' && kind != 'b')
-        throw py::value_error(std::string(what) + " must hold real numbers (dtype " +
+    // A long double wider than a double would be rounded to one.
+    if ((kind != 'f' && kind != 'i' && kind != 'u' && kind != 'b') || (kind == 'f' && a.itemsize() > 8))
+        throw py::value_error(std::string(what) + " must hold real numbers that a double holds exactly (dtype " +
                               std::string(py::str(a.dtype())) + " would lose information)");
     if (a.ndim() != ndim)
         throw py::value_error(std::string(what) + " must have " + std::to_string(ndim) + " dimension" +
                               (ndim == 1 ? "" : "s") + ", not " + std::to_string(a.ndim()));
-    if ((kind == 'i' || kind == 'u') && a.itemsize() == 8) {
-        // 64-bit integers beyond 2^53 have no exact double.
-        py::object big = py::module_::import("numpy").attr("abs")(a).attr("max")(py::arg("initial") = 0);
-        if (py::cast<double>(big) > 9007199254740992.0)
+    if ((kind == 'i' || kind == 'u') && a.itemsize() == 8 && a.size() > 0) {
+        // 64-bit integers beyond 2^53 have no exact double. The extremes are
+        // compared, not abs(): abs(-2^63) wraps to itself, a negative number.
+        const double limit = 9007199254740992.0;
+        if (py::cast<double>(a.attr("max")()) > limit || py::cast<double>(a.attr("min")()) < -limit)
             throw py::value_error(std::string(what) + " holds integers that a double cannot represent exactly");
     }
     Array out = Array::ensure(a);
@@ -114,6 +128,29 @@ int to_int(long long v, const char* what) {
     return static_cast<int>(v);
 }
 
+// A count: any whole number (int, numpy integer) at least `least`. A bool is
+// an int to Python (and numpy's bool an index), but True for a count is a
+// mistake, not 1.
+int count_arg(const py::handle& obj, const char* what, int least) {
+    if (PyBool_Check(obj.ptr()) || py::isinstance(obj, py::module_::import("numpy").attr("bool_")))
+        throw py::value_error(std::string(what) + " must be a whole number, not " + std::string(py::repr(obj)));
+    PyObject* index = PyNumber_Index(obj.ptr());
+    if (index == nullptr) {
+        PyErr_Clear();
+        throw py::type_error(std::string(what) + " must be a whole number, not " +
+                             std::string(py::str(py::type::handle_of(obj).attr("__name__"))));
+    }
+    const py::object number = py::reinterpret_steal<py::object>(index);
+    int overflow = 0;
+    const long long v = PyLong_AsLongLongAndOverflow(number.ptr(), &overflow);
+    if (overflow != 0) throw py::value_error(std::string(what) + " is out of range: " + std::string(py::str(number)));
+    const int n = to_int(v, what);
+    if (n < least)
+        throw py::value_error(std::string(what) + " must be at least " + std::to_string(least) + ", not " +
+                              std::to_string(n));
+    return n;
+}
+
 // Names travel to the library as C strings: an embedded NUL would cut them.
 void check_name(const std::string& s, const char* what) {
     if (s.find('\0') != std::string::npos) throw py::value_error(std::string(what) + " contains a NUL character");
@@ -125,13 +162,23 @@ Array points_arg(const py::handle& obj) {
     return p;
 }
 
-Array ref_arg(const py::handle& obj, int m) {
-    Array r = as_real(obj, "ref", 1);
+// A point argument (ref, ideal): m finite values. Unlike the rows of a set,
+// which may hold NaN by the library's rules, a point with inf or NaN has no
+// meaning as a reference (HV would be inf or 0 without a word), so it is
+// refused as qualind and volcalc refuse one.
+Array point_arg(const py::handle& obj, const char* what, int m) {
+    Array r = as_real(obj, what, 1);
     if (r.shape(0) != m)
-        throw py::value_error("ref must have " + std::to_string(m) + " values, one per column of points, not " +
-                              std::to_string(r.shape(0)));
+        throw py::value_error(std::string(what) + " must have " + std::to_string(m) +
+                              " values, one per column of points, not " + std::to_string(r.shape(0)));
+    for (int j = 0; j < m; ++j)
+        if (!std::isfinite(r.data()[j]))
+            throw py::value_error(kiv::format("invalid %s value %g at index %d (a finite number is expected)", what,
+                                              r.data()[j], j));
     return r;
 }
+
+Array ref_arg(const py::handle& obj, int m) { return point_arg(obj, "ref", m); }
 
 // The workspace of n rows and m objectives holds about n*m*(m-3) doubles (a
 // limited front per slicing level from 5 objectives on). Filling one larger
@@ -278,10 +325,7 @@ double r2(const py::object& points, const py::object& weights, const py::object&
     if (nw == 0) throw py::value_error("weights must have at least one row");
     std::vector<double> shifted;
     if (!ideal.is_none()) {
-        const Array z = as_real(ideal, "ideal", 1);
-        if (z.shape(0) != m)
-            throw py::value_error("ideal must have " + std::to_string(m) + " values, one per column of points, not " +
-                                  std::to_string(z.shape(0)));
+        const Array z = point_arg(ideal, "ideal", m);
         shifted.resize(static_cast<std::size_t>(n) * static_cast<std::size_t>(m));
         const double* a = A.data();
         const double* zk = z.data();
@@ -330,7 +374,11 @@ void set_key(KIV_Param* param, const std::string& k, const std::string& v) {
     if (k.empty() || k.find_first_of(key_stops) != std::string::npos || v.find_first_of(value_stops) != std::string::npos)
         throw py::value_error("invalid key or value " + k + " = " + v);
     if (k == "nobj" || k == "nvar" || k == "nvar_wfg" || k == "npos") {
-        // The parser drops blanks and reads the leading number, cut to an int.
+        // The parser takes only a value that is wholly one int (it refuses
+        // "30x" or "1e5" itself), but a whole number above kMaxCount would
+        // pass it and size the problem's vectors: refused here. Blanks are
+        // dropped for this check, as a parameter file drops them, so
+        // "2 147483647" is refused by its size too.
         std::string digits;
         for (char c : v)
             if (c != ' ' && c != '\t') digits += c;
@@ -341,28 +389,92 @@ void set_key(KIV_Param* param, const std::string& k, const std::string& v) {
     KIV_Param_set(param, k.c_str(), v.c_str());
 }
 
+// The keys of a call: those of `keys` (a dict, or None) and the keyword
+// arguments, as text, each key once. Every key must be one of `known`, a
+// null-terminated list: a misspelled key would otherwise be dropped without
+// a word (optirun warns about it; a function can refuse).
+std::vector<std::pair<std::string, std::string>> call_keys(const py::object& keys, const py::kwargs& extra,
+                                                           const char* const* known, const std::string& owner) {
+    std::vector<std::pair<std::string, std::string>> out;
+    auto add = [&](const py::handle& k, const py::handle& v) {
+        if (!py::isinstance<py::str>(k))
+            throw py::type_error("a key must be a str, not " + std::string(py::str(py::type::handle_of(k).attr("__name__"))));
+        const std::string key = py::str(k);
+        for (const auto& kv : out)
+            if (kv.first == key) throw py::value_error("key " + key + " is given twice (in keys and as a keyword argument)");
+        bool ok = false;
+        for (const char* const* p = known; *p != nullptr && !ok; ++p) ok = key == *p;
+        if (!ok) {
+            std::string names;
+            for (const char* const* p = known; *p != nullptr; ++p) names += std::string(names.empty() ? "" : ", ") + *p;
+            throw py::value_error("unknown key " + key + " for " + owner + " (its keys: " + names + ")");
+        }
+        out.emplace_back(key, std::string(py::str(v)));
+    };
+    if (!keys.is_none()) {
+        if (!py::isinstance<py::dict>(keys))
+            throw py::type_error("keys must be a dict, not " + std::string(py::str(py::type::handle_of(keys).attr("__name__"))));
+        for (const auto& [k, v] : py::reinterpret_borrow<py::dict>(keys)) add(k, v);
+    }
+    for (const auto& [k, v] : extra) add(k, v);
+    return out;
+}
+
+// The library keeps the knapsack instance in global state: a second KNAPSACK
+// problem would replace the first one's items under it (and freeing either
+// frees both, leaving the other to read freed memory), so one lives at a time.
+std::mutex g_knapsack_mutex;
+bool g_knapsack_live = false;
+
+bool is_knapsack(std::string name) {
+    for (char& c : name) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    return name.rfind("KNAPSACK", 0) == 0;
+}
+
+void release_knapsack() {
+    std::lock_guard<std::mutex> lock(g_knapsack_mutex);
+    g_knapsack_live = false;
+}
+
 // A registry problem configured as optirun configures it, evaluated in rows.
 class Problem {
 public:
-    Problem(const std::string& name, long long nobj_arg, long long nvar_arg, long long npos_arg, const py::dict& keys) {
-        const int nobj = to_int(nobj_arg, "nobj"), nvar = to_int(nvar_arg, "nvar"), npos = to_int(npos_arg, "npos");
+    Problem(const std::string& name, const py::object& nobj_arg, const py::object& nvar_arg,
+            const py::object& npos_arg, const py::object& keys_arg, const py::kwargs& extra) {
+        // 0: the problem's default count.
+        const int nobj = count_arg(nobj_arg, "nobj", 0), nvar = count_arg(nvar_arg, "nvar", 0),
+                  npos = count_arg(npos_arg, "npos", 0);
         check_counts(nobj, nvar, npos);
         check_name(name, "name");
+        const auto keys = call_keys(keys_arg, extra, KIV_Benchmark_keys(name.c_str()), name);
         quiet_param(&param_, static_cast<int>(keys.size()) + 4);
         auto set = [&](const std::string& k, const std::string& v) { set_key(&param_, k, v); };
         set("nobj", std::to_string(nobj));
         set("nvar", std::to_string(nvar));
         set("nvar_wfg", std::to_string(nvar));
         set("npos", std::to_string(npos));
-        for (const auto& [k, v] : keys) set(py::str(k), py::str(v));
-        guarded([&] {
-            KIV_Benchmark_alloc(&mop_, &param_, name.c_str());
-            return 0;
-        });
+        for (const auto& [k, v] : keys) set(k, v);
+        if (is_knapsack(name)) {
+            std::lock_guard<std::mutex> lock(g_knapsack_mutex);
+            if (g_knapsack_live)
+                throw py::value_error("only one KNAPSACK problem can exist at a time (the library keeps its instance "
+                                      "in shared state): delete the other one first");
+            g_knapsack_live = knapsack_ = true;
+        }
+        try {
+            guarded([&] {
+                KIV_Benchmark_alloc(&mop_, &param_, name.c_str());
+                return 0;
+            });
+        } catch (...) {
+            if (knapsack_) release_knapsack();
+            throw;
+        }
         allocated_ = true;
     }
     ~Problem() {
         if (allocated_) KIV_Benchmark_free(&mop_);
+        if (knapsack_) release_knapsack();
         if (param_.parser != nullptr) KIV_Parser_free(param_.parser.get());
     }
     Problem(const Problem&) = delete;
@@ -402,6 +514,7 @@ private:
     KIV_Param param_;
     KIV_MOP mop_;
     bool allocated_ = false;
+    bool knapsack_ = false;
     std::mutex mutex_;
 };
 
@@ -411,18 +524,22 @@ py::array_t<double> matrix(std::vector<double>&& v, int rows, int cols) {
     return out;
 }
 
-py::array_t<double> reference_front(const std::string& name, long long nobj_arg, long long n_arg, long long nvar_arg,
-                                    long long npos_arg, const py::dict& keys) {
-    const int nobj = to_int(nobj_arg, "nobj"), n = to_int(n_arg, "n"), nvar = to_int(nvar_arg, "nvar"),
-              npos = to_int(npos_arg, "npos");
+py::array_t<double> reference_front(const std::string& name, const py::object& nobj_arg, const py::object& n_arg,
+                                    const py::object& nvar_arg, const py::object& npos_arg, const py::object& keys_arg,
+                                    const py::kwargs& extra) {
+    const int nobj = count_arg(nobj_arg, "nobj", 0), n = count_arg(n_arg, "n", 1), nvar = count_arg(nvar_arg, "nvar", 0),
+              npos = count_arg(npos_arg, "npos", 0);
     check_counts(nobj, nvar, npos);
     check_name(name, "name");
+    // The keys the front's construction reads (nobj is an argument).
+    static const char* const front_keys[] = {"nvar", "nvar_wfg", "npos", nullptr};
+    const auto keys = call_keys(keys_arg, extra, front_keys, "the reference front of " + name);
     KIV_Param param;
     quiet_param(&param, static_cast<int>(keys.size()) + 3);
     KIV_Param_set(&param, "nvar", std::to_string(nvar).c_str());
     KIV_Param_set(&param, "nvar_wfg", std::to_string(nvar).c_str());
     KIV_Param_set(&param, "npos", std::to_string(npos).c_str());
-    for (const auto& [k, v] : keys) set_key(&param, py::str(k), py::str(v));
+    for (const auto& [k, v] : keys) set_key(&param, k, v);
     std::vector<double> out;
     const int rows = guarded([&] {
         py::gil_scoped_release release;
@@ -432,12 +549,9 @@ py::array_t<double> reference_front(const std::string& name, long long nobj_arg,
     return matrix(std::move(out), rows, nobj > 0 ? nobj : (rows > 0 ? static_cast<int>(out.size() / rows) : 0));
 }
 
-py::array_t<double> weights(long long nobj_arg, long long divisions_arg, const py::object& inner) {
-    const int nobj = to_int(nobj_arg, "nobj"), divisions = to_int(divisions_arg, "divisions");
-    if (nobj < 2) throw py::value_error("nobj must be at least 2");
-    if (divisions < 1) throw py::value_error("divisions must be at least 1");
-    const int h2 = inner.is_none() ? 0 : to_int(py::cast<long long>(inner), "inner");
-    if (!inner.is_none() && h2 < 1) throw py::value_error("inner must be at least 1");
+py::array_t<double> weights(const py::object& nobj_arg, const py::object& divisions_arg, const py::object& inner) {
+    const int nobj = count_arg(nobj_arg, "nobj", 2), divisions = count_arg(divisions_arg, "divisions", 1);
+    const int h2 = inner.is_none() ? 0 : count_arg(inner, "inner", 1);
     const double total = KIV_Lattice_size(nobj, divisions) + (h2 > 0 ? KIV_Lattice_size(nobj, h2) : 0.0);
     if (total * nobj > 1e8)
         throw py::value_error("too many weight vectors: " + std::to_string(total) + " of " + std::to_string(nobj) +
@@ -516,8 +630,13 @@ points as they are (qualind's R2).)");
           "nearest other point; 0 for fewer than two points.");
 
     py::class_<Problem>(m, "Problem", "A benchmark problem of the registry, configured as optirun configures it.")
-        .def(py::init<const std::string&, long long, long long, long long, const py::dict&>(), py::arg("name"), py::arg("nobj") = 0,
-             py::arg("nvar") = 0, py::arg("npos") = 0, py::arg("keys") = py::dict())
+        .def(py::init<const std::string&, const py::object&, const py::object&, const py::object&, const py::object&,
+                      const py::kwargs&>(),
+             py::arg("name"), py::arg("nobj") = 0, py::arg("nvar") = 0, py::arg("npos") = 0,
+             py::arg("keys") = py::none(),
+             R"(A problem of the registry: nobj, nvar and npos (0: the problem's default) and
+its other keys as keyword arguments (Problem("KNAPSACK", knapsack_seed=3)) or
+as a dict keys={...}. A key the problem does not read is a ValueError.)")
         .def("evaluate", &Problem::evaluate, py::arg("X"),
              "Objective vectors (n, nobj) of the decision vectors X (n, nvar).")
         .def_property_readonly("bounds", &Problem::bounds, "(lower, upper) bounds of the variables.")
@@ -527,9 +646,14 @@ points as they are (qualind's R2).)");
         .def_property_readonly("name", &Problem::name)
         .def_property_readonly("evaluations", &Problem::evaluations, "Evaluations made so far.");
     m.def("reference_front", &reference_front, py::arg("name"), py::arg("nobj"), py::arg("n"), py::arg("nvar") = 0,
-          py::arg("npos") = 0, py::arg("keys") = py::dict(),
-          "About n points of the true Pareto front of a registry problem, spread evenly.");
+          py::arg("npos") = 0, py::arg("keys") = py::none(),
+          "About n points of the true Pareto front of a registry problem, spread evenly (keys: nvar_wfg, as a "
+          "keyword argument or in keys={...}).");
     m.def("weights", &weights, py::arg("nobj"), py::arg("divisions"), py::arg("inner") = py::none(),
           "Simplex-lattice weight vectors (as weightgen writes them).");
+    m.def("_is_file_error", &is_file_error, py::arg("message"),
+          "Whether a message of the toolkit is about a file (OSError) rather than a value (ValueError).");
+    m.def("_real_array", [](const py::object& a, const std::string& what, int ndim) { return as_real(a, what.c_str(), ndim); },
+          py::arg("a"), py::arg("what"), py::arg("ndim"), "An array as float64, refused where that would lose information.");
     m.def("read_matrix", &read_matrix, py::arg("path"), "A matrix text file (run files, result files, weight files).");
 }

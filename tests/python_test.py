@@ -141,6 +141,37 @@ def test_sorting_and_contributions_by_hand():
     assert kiv.hypervolume(P[:3], [4, 4]) == 6.0
 
 
+# Extra keys as keyword arguments or as keys={...}, reaching the problem as a
+# parameter file's keys reach mopeval.
+def test_keys_as_keyword_arguments(tmp_path):
+    p = kiv.Problem("KNAPSACK", knapsack_seed=3)
+    X = (np.random.default_rng(2).random((20, p.nvar)) < 0.3).astype(float)
+    F = p.evaluate(X)
+    del p
+    assert np.array_equal(F, kiv.Problem("KNAPSACK", keys={"knapsack_seed": 3}).evaluate(X))
+    kiv.write_matrix(tmp_path / "x.txt", X)
+    (tmp_path / "p.txt").write_text("nobj = 0\nnvar = 0\nnpos = 0\nknapsack_seed = 3\n")
+    prog("mopeval", "p.txt", "KNAPSACK", "x.txt", "f.txt", cwd=tmp_path)
+    assert np.array_equal(F, kiv.read_matrix(str(tmp_path / "f.txt")))
+    front = kiv.reference_front("WFG4", 3, 40, nvar=24, npos=4)
+    assert np.array_equal(front, kiv.reference_front("WFG4", 3, 40, npos=4, nvar_wfg=24))
+    assert np.array_equal(front, kiv.reference_front("WFG4", 3, 40, npos=4, keys={"nvar_wfg": 24}))
+
+
+# The library keeps the knapsack instance in global state: a second live
+# KNAPSACK problem would change the first one's values (and freeing it would
+# leave the first reading freed memory), so it is refused.
+def test_one_knapsack_problem_at_a_time():
+    p = kiv.Problem("KNAPSACK", knapsack_seed=3)
+    X = (np.random.default_rng(4).random((10, p.nvar)) < 0.4).astype(float)
+    F = p.evaluate(X)
+    with pytest.raises(ValueError, match="only one KNAPSACK problem can exist at a time"):
+        kiv.Problem("knapsack", knapsack_seed=4)
+    assert np.array_equal(F, p.evaluate(X))
+    del p
+    assert not np.array_equal(F, kiv.Problem("KNAPSACK", knapsack_seed=4).evaluate(X))
+
+
 def test_weights_and_reference_fronts_equal_the_programs(tmp_path):
     prog("weightgen", 10, 3, 2, "w.txt", cwd=tmp_path)
     assert np.array_equal(kiv.weights(10, 3, inner=2), kiv.read_matrix(str(tmp_path / "w.txt")))
@@ -165,6 +196,11 @@ def test_inputs_are_used_in_place_or_converted_once():
     assert kiv.hypervolume(np.asfortranarray(P), [1.1] * 3) == v
     assert kiv.hypervolume(P.astype(np.float32), [1.1] * 3) == kiv.hypervolume(P.astype(np.float32).astype(float), [1.1] * 3)
     assert kiv.hypervolume([[1, 2], [2, 1]], (3, 3)) == 3.0
+    # Integers a double holds exactly are taken, at the edge too.
+    big = np.array([[-2**53, 1], [2**53, 0]])
+    assert kiv.nondominated(big).tolist() == kiv.nondominated(big.astype(float)).tolist()
+    # NaN rows of a set are left out; only the reference point must be finite.
+    assert kiv.hypervolume([[1, 2], [np.nan, 0], [2, 1]], [3, 3]) == 3.0
 
 
 @pytest.mark.parametrize("call,error,text", [
@@ -179,7 +215,8 @@ def test_inputs_are_used_in_place_or_converted_once():
      "X must have 24 columns"),
     (lambda: kiv.Problem("NOPROBLEM", nobj=3), ValueError, "Error, unknown function NOPROBLEM."),
     (lambda: kiv.Problem("WFG4", nobj=3, nvar=24, npos=5), ValueError, "npos"),
-    (lambda: kiv.Problem("ZDT1", nobj=2, keys={"a=b": 1}), ValueError, "invalid key"),
+    (lambda: kiv.Problem("ZDT1", nobj=2, keys={"a=b": 1}), ValueError, "unknown key a=b for ZDT1"),
+    (lambda: kiv.Problem("KNAPSACK", keys={"knapsack_seed": "1\nnobj = 3"}), ValueError, "invalid key or value"),
     (lambda: kiv.reference_front("DTLZ5", 5, 100), ValueError, "Error"),
     (lambda: kiv.weights(1, 3), ValueError, "nobj must be at least 2"),
     (lambda: kiv.read_matrix("/nonexistent/file"), OSError, "Error to open file /nonexistent/file"),
@@ -205,6 +242,49 @@ def test_inputs_are_used_in_place_or_converted_once():
     (lambda: kiv.weights(3, 2**40), ValueError, "divisions is out of range"),
     (lambda: kiv.read_matrix("a\0b"), ValueError, "NUL"),
     (lambda: kiv.read_matrix("/"), ValueError, "Error, missing head /."),
+    # Point arguments must be finite (point sets may hold NaN rows).
+    (lambda: kiv.hypervolume(np.ones((2, 2)), [np.inf, 3]), ValueError,
+     "invalid ref value inf at index 0 (a finite number is expected)"),
+    (lambda: kiv.hypervolume(np.ones((2, 2)), [3, -np.inf]), ValueError, "invalid ref value -inf at index 1"),
+    (lambda: kiv.hypervolume(np.ones((2, 2)), [3, np.nan]), ValueError, "invalid ref value nan at index 1"),
+    (lambda: kiv.hv_contributions(np.ones((2, 2)), [np.nan, 3]), ValueError, "invalid ref value nan"),
+    (lambda: kiv.r2(np.ones((2, 2)), np.ones((1, 2)), ideal=[0, np.inf]), ValueError, "invalid ideal value inf"),
+    # Dtypes a double cannot hold exactly.
+    (lambda: kiv.hypervolume(np.ones((2, 2), np.longdouble), [3, 3]), ValueError, "would lose information"),
+    (lambda: kiv.igd(np.ones((2, 2)), np.ones((2, 2), np.clongdouble)), ValueError, "would lose information"),
+    (lambda: kiv.hypervolume(np.ones((2, 2), object), [3, 3]), ValueError, "would lose information"),
+    (lambda: kiv.hypervolume(np.array([[-2**63, 0]]), [1, 1]), ValueError, "cannot represent exactly"),
+    (lambda: kiv.hypervolume(np.array([[2**64 - 1, 0]], np.uint64), [1, 1]), ValueError, "cannot represent exactly"),
+    (lambda: kiv.hypervolume(np.ones((2, 2)), np.ones(2, np.longdouble)), ValueError, "would lose information"),
+    (lambda: kiv.Problem("ZDT1", nobj=2).evaluate(np.ones((1, 30), np.longdouble)), ValueError, "would lose"),
+    (lambda: kiv.write_matrix(os.devnull, np.ones((2, 2), complex)), ValueError, "would lose information"),
+    (lambda: kiv.write_matrix(os.devnull, np.ones(2)), ValueError, "matrix must have 2 dimensions"),
+    # Counts: a bool is no count, nor is a negative or fractional number.
+    (lambda: kiv.Problem("DTLZ2", nobj=True), ValueError, "nobj must be a whole number, not True"),
+    (lambda: kiv.Problem("DTLZ2", nvar=-1), ValueError, "nvar must be at least 0, not -1"),
+    (lambda: kiv.Problem("DTLZ2", nobj=3.0), TypeError, "nobj must be a whole number, not float"),
+    (lambda: kiv.Problem("DTLZ2", nobj=2**70), ValueError, "nobj is out of range"),
+    (lambda: kiv.reference_front("DTLZ2", 3, True), ValueError, "n must be a whole number, not True"),
+    (lambda: kiv.reference_front("DTLZ2", 3, 0), ValueError, "n must be at least 1"),
+    (lambda: kiv.weights(3, False), ValueError, "divisions must be a whole number, not False"),
+    (lambda: kiv.weights(3, np.True_), ValueError, "divisions must be a whole number, not True"),
+    (lambda: kiv.weights(3, 2, inner=True), ValueError, "inner must be a whole number"),
+    (lambda: kiv.run("TARKU2", "DTLZ2", {}, [1], True), ValueError, "runs must be a whole number, not True"),
+    (lambda: kiv.run("TARKU2", "DTLZ2", {}, [np.True_], 1), ValueError, "a seed must be a whole number, not True"),
+    (lambda: kiv.run("TARKU2", "DTLZ2", {}, [1], 0), ValueError, "runs must be at least 1"),
+    (lambda: kiv.run("TARKU2", "DTLZ2", {}, [1.5], 1), TypeError, "a seed must be a whole number, not float"),
+    (lambda: kiv.run("TARKU2", "DTLZ2", {}, [2**63], 1), ValueError, "a seed must be less than 2**63"),
+    (lambda: kiv.read_run("x", True), ValueError, "run must be a whole number"),
+    # Keys: only those the problem (or its front) reads, each once.
+    (lambda: kiv.Problem("KNAPSACK", knapsack_seeds=3), ValueError,
+     "unknown key knapsack_seeds for KNAPSACK (its keys: nvar, nvar_wfg, nobj, npos, knapsack_weights"),
+    (lambda: kiv.Problem("ZDT1", keys={"feval": 100}), ValueError, "unknown key feval for ZDT1"),
+    (lambda: kiv.Problem("KNAPSACK", keys={"knapsack_seed": 3}, knapsack_seed=4), ValueError, "given twice"),
+    (lambda: kiv.Problem("ZDT1", keys={1: 2}), TypeError, "a key must be a str"),
+    (lambda: kiv.reference_front("WFG4", 3, 10, npos=4, knapsack_seed=1), ValueError,
+     "unknown key knapsack_seed for the reference front of WFG4 (its keys: nvar, nvar_wfg, npos)"),
+    (lambda: kiv.reference_front("WFG4", 3, 10, keys={"nobj": 3}), ValueError, "unknown key nobj"),
+    (lambda: kiv.Problem("KNAPSACK", knapsack_weights="/nonexistent/w"), OSError, "Error to open file /nonexistent/w"),
 ])
 def test_bad_input_raises_with_the_toolkits_message(call, error, text):
     with pytest.raises(error) as e:
@@ -232,6 +312,20 @@ def test_run_equals_optirun(tmp_path):
         assert np.array_equal(F, kiv.read_matrix(str(base) + ".pof"))
     with pytest.raises(ValueError, match="Error"):
         kiv.run("TARKU2", "DTLZ2", dict(params, psize=7), seeds, 1)
+
+
+# optirun's refusals as the README sorts them, and its warnings passed on.
+def test_run_errors_and_warnings():
+    params = dict(tarku2_params(), feval=200)
+    with pytest.raises(OSError, match="Error to open file /nonexistent/w.txt"):
+        kiv.run("TARKU2", "DTLZ2", dict(params, wfile="/nonexistent/w.txt"), [1], 1)
+    with pytest.warns(kiv.OptirunWarning, match=r"^Warning, unknown key psizes in params.txt.$"):
+        (X, F), = kiv.run("TARKU2", "DTLZ2", dict(params, psizes=3), [1], 1)
+    assert F.shape == (92, 3)
+    # A misspelled stop key fails the run; its warning says why.
+    misspelled = {("fevals" if k == "feval" else k): v for k, v in params.items()}
+    with pytest.warns(kiv.OptirunWarning, match="unknown key fevals"), pytest.raises(ValueError):
+        kiv.run("TARKU2", "DTLZ2", misspelled, [1], 1)
 
 
 def test_nothing_is_printed_unless_asked(capfd):

@@ -8,18 +8,24 @@ reproducible runs of its algorithms, on numpy arrays.
     >>> kiv.hypervolume(front, [2.2, 4.4, 6.6]), kiv.igd(front, kiv.reference_front("WFG4", 3, 500, nvar=24, npos=4))
 
 Arrays are (n, m) float64 in C order; such arrays are used in place, other
-real arrays are converted once. Errors of the toolkit raise ValueError (OSError
-for files); nothing is printed unless set_verbose(True).
+real arrays (integers, float32) are converted once; long double, complex and
+object arrays are refused rather than rounded. Errors of the toolkit raise
+ValueError (OSError for files); optirun's warnings in run() become
+OptirunWarning; nothing is printed unless set_verbose(True).
 """
 
+import operator
 import os
 import shutil
 import subprocess
 import tempfile
+import warnings
 
 import numpy as np
 
 from ._core import (  # noqa: F401
+    _is_file_error,
+    _real_array,
     Problem,
     __version__,
     delta_p,
@@ -39,12 +45,30 @@ from ._core import (  # noqa: F401
 )
 
 __all__ = [
-    "Problem", "delta_p", "gd", "hv_contributions", "hypervolume", "igd", "igd_plus", "nondominated",
+    "OptirunWarning", "Problem", "delta_p", "gd", "hv_contributions", "hypervolume", "igd", "igd_plus", "nondominated",
     "nondominated_ranks", "optirun_path", "r2", "read_matrix", "read_result", "read_run", "read_summary",
     "reference_front", "run", "set_verbose", "spacing", "weights", "write_matrix",
 ]
 
 _HERE = os.path.dirname(os.path.abspath(__file__))
+
+
+class OptirunWarning(UserWarning):
+    """A warning optirun printed during run() (e.g. "Warning, unknown key fevals in params.txt.")."""
+
+
+def _count(value, what, least):
+    """A whole-number argument: an int or numpy integer (not a bool, which is
+    an int to Python but a mistake as a count), at least `least`."""
+    if isinstance(value, (bool, np.bool_)):
+        raise ValueError("%s must be a whole number, not %r" % (what, value))
+    try:
+        value = operator.index(value)
+    except TypeError:
+        raise TypeError("%s must be a whole number, not %s" % (what, type(value).__name__)) from None
+    if value < least:
+        raise ValueError("%s must be at least %d, not %d" % (what, least, value))
+    return value
 
 
 def optirun_path():
@@ -57,9 +81,7 @@ def optirun_path():
 
 def write_matrix(path, matrix, fmt="%.17g"):
     """Writes a matrix text file ("# rows cols" and the rows) that reads back exactly."""
-    a = np.asarray(matrix, dtype=np.float64)
-    if a.ndim != 2:
-        raise ValueError("a matrix must have 2 dimensions, not %d" % a.ndim)
+    a = _real_array(matrix, "matrix", 2)
     with open(path, "w") as f:
         f.write("# %d %d\n" % a.shape)
         for row in a:
@@ -69,7 +91,7 @@ def write_matrix(path, matrix, fmt="%.17g"):
 def read_run(prefix, run):
     """(X, F): the decision and objective matrices of run `run` of an experiment,
     read from PREFIX_RNN.pos and PREFIX_RNN.pof as optirun names them."""
-    base = "%s_R%02d" % (prefix, run)
+    base = "%s_R%02d" % (prefix, _count(run, "run", 1))
     return read_matrix(base + ".pos"), read_matrix(base + ".pof")
 
 
@@ -138,12 +160,17 @@ def run(algorithm, problem, params, seeds, runs, optirun=None):
     files for the same parameters and seeds.
 
     params: the parameter-file keys (feval, psize, nobj, ...), as a dict; `output`
-    and `seed` are set by run(). seeds: one integer seed per run (or more).
+    and `seed` are set by run(). seeds: one whole-number seed per run (or more).
     File keys (wfile, ...) may name files by absolute path.
+
+    optirun's errors raise OSError for a file that cannot be opened or created
+    and ValueError otherwise; its warnings (an unknown key, ...) are issued as
+    OptirunWarning, before the error when it fails.
     """
-    if not isinstance(runs, int) or runs < 1:
-        raise ValueError("runs must be a positive whole number")
-    seeds = [int(s) for s in seeds]
+    runs = _count(runs, "runs", 1)
+    seeds = [_count(s, "a seed", -2**63) for s in seeds]
+    if any(s >= 2**63 for s in seeds):
+        raise ValueError("a seed must be less than 2**63")
     if len(seeds) < runs:
         raise ValueError("%d seeds for %d runs" % (len(seeds), runs))
     for key in ("output", "seed"):
@@ -164,9 +191,13 @@ def run(algorithm, problem, params, seeds, runs, optirun=None):
         os.mkdir(os.path.join(work, "res"))
         done = subprocess.run([exe, algorithm, "params.txt", problem, str(runs)], cwd=work,
                               stdin=subprocess.DEVNULL, stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+        for line in done.stderr.decode(errors="replace").splitlines():
+            if line.strip():
+                warnings.warn(line.strip(), OptirunWarning, stacklevel=2)
         if done.returncode != 0:
             out = done.stdout.decode(errors="replace").strip().splitlines()
-            raise ValueError(out[-1] if out else "optirun failed with status %d" % done.returncode)
+            message = out[-1] if out else "optirun failed with status %d" % done.returncode
+            raise (OSError if _is_file_error(message) else ValueError)(message)
         names = [n for n in os.listdir(os.path.join(work, "res")) if n.endswith("_R01.pof")]
         if len(names) != 1:
             raise ValueError("optirun wrote no run files")
