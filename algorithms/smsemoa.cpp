@@ -90,7 +90,9 @@ int KIV_SMSEMOA_worst(KIV_SMSEMOA* alg, const double* F, int n, int nobj) {
     if (size == 1) return front[0];
 
     // Reference point: the last front's worst value in every objective plus 1,
-    // so that its extreme members have a contribution too.
+    // so that its extreme members have a contribution too (Beume et al.).
+    // Closer or scale-relative points were measured and rejected: they help
+    // DTLZ4 a little and cost WFG1 much more (README).
     double* ref = alg->ref.data();
     for (int j = 0; j < nobj; ++j) ref[j] = -KIV_MAXD;
     for (int k = 0; k < size; ++k) {
