@@ -22,6 +22,8 @@
 // staircase updates), so their results equal KIV_hv2's bit for bit.
 #include <kiv/lib/hypervolume.h>
 
+#include <sys/mman.h>
+
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
@@ -802,6 +804,27 @@ int select_rows(KIV_Hypervolume& w, const double* data, const int* mask, int n, 
 
 }  // namespace
 
+namespace {
+constexpr std::size_t kHugePage = std::size_t{2} << 20;
+constexpr std::size_t kHugeFrom = std::size_t{1} << 20;
+}  // namespace
+
+void* KIV_workspace_allocate(std::size_t bytes) {
+    if (bytes < kHugeFrom) return ::operator new(bytes);
+    const std::size_t size = (bytes + kHugePage - 1) / kHugePage * kHugePage;
+    void* p = ::operator new(size, std::align_val_t{kHugePage});
+    // Only advice: where huge pages are off the array simply gets small ones.
+    madvise(p, size, MADV_HUGEPAGE);
+    return p;
+}
+
+void KIV_workspace_deallocate(void* p, std::size_t bytes) noexcept {
+    if (bytes < kHugeFrom)
+        ::operator delete(p);
+    else
+        ::operator delete(p, std::align_val_t{kHugePage});
+}
+
 void KIV_Hypervolume_alloc(KIV_Hypervolume* w, int maxpoints, int nobj) {
     if (nobj < 1) kiv::fatalf("Error, the hypervolume workspace needs at least one objective (got %d).", nobj);
     if (maxpoints < 0) kiv::fatalf("Error, negative capacity %d for the hypervolume workspace.", maxpoints);
@@ -810,19 +833,19 @@ void KIV_Hypervolume_alloc(KIV_Hypervolume* w, int maxpoints, int nobj) {
     const std::size_t d = static_cast<std::size_t>(nobj);
     w->nobj = nobj;
     w->maxpoints = maxpoints;
-    w->points.assign(n * d, 0.0);
-    w->origin.assign(n, 0);
-    w->rows.assign(n, nullptr);
-    w->rest.assign(n, nullptr);
-    w->keys.assign(n, KIV_Hypervolume::Key{0, 0, 0, 0});
-    w->zorder.assign(n + 1, 0);
-    w->worder.assign(n, 0);
-    w->slot.assign(n, 0);
-    w->pt.assign(n, KIV_Hypervolume::Pt{0, 0, 0, 0});
-    w->zpos.assign(n + 1, 0);
-    w->stair.assign(n + 2, KIV_Hypervolume::Step{0, 0, 0});
-    w->sx.assign(n + 1, 0.0);
-    w->sy.assign(n + 1, 0.0);
+    w->points.resize(n * d);
+    w->origin.resize(n);
+    w->rows.resize(n);
+    w->rest.resize(n);
+    w->keys.resize(n);
+    w->zorder.resize(n + 1);
+    w->worder.resize(n);
+    w->slot.resize(n);
+    w->pt.resize(n);
+    w->zpos.resize(n + 1);
+    w->stair.resize(n + 2);
+    w->sx.resize(n + 1);
+    w->sy.resize(n + 1);
     // Slots 0..n of the ordered set, in levels of 64-bit words.
     std::size_t bits = n + 1;
     int total = 0;
@@ -836,11 +859,11 @@ void KIV_Hypervolume_alloc(KIV_Hypervolume* w, int maxpoints, int nobj) {
         if (words <= 1) break;
         bits = static_cast<std::size_t>(words);
     }
-    w->bits.assign(static_cast<std::size_t>(total), 0);
-    w->bits2.assign(static_cast<std::size_t>(total), 0);
-    w->flags.assign(n, 0);
-    w->tmp.assign(n, 0);
-    w->flat3.assign(n, 0.0);
+    w->bits.resize(static_cast<std::size_t>(total));
+    w->bits2.resize(static_cast<std::size_t>(total));
+    w->flags.resize(n);
+    w->tmp.resize(n);
+    w->flat3.resize(n);
     if (nobj >= 5) {
         const std::size_t arena = 16 * n + 64;
         w->arena.assign(arena * d, 0.0);
