@@ -154,8 +154,6 @@ double hv3d(KIV_Hypervolume& w, const Row* rows, int n, const double* ref) {
     int* zorder = w.zorder.data();
     int* zpos = w.zpos.data();
     int* slot = w.slot.data();
-    double* sx = w.sx.data();
-    double* sy = w.sy.data();
     for (int i = 0; i < n; ++i) keys[i] = Key{rows[i][2], 0, i, i};
     std::sort(keys, keys + n, [](const Key& a, const Key& b) { return a.a < b.a || (a.a == b.a && a.c < b.c); });
     for (int j = 0; j < n; ++j) {
@@ -168,11 +166,10 @@ double hv3d(KIV_Hypervolume& w, const Row* rows, int n, const double* ref) {
         if (a.b != b.b) return a.b > b.b;
         return a.c > b.c;
     });
-    for (int r = 0; r < n; ++r) {
-        slot[keys[r].i] = r;
-        sx[r] = keys[r].b;
-        sy[r] = keys[r].a;
-    }
+    // The staircase point in slot r is keys[r]: objective 0 in b, 1 in a.
+    for (int r = 0; r < n; ++r) slot[keys[r].i] = r;
+    auto sx = [keys](int r) { return keys[r].b; };
+    auto sy = [keys](int r) { return keys[r].a; };
     const SlotSet set = slot_set(w);
     set.clear();
 
@@ -187,7 +184,7 @@ double hv3d(KIV_Hypervolume& w, const Row* rows, int n, const double* ref) {
         const double h = (j + 1 < n ? rows[zorder[j + 1]][2] : ref[2]) - x[2];
         const int r = slot[q];
         const int s = set.succ(r);
-        const double nxt0 = s >= 0 ? sx[s] : ref[0];
+        const double nxt0 = s >= 0 ? sx(s) : ref[0];
         if (nxt0 <= x[0]) {
             // Dominated in the projection onto objectives 0 and 1.
             if (h > 0) vol += area * h;
@@ -196,7 +193,7 @@ double hv3d(KIV_Hypervolume& w, const Row* rows, int n, const double* ref) {
         set.insert(r);
         int tp = set.pred(r);
         double prv1;
-        if (tp >= 0 && sx[tp] >= x[0]) {
+        if (tp >= 0 && sx(tp) >= x[0]) {
             // x dominates its predecessors up to the first with a smaller objective 0.
             int cur = tp;
             bool stopped = false;
@@ -204,9 +201,9 @@ double hv3d(KIV_Hypervolume& w, const Row* rows, int n, const double* ref) {
             for (;;) {
                 const int older = set.pred(tp);
                 if (older < 0) break;
-                prv1 = sy[older];
-                area -= (sy[older] - sy[cur]) * (nxt0 - sx[cur]);
-                if (sx[older] < x[0]) {
+                prv1 = sy(older);
+                area -= (sy(older) - sy(cur)) * (nxt0 - sx(cur));
+                if (sx(older) < x[0]) {
                     stopped = true;
                     break;
                 }
@@ -216,11 +213,11 @@ double hv3d(KIV_Hypervolume& w, const Row* rows, int n, const double* ref) {
             }
             set.erase(tp);
             if (!stopped) {
-                area -= (ref[1] - sy[cur]) * (nxt0 - sx[cur]);
+                area -= (ref[1] - sy(cur)) * (nxt0 - sx(cur));
                 prv1 = ref[1];
             }
         } else if (tp >= 0) {
-            prv1 = sy[tp];
+            prv1 = sy(tp);
         } else {
             prv1 = ref[1];
         }
