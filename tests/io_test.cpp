@@ -88,8 +88,9 @@ TEST(FileRead, NanAndInfinityAreNumbers) {
     EXPECT_TRUE(std::isnan(r.data[3]));
 }
 
-// Short decimals are converted without from_chars; every text must still give
-// from_chars' double, bit for bit: printf's own formats of random doubles, and
+// Short decimals are converted without from_chars, "%e" texts in words; every
+// text must still give from_chars' double, bit for bit: printf's own formats
+// of random doubles, texts next to the "%e" shape, and
 // random digit strings around the limits of that path (53-bit integers, 19
 // digits, powers of ten beyond 22, leading and trailing zeros, exponents
 // without digits, signed zeros), spread over many buffer refills.
@@ -104,8 +105,11 @@ TEST(FileRead, DecimalsAreTheDoublesOfFromChars) {
             double x = 0;
             std::memcpy(&x, &u, sizeof x);
             if (!std::isfinite(x)) x = static_cast<double>(u >> 11);
-            const char* formats[] = {"%e", "%.17g", "%f", "%g", "%.3e", "%.15g"};
-            std::snprintf(buf, sizeof buf, formats[u % 6], (u >> 60) % 3 == 0 ? std::ldexp(x, -1000) : x);
+            if ((u >> 60) % 4 == 0) x = std::ldexp(x, -1000);
+            // Mostly two-digit exponents, the programs' case.
+            if ((u >> 60) % 4 == 1) x = std::ldexp(static_cast<double>(u >> 11), static_cast<int>(u % 150) - 140);
+            const char* formats[] = {"%e", "%.17g", "%f", "%g", "%.3e", "%.15g", "%e", "%E"};
+            std::snprintf(buf, sizeof buf, formats[(u >> 8) % 8], x);
             t = buf;
             if (t.size() > 40) t = t.substr(0, 40);  // "%f" of large values
         } else {
@@ -133,7 +137,9 @@ TEST(FileRead, DecimalsAreTheDoublesOfFromChars) {
     for (const char* t : {"9007199254740992", "9007199254740993", "9007199254740991e22", "9007199254740993e-22",
                           "1e22", "1e23", "1e-22", "1e-23", "-0", "-0.0e5", "0e99999", "1234567890123456789",
                           "12345678901234567890", "18446744073709551616", "1844674407370955161.6e-3",
-                          "0.00000000000000000001234", "123.e2", ".5e-3"})
+                          "0.00000000000000000001234", "123.e2", ".5e-3", "9.999999e+22", "9.999999e+29",
+                          "1.234567e-16", "1.234567e-17", "1.234567e-051", "0.000000e+00", "1.234567e+5",
+                          "1.2345678e-05", "-9.999999e-99"})
         texts.push_back(t);
     std::string file = "# " + std::to_string(texts.size()) + " 1\n";
     for (std::size_t i = 0; i < texts.size(); ++i) file += texts[i] + (i % 5 == 4 ? "\n" : " ");
