@@ -1,3 +1,10 @@
+// Matrix text files: the reader and the writer.
+//
+// Literature:
+//   W. D. Clinger. How to read floating point numbers accurately. PLDI 1990
+//     (short decimals as one exact integer times or over an exact power of ten).
+//   D. Lemire. Number parsing at a gigabyte per second. Software: Practice and
+//     Experience 51(8), 2021 (eight digits checked and converted in a word).
 #include <kiv/lib/io.h>
 
 #include <sys/stat.h>
