@@ -152,15 +152,16 @@ double hv2d(KIV_Hypervolume& w, const Row* rows, int n, const double* ref) {
 double hv3d(KIV_Hypervolume& w, const Row* rows, int n, const double* ref) {
     Key* keys = w.keys.data();
     int* zorder = w.zorder.data();
-    int* zpos = w.zpos.data();
     int* slot = w.slot.data();
     for (int i = 0; i < n; ++i) keys[i] = Key{rows[i][2], 0, i, i};
     std::sort(keys, keys + n, [](const Key& a, const Key& b) { return a.a < b.a || (a.a == b.a && a.c < b.c); });
+    // Ties in the staircase order go by sweep position j; the keys are
+    // distinct, so the order does not depend on where they start.
     for (int j = 0; j < n; ++j) {
-        zorder[j] = keys[j].i;
-        zpos[keys[j].i] = j;
+        const int i = keys[j].i;
+        zorder[j] = i;
+        keys[j] = Key{rows[i][1], rows[i][0], j, i};
     }
-    for (int i = 0; i < n; ++i) keys[i] = Key{rows[i][1], rows[i][0], zpos[i], i};
     std::sort(keys, keys + n, [](const Key& a, const Key& b) {
         if (a.a != b.a) return a.a > b.a;
         if (a.b != b.b) return a.b > b.b;
