@@ -800,11 +800,9 @@ int select_rows(KIV_Hypervolume& w, const double* data, const int* mask, int n, 
     return m;
 }
 
-}  // namespace
-
-namespace {
 constexpr std::size_t kHugePage = std::size_t{2} << 20;
 constexpr std::size_t kHugeFrom = std::size_t{1} << 20;
+
 }  // namespace
 
 void* KIV_workspace_allocate(std::size_t bytes) {

@@ -27,10 +27,10 @@
 
 #include <kiv/lib/slicevol.h>
 
-// Storage of the workspace arrays. Arrays of a megabyte or more are placed on
-// 2 MB boundaries and offered to the kernel for huge pages (madvise): a fresh
-// process touching them then takes one page fault per 2 MB instead of one per
-// 4 kB, which is most of what a first run costs beyond a later one.
+// Storage of the workspace arrays. Arrays of a megabyte or more take whole
+// 2 MB blocks, 2 MB aligned, offered to the kernel for huge pages (madvise): a
+// fresh process touching them then takes one page fault per 2 MB instead of
+// one per 4 kB.
 void* KIV_workspace_allocate(std::size_t bytes);
 void KIV_workspace_deallocate(void* p, std::size_t bytes) noexcept;
 
