@@ -22,6 +22,8 @@
 // staircase updates), so their results equal KIV_hv2's bit for bit.
 #include <kiv/lib/hypervolume.h>
 
+#include <sys/mman.h>
+
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
@@ -150,27 +152,25 @@ double hv2d(KIV_Hypervolume& w, const Row* rows, int n, const double* ref) {
 double hv3d(KIV_Hypervolume& w, const Row* rows, int n, const double* ref) {
     Key* keys = w.keys.data();
     int* zorder = w.zorder.data();
-    int* zpos = w.zpos.data();
     int* slot = w.slot.data();
-    double* sx = w.sx.data();
-    double* sy = w.sy.data();
     for (int i = 0; i < n; ++i) keys[i] = Key{rows[i][2], 0, i, i};
     std::sort(keys, keys + n, [](const Key& a, const Key& b) { return a.a < b.a || (a.a == b.a && a.c < b.c); });
+    // Ties in the staircase order go by sweep position j; the keys are
+    // distinct, so the order does not depend on where they start.
     for (int j = 0; j < n; ++j) {
-        zorder[j] = keys[j].i;
-        zpos[keys[j].i] = j;
+        const int i = keys[j].i;
+        zorder[j] = i;
+        keys[j] = Key{rows[i][1], rows[i][0], j, i};
     }
-    for (int i = 0; i < n; ++i) keys[i] = Key{rows[i][1], rows[i][0], zpos[i], i};
     std::sort(keys, keys + n, [](const Key& a, const Key& b) {
         if (a.a != b.a) return a.a > b.a;
         if (a.b != b.b) return a.b > b.b;
         return a.c > b.c;
     });
-    for (int r = 0; r < n; ++r) {
-        slot[keys[r].i] = r;
-        sx[r] = keys[r].b;
-        sy[r] = keys[r].a;
-    }
+    // The staircase point in slot r is keys[r]: objective 0 in b, 1 in a.
+    for (int r = 0; r < n; ++r) slot[keys[r].i] = r;
+    auto sx = [keys](int r) { return keys[r].b; };
+    auto sy = [keys](int r) { return keys[r].a; };
     const SlotSet set = slot_set(w);
     set.clear();
 
@@ -185,7 +185,7 @@ double hv3d(KIV_Hypervolume& w, const Row* rows, int n, const double* ref) {
         const double h = (j + 1 < n ? rows[zorder[j + 1]][2] : ref[2]) - x[2];
         const int r = slot[q];
         const int s = set.succ(r);
-        const double nxt0 = s >= 0 ? sx[s] : ref[0];
+        const double nxt0 = s >= 0 ? sx(s) : ref[0];
         if (nxt0 <= x[0]) {
             // Dominated in the projection onto objectives 0 and 1.
             if (h > 0) vol += area * h;
@@ -194,7 +194,7 @@ double hv3d(KIV_Hypervolume& w, const Row* rows, int n, const double* ref) {
         set.insert(r);
         int tp = set.pred(r);
         double prv1;
-        if (tp >= 0 && sx[tp] >= x[0]) {
+        if (tp >= 0 && sx(tp) >= x[0]) {
             // x dominates its predecessors up to the first with a smaller objective 0.
             int cur = tp;
             bool stopped = false;
@@ -202,9 +202,9 @@ double hv3d(KIV_Hypervolume& w, const Row* rows, int n, const double* ref) {
             for (;;) {
                 const int older = set.pred(tp);
                 if (older < 0) break;
-                prv1 = sy[older];
-                area -= (sy[older] - sy[cur]) * (nxt0 - sx[cur]);
-                if (sx[older] < x[0]) {
+                prv1 = sy(older);
+                area -= (sy(older) - sy(cur)) * (nxt0 - sx(cur));
+                if (sx(older) < x[0]) {
                     stopped = true;
                     break;
                 }
@@ -214,11 +214,11 @@ double hv3d(KIV_Hypervolume& w, const Row* rows, int n, const double* ref) {
             }
             set.erase(tp);
             if (!stopped) {
-                area -= (ref[1] - sy[cur]) * (nxt0 - sx[cur]);
+                area -= (ref[1] - sy(cur)) * (nxt0 - sx(cur));
                 prv1 = ref[1];
             }
         } else if (tp >= 0) {
-            prv1 = sy[tp];
+            prv1 = sy(tp);
         } else {
             prv1 = ref[1];
         }
@@ -800,7 +800,26 @@ int select_rows(KIV_Hypervolume& w, const double* data, const int* mask, int n, 
     return m;
 }
 
+constexpr std::size_t kHugePage = std::size_t{2} << 20;
+constexpr std::size_t kHugeFrom = std::size_t{1} << 20;
+
 }  // namespace
+
+void* KIV_workspace_allocate(std::size_t bytes) {
+    if (bytes < kHugeFrom) return ::operator new(bytes);
+    const std::size_t size = (bytes + kHugePage - 1) / kHugePage * kHugePage;
+    void* p = ::operator new(size, std::align_val_t{kHugePage});
+    // Only advice: where huge pages are off the array simply gets small ones.
+    madvise(p, size, MADV_HUGEPAGE);
+    return p;
+}
+
+void KIV_workspace_deallocate(void* p, std::size_t bytes) noexcept {
+    if (bytes < kHugeFrom)
+        ::operator delete(p);
+    else
+        ::operator delete(p, std::align_val_t{kHugePage});
+}
 
 void KIV_Hypervolume_alloc(KIV_Hypervolume* w, int maxpoints, int nobj) {
     if (nobj < 1) kiv::fatalf("Error, the hypervolume workspace needs at least one objective (got %d).", nobj);
@@ -810,19 +829,19 @@ void KIV_Hypervolume_alloc(KIV_Hypervolume* w, int maxpoints, int nobj) {
     const std::size_t d = static_cast<std::size_t>(nobj);
     w->nobj = nobj;
     w->maxpoints = maxpoints;
-    w->points.assign(n * d, 0.0);
-    w->origin.assign(n, 0);
-    w->rows.assign(n, nullptr);
-    w->rest.assign(n, nullptr);
-    w->keys.assign(n, KIV_Hypervolume::Key{0, 0, 0, 0});
-    w->zorder.assign(n + 1, 0);
-    w->worder.assign(n, 0);
-    w->slot.assign(n, 0);
-    w->pt.assign(n, KIV_Hypervolume::Pt{0, 0, 0, 0});
-    w->zpos.assign(n + 1, 0);
-    w->stair.assign(n + 2, KIV_Hypervolume::Step{0, 0, 0});
-    w->sx.assign(n + 1, 0.0);
-    w->sy.assign(n + 1, 0.0);
+    w->points.resize(n * d);
+    w->origin.resize(n);
+    w->rows.resize(n);
+    w->rest.resize(n);
+    w->keys.resize(n);
+    w->zorder.resize(n + 1);
+    w->worder.resize(n);
+    w->slot.resize(n);
+    w->pt.resize(n);
+    w->zpos.resize(n + 1);
+    w->stair.resize(n + 2);
+    w->sx.resize(n + 1);
+    w->sy.resize(n + 1);
     // Slots 0..n of the ordered set, in levels of 64-bit words.
     std::size_t bits = n + 1;
     int total = 0;
@@ -836,11 +855,11 @@ void KIV_Hypervolume_alloc(KIV_Hypervolume* w, int maxpoints, int nobj) {
         if (words <= 1) break;
         bits = static_cast<std::size_t>(words);
     }
-    w->bits.assign(static_cast<std::size_t>(total), 0);
-    w->bits2.assign(static_cast<std::size_t>(total), 0);
-    w->flags.assign(n, 0);
-    w->tmp.assign(n, 0);
-    w->flat3.assign(n, 0.0);
+    w->bits.resize(static_cast<std::size_t>(total));
+    w->bits2.resize(static_cast<std::size_t>(total));
+    w->flags.resize(n);
+    w->tmp.resize(n);
+    w->flat3.resize(n);
     if (nobj >= 5) {
         const std::size_t arena = 16 * n + 64;
         w->arena.assign(arena * d, 0.0);

@@ -19,40 +19,80 @@
 // of 16n+64 rows (O(n*d)) and the slicing module's workspace (O(n*d^2)).
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <new>
+#include <utility>
 #include <vector>
 
 #include <kiv/lib/slicevol.h>
 
+// Storage of the workspace arrays. Arrays of a megabyte or more take whole
+// 2 MB blocks, 2 MB aligned, offered to the kernel for huge pages (madvise): a
+// fresh process touching them then takes one page fault per 2 MB instead of
+// one per 4 kB.
+void* KIV_workspace_allocate(std::size_t bytes);
+void KIV_workspace_deallocate(void* p, std::size_t bytes) noexcept;
+
+// The sweeps write every array entry before they read it, so the arrays are
+// left unset when sized: no fill of memory a run never uses (a
+// three-objective run uses about half of the workspace).
+template <typename T>
+struct KIV_WorkspaceAllocator {
+    using value_type = T;
+    KIV_WorkspaceAllocator() = default;
+    template <typename U>
+    KIV_WorkspaceAllocator(const KIV_WorkspaceAllocator<U>&) noexcept {}
+    T* allocate(std::size_t n) {
+        if (n > std::size_t(-1) / sizeof(T)) throw std::bad_array_new_length();
+        return static_cast<T*>(KIV_workspace_allocate(n * sizeof(T)));
+    }
+    void deallocate(T* p, std::size_t n) noexcept { KIV_workspace_deallocate(p, n * sizeof(T)); }
+    template <typename U>
+    void construct(U* p) noexcept {
+        ::new (static_cast<void*>(p)) U;
+    }
+    template <typename U, typename... A>
+    void construct(U* p, A&&... a) {
+        ::new (static_cast<void*>(p)) U(std::forward<A>(a)...);
+    }
+    template <typename U>
+    bool operator==(const KIV_WorkspaceAllocator<U>&) const noexcept {
+        return true;
+    }
+};
+template <typename T>
+using KIV_WorkspaceVector = std::vector<T, KIV_WorkspaceAllocator<T>>;
+
 struct KIV_Hypervolume {
     int nobj = 0;
     int maxpoints = 0;
-    std::vector<double> points;       // selected rows, maxpoints x nobj
-    std::vector<int> origin;          // data row of every selected row
-    std::vector<const double*> rows;  // the set being measured
-    std::vector<const double*> rest;  // the set without one row (contributions)
+    KIV_WorkspaceVector<double> points;       // selected rows, maxpoints x nobj
+    KIV_WorkspaceVector<int> origin;          // data row of every selected row
+    KIV_WorkspaceVector<const double*> rows;  // the set being measured
+    KIV_WorkspaceVector<const double*> rest;  // the set without one row (contributions)
     // Sweep state of the two-, three- and four-objective engines.
     struct Key {
         double a, b;
         int c, i;
     };
-    std::vector<Key> keys;
+    KIV_WorkspaceVector<Key> keys;
     struct Pt {
         double x, y, z;
         int slot;
     };
-    std::vector<Pt> pt;
+    KIV_WorkspaceVector<Pt> pt;
     struct Step {
         double x, y;
         int slot;
     };
-    std::vector<Step> stair;          // staircase inside one point's box
-    std::vector<int> zorder, worder, slot, zpos;  // zorder, zpos: n+1 (list links)
-    std::vector<double> sx, sy;       // staircase coordinates
-    std::vector<std::uint64_t> bits, bits2;  // levels of two ordered sets of slots
-    std::vector<unsigned char> flags;
-    std::vector<int> tmp;
-    std::vector<double> flat3;        // contributions by selected row
+    KIV_WorkspaceVector<Step> stair;          // staircase inside one point's box
+    KIV_WorkspaceVector<int> zorder, worder, slot, zpos;  // zorder, zpos: n+1 (list links)
+    KIV_WorkspaceVector<double> sx, sy;       // staircase coordinates
+    KIV_WorkspaceVector<std::uint64_t> bits, bits2;  // levels of two ordered sets of slots
+    KIV_WorkspaceVector<unsigned char> flags;
+    KIV_WorkspaceVector<int> tmp;
+    KIV_WorkspaceVector<double> flat3;        // contributions by selected row
     int nlevels = 0;
     int level_offset[8] = {};
     int level_words[8] = {};

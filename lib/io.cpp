@@ -1,3 +1,10 @@
+// Matrix text files: the reader and the writer.
+//
+// Literature:
+//   W. D. Clinger. How to read floating point numbers accurately. PLDI 1990
+//     (short decimals as one exact integer times or over an exact power of ten).
+//   D. Lemire. Number parsing at a gigabyte per second. Software: Practice and
+//     Experience 51(8), 2021 (eight digits checked and converted in a word).
 #include <kiv/lib/io.h>
 
 #include <sys/stat.h>
@@ -120,13 +127,22 @@ bool read_header(Input* in, std::int64_t* rows, std::int64_t* cols) {
 class NumberReader {
 public:
     bool read(Input* in, double* x) {
-        skip_space(in);
-        // Most numbers lie whole in a window of the buffer and are read there;
-        // hexadecimal numbers, words and longer runs are scanned again through
-        // the buffer's refills.
+        // Most numbers lie whole in a window of the buffer, white space before
+        // them included, and are read there; hexadecimal numbers, words and
+        // longer runs are scanned again through the buffer's refills.
         const char* p = nullptr;
         std::size_t avail = 0;
-        const bool all = in->window(kWindow, &p, &avail);
+        bool all = in->window(kWindow, &p, &avail);
+        std::size_t lead = 0;
+        while (lead < avail && is_space(p[lead])) ++lead;
+        if (lead == avail && !all) {
+            skip_space(in);
+            all = in->window(kWindow, &p, &avail);
+        } else {
+            in->advance(lead);
+            p += lead;
+            avail -= lead;
+        }
         std::size_t len = 0;
         const int quick = decimal(p, avail, all, x, &len);
         if (quick >= 0) {
@@ -170,6 +186,10 @@ private:
         const char* b = (avail > 0 && (*p == '+' || *p == '-')) ? p + 1 : p;
         if (b + 1 >= end) return -1;
         if (!(is_digit(*b) || *b == '.') || (b[0] == '0' && lower(b[1]) == 'x')) return -1;
+        if (const char* q = short_decimal(b, end, *p == '-', x); q != nullptr && (all || q + 1 < end)) {
+            *len = static_cast<std::size_t>(q - p);
+            return 1;
+        }
         const char* start = *p == '+' ? p + 1 : p;
         const auto r = std::from_chars(start, end, *x);
         if (r.ec == std::errc::invalid_argument) return 0;
@@ -182,6 +202,85 @@ private:
         if (!all && q + 1 >= end) return -1;
         *len = static_cast<std::size_t>(q - p);
         return 1;
+    }
+
+    // The text "%e" makes of a finite double with an exponent of two digits,
+    // d.dddddde+dd or d.dddddde-dd, checked and converted in two words (the
+    // digits by Lemire's SWAR steps) with 13 characters readable at s: the
+    // seven digits as an integer in *m, the power of ten that scales it in
+    // *power. False for any other text.
+    static bool printf_e(const char* s, std::uint64_t* m, int* power) {
+        std::uint64_t w = 0;
+        std::memcpy(&w, s, 8);
+        if (((w >> 8) & 0xFF) != '.') return false;
+        // The point read as a '0' makes eight digits d0 0 d1..d6.
+        const std::uint64_t t = ((w & ~std::uint64_t{0xFF00}) | 0x3000) - 0x3030303030303030;
+        if (((t | (t + 0x7676767676767676)) & 0x8080808080808080) != 0) return false;
+        std::uint32_t e = 0;
+        std::memcpy(&e, s + 8, 4);
+        const unsigned sign = (e >> 8) & 0xFF;
+        const unsigned e1 = ((e >> 16) & 0xFF) - '0';
+        const unsigned e2 = (e >> 24) - '0';
+        if (((e & 0xFF) | 0x20) != 'e' || (sign != '+' && sign != '-') || e1 > 9 || e2 > 9 || is_digit(s[12]))
+            return false;
+        std::uint64_t d = t * 10 + (t >> 8);
+        d = (((d & 0x000000FF000000FF) * (100 + (1000000ULL << 32))) +
+             (((d >> 16) & 0x000000FF000000FF) * (1 + (10000ULL << 32)))) >>
+            32;
+        // d is d0 * 10^7 + d1..d6; the digits are d0 * 10^6 + d1..d6.
+        *m = d - 9000000 * (t & 0xFF);
+        const int p = static_cast<int>(e1 * 10 + e2);
+        *power = (sign == '-' ? -p : p) - 6;
+        return true;
+    }
+
+    // The numbers the programs write ("%e ", "%f ", short "%g" texts) without
+    // from_chars: when the digits make an integer of at most 53 bits and the
+    // power of ten is at most 22 either way, both are exact doubles and one
+    // correctly rounded product or quotient is the correctly rounded value
+    // (Clinger's fast path), the same double as from_chars gives. s is past
+    // the sign. The end of the number, or null for anything else (more than
+    // 19 digits, a larger power, an exponent's letter without digits), which
+    // from_chars then reads.
+    static const char* short_decimal(const char* s, const char* end, bool negative, double* x) {
+        static constexpr double kPow10[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
+                                            1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+        std::uint64_t m = 0;
+        int power = 0;
+        if (end - s >= 13 && printf_e(s, &m, &power)) {
+            s += 12;
+        } else {
+            const char* first = s;
+            for (; s < end && is_digit(*s); ++s) m = m * 10 + static_cast<unsigned>(*s - '0');
+            std::ptrdiff_t digits = s - first;
+            std::ptrdiff_t scale = 0;  // digits after the point
+            if (s < end && *s == '.') {
+                const char* point = ++s;
+                for (; s < end && is_digit(*s); ++s) m = m * 10 + static_cast<unsigned>(*s - '0');
+                scale = s - point;
+                digits += scale;
+            }
+            if (digits == 0 || digits > 19) return nullptr;
+            if (s < end && (*s | 0x20) == 'e') {
+                const char* e = s + 1;
+                const bool down = e < end && *e == '-';
+                if (e < end && (*e == '+' || *e == '-')) ++e;
+                if (e >= end || !is_digit(*e)) return nullptr;
+                for (; e < end && is_digit(*e); ++e)
+                    if (power < 10000) power = power * 10 + (*e - '0');
+                if (down) power = -power;
+                s = e;
+            }
+            power -= static_cast<int>(scale);
+        }
+        if (m == 0) {
+            *x = negative ? -0.0 : 0.0;
+            return s;
+        }
+        if (m > (std::uint64_t{1} << 53) || power < -22 || power > 22) return nullptr;
+        const double v = power < 0 ? static_cast<double>(m) / kPow10[-power] : static_cast<double>(m) * kPow10[power];
+        *x = negative ? -v : v;
+        return s;
     }
 
     // get(i): the character i places ahead of the number's start, or EOF.

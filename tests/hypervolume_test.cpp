@@ -4,7 +4,9 @@
 
 #include <bit>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <sstream>
 #include <limits>
@@ -242,6 +244,44 @@ TEST(Hypervolume, NoAllocationAfterAlloc) {
         EXPECT_EQ(counter.count(), 0U) << "d=" << d;
         EXPECT_EQ(v, t);
         KIV_Hypervolume_free(&w);
+    }
+}
+
+// The workspace arrays are left unset by alloc: whatever they hold (zeros as
+// a fresh page, or garbage from another run), totals and contributions are the
+// same bits, so no engine reads an entry it has not written.
+TEST(Hypervolume, WorkspaceContentDoesNotMatter) {
+    auto fill = [](KIV_Hypervolume& w, unsigned char byte) {
+        auto set = [byte](auto& v) { std::memset(static_cast<void*>(v.data()), byte, v.size() * sizeof(v[0])); };
+        set(w.points), set(w.origin), set(w.rows), set(w.rest), set(w.keys), set(w.pt), set(w.stair);
+        set(w.zorder), set(w.worder), set(w.slot), set(w.zpos), set(w.sx), set(w.sy), set(w.bits);
+        set(w.bits2), set(w.flags), set(w.tmp), set(w.flat3);
+    };
+    std::mt19937_64 rng(41);
+    for (int d = 1; d <= 5; ++d) {
+        for (int s = 0; s < 6; ++s) {
+            const int n = 2 + static_cast<int>(rng() % (d <= 3 ? 400 : 60));
+            Points p(static_cast<std::size_t>(n) * d);
+            for (double& x : p) x = s % 2 == 0 ? static_cast<double>(rng() % 5) / 4.0 : (rng() >> 11) * 0x1p-53;
+            const std::vector<double> ref(d, 1.0);
+            std::vector<int> mask(n);
+            for (int& m : mask) m = rng() % 6 != 0;
+            std::vector<double> c0(n), c1(n);
+            KIV_Hypervolume w;
+            KIV_Hypervolume_alloc(&w, n + 7, d);
+            fill(w, 0);
+            const double v0 = KIV_Hypervolume_run(&w, p.data(), mask.data(), n, ref.data());
+            const double t0 = KIV_Hypervolume_contribution(&w, c0.data(), p.data(), mask.data(), n, ref.data());
+            fill(w, 0xA5);  // NaN doubles, negative ints, wild pointers
+            const double v1 = KIV_Hypervolume_run(&w, p.data(), mask.data(), n, ref.data());
+            fill(w, 0xFF);
+            const double t1 = KIV_Hypervolume_contribution(&w, c1.data(), p.data(), mask.data(), n, ref.data());
+            SCOPED_TRACE(testing::Message() << "d=" << d << " n=" << n << " set " << s);
+            EXPECT_EQ(std::bit_cast<std::uint64_t>(v0), std::bit_cast<std::uint64_t>(v1));
+            EXPECT_EQ(std::bit_cast<std::uint64_t>(t0), std::bit_cast<std::uint64_t>(t1));
+            EXPECT_EQ(0, std::memcmp(c0.data(), c1.data(), c0.size() * sizeof(double)));
+            KIV_Hypervolume_free(&w);
+        }
     }
 }
 

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <charconv>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -85,6 +86,76 @@ TEST(FileRead, NanAndInfinityAreNumbers) {
     EXPECT_EQ(r.data[1], HUGE_VAL);
     EXPECT_EQ(r.data[2], -HUGE_VAL);
     EXPECT_TRUE(std::isnan(r.data[3]));
+}
+
+// Short decimals are converted without from_chars, "%e" texts in words; every
+// text must still give from_chars' double, bit for bit: printf's own formats
+// of random doubles, texts next to the "%e" shape, and
+// random digit strings around the limits of that path (53-bit integers, 19
+// digits, powers of ten beyond 22, leading and trailing zeros, exponents
+// without digits, signed zeros), spread over many buffer refills.
+TEST(FileRead, DecimalsAreTheDoublesOfFromChars) {
+    std::mt19937_64 rng(29);
+    std::vector<std::string> texts;
+    char buf[64];
+    for (int i = 0; i < 60000; ++i) {
+        const std::uint64_t u = rng();
+        std::string t;
+        if (i % 3 == 0) {
+            double x = 0;
+            std::memcpy(&x, &u, sizeof x);
+            if (!std::isfinite(x)) x = static_cast<double>(u >> 11);
+            if ((u >> 60) % 4 == 0) x = std::ldexp(x, -1000);
+            // Mostly two-digit exponents, the programs' case.
+            if ((u >> 60) % 4 == 1) x = std::ldexp(static_cast<double>(u >> 11), static_cast<int>(u % 150) - 140);
+            const char* formats[] = {"%e", "%.17g", "%f", "%g", "%.3e", "%.15g", "%e", "%E"};
+            std::snprintf(buf, sizeof buf, formats[(u >> 8) % 8], x);
+            t = buf;
+            if (t.size() > 40) t = t.substr(0, 40);  // "%f" of large values
+        } else {
+            if (u % 4 == 0) t += u % 8 == 0 ? '-' : '+';
+            const int digits = 1 + static_cast<int>(rng() % 22);
+            const int point = static_cast<int>(rng() % (digits + 2)) - 1;  // -1: none
+            for (int k = 0; k < digits; ++k) {
+                if (k == point) t += '.';
+                const std::uint64_t r = rng() % 10;
+                t += static_cast<char>('0' + ((rng() % 4 == 0) ? (r < 5 ? 0 : 9) : r));
+            }
+            if (point == digits) t += '.';
+            if (rng() % 3 != 0) {
+                t += rng() % 2 == 0 ? 'e' : 'E';
+                const std::uint64_t s = rng() % 3;
+                if (s != 0) t += s == 1 ? '+' : '-';
+                const int e = static_cast<int>(rng() % 40);
+                if (rng() % 10 != 0) t += (rng() % 3 == 0 ? "0" : "") + std::to_string(e);
+            }
+        }
+        texts.push_back(t);
+    }
+    // Integers next to 2^53, the largest exact powers of ten, 2^64 (which
+    // wraps to 0 in 64 bits).
+    for (const char* t : {"9007199254740992", "9007199254740993", "9007199254740991e22", "9007199254740993e-22",
+                          "1e22", "1e23", "1e-22", "1e-23", "-0", "-0.0e5", "0e99999", "1234567890123456789",
+                          "12345678901234567890", "18446744073709551616", "1844674407370955161.6e-3",
+                          "0.00000000000000000001234", "123.e2", ".5e-3", "9.999999e+22", "9.999999e+29",
+                          "1.234567e-16", "1.234567e-17", "1.234567e-051", "0.000000e+00", "1.234567e+5",
+                          "1.2345678e-05", "-9.999999e-99"})
+        texts.push_back(t);
+    std::string file = "# " + std::to_string(texts.size()) + " 1\n";
+    for (std::size_t i = 0; i < texts.size(); ++i) file += texts[i] + (i % 5 == 4 ? "\n" : " ");
+    const ReadResult r = read_text(file);
+    ASSERT_FALSE(r.failed) << r.error;
+    ASSERT_EQ(r.data.size(), texts.size());
+    int wrong = 0;
+    for (std::size_t i = 0; i < texts.size() && wrong < 10; ++i) {
+        const char* s = texts[i].c_str();
+        double x = 0;
+        std::from_chars(s[0] == '+' ? s + 1 : s, s + texts[i].size(), x);
+        if (std::memcmp(&x, &r.data[i], sizeof x) != 0) {
+            ++wrong;
+            ADD_FAILURE() << texts[i] << ": " << r.data[i] << " instead of " << x;
+        }
+    }
 }
 
 TEST(FileRead, StoresFromTheStartRowOfAGivenArray) {
