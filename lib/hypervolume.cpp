@@ -691,11 +691,22 @@ double quick(Engine& e, const Row* set, int n, int d, const double* hi) {
     double vol = best;
     const std::size_t mark = e.used, mark_ptrs = e.used_ptrs;
     const std::size_t width = static_cast<std::size_t>(d);
-    // Child hi and the order of the objectives, then one child's rows.
-    double* child_hi = e.take((2 + static_cast<std::size_t>(n)) * width, static_cast<std::size_t>(n));
+    // Child hi, the order of the objectives and every row's bits of the
+    // objectives where it is better than the pivot (the first 64), then one
+    // child's rows.
+    double* child_hi = e.take((2 + static_cast<std::size_t>(n)) * width + static_cast<std::size_t>(n),
+                              static_cast<std::size_t>(n));
     if (child_hi == nullptr) return -1;
-    e.used = mark + 2 * width;
     double* order = child_hi + d;  // objective indices, as doubles
+    std::uint64_t* below = reinterpret_cast<std::uint64_t*>(order + d);
+    e.used = mark + 2 * width + static_cast<std::size_t>(n);
+    const int bits = std::min(d, 64);
+    for (int i = 0; i < n; ++i) {
+        const double* q = set[i];
+        std::uint64_t b = 0;
+        for (int k = 0; k < bits; ++k) b |= static_cast<std::uint64_t>(q[k] < p[k]) << k;
+        below[i] = b;
+    }
     // The first child keeps its rows as they are, the later ones raise them
     // in every objective split before. Splitting first in the objectives
     // where the most rows are better than the pivot puts the big sets where
@@ -705,12 +716,12 @@ double quick(Engine& e, const Row* set, int n, int d, const double* hi) {
     // measure_rows) and not too small: on points spread over the whole
     // front, the count order makes more boxes than the objectives' order.
     for (int k = 0; k < d; ++k) order[k] = k;
-    const bool ordered = e.by_count && n >= 32;
+    const bool ordered = e.by_count && n >= 32 && d <= 64;
     if (ordered) {
         for (int k = 0; k < d; ++k) {
-            int below = 0;
-            for (int i = 0; i < n; ++i) below += set[i][k] < p[k] ? 1 : 0;
-            child_hi[k] = below;
+            int count = 0;
+            for (int i = 0; i < n; ++i) count += static_cast<int>((below[i] >> k) & 1U);
+            child_hi[k] = count;
         }
         std::sort(order, order + d, [&](double a, double b) {
             const double ca = child_hi[static_cast<int>(a)], cb = child_hi[static_cast<int>(b)];
@@ -720,37 +731,54 @@ double quick(Engine& e, const Row* set, int n, int d, const double* hi) {
     std::copy(hi, hi + d, child_hi);
     const std::size_t start = e.used;
     const double** rows = e.ptrs + e.used_ptrs;
+    std::uint64_t split = 0;  // the objectives split before
     for (int t = 0; t < d; ++t) {
         const int k = static_cast<int>(order[t]);
         child_hi[k] = p[k];
         if (t > 0) {
             const int prev = static_cast<int>(order[t - 1]);
             child_hi[prev] = hi[prev];
+            if (ordered) split |= std::uint64_t{1} << prev;
         }
+        // The rows better than the pivot in k (never the pivot), without a
+        // branch on the comparison.
         int m = 0;
-        for (int i = 0; i < n; ++i) {
-            const double* q = set[i];
-            if (i == pivot || !(q[k] < p[k])) continue;
-            double* row = e.arena + start + static_cast<std::size_t>(m) * width;
-            if (!ordered) {
+        if (k < 64) {
+            for (int i = 0; i < n; ++i) {
+                rows[m] = set[i];
+                m += static_cast<int>((below[i] >> k) & 1U);
+            }
+        } else {
+            for (int i = 0; i < n; ++i) {
+                rows[m] = set[i];
+                m += set[i][k] < p[k] ? 1 : 0;
+            }
+        }
+        if (!ordered) {
+            for (int r = 0; r < m; ++r) {
+                const double* q = rows[r];
+                double* row = e.arena + start + static_cast<std::size_t>(r) * width;
                 for (int j = 0; j < k; ++j) row[j] = q[j] > p[j] ? q[j] : p[j];
                 for (int j = k; j < d; ++j) row[j] = q[j];
-                rows[m++] = row;
-                continue;
+                rows[r] = row;
             }
+        } else {
             // A row the pivot does not raise is shared, not copied.
-            int u = 0;
-            while (u < t && !(q[static_cast<int>(order[u])] < p[static_cast<int>(order[u])])) ++u;
-            if (u == t) {
-                rows[m++] = q;
-                continue;
+            for (int r = 0, i = 0; r < m; ++i) {
+                if (((below[i] >> k) & 1U) == 0) continue;
+                std::uint64_t raise = below[i] & split;
+                if (raise != 0) {
+                    const double* q = rows[r];
+                    double* row = e.arena + start + static_cast<std::size_t>(r) * width;
+                    std::copy(q, q + d, row);
+                    for (; raise != 0; raise &= raise - 1) {
+                        const int j = __builtin_ctzll(raise);
+                        row[j] = p[j];
+                    }
+                    rows[r] = row;
+                }
+                ++r;
             }
-            std::copy(q, q + d, row);
-            for (; u < t; ++u) {
-                const int j = static_cast<int>(order[u]);
-                if (row[j] < p[j]) row[j] = p[j];
-            }
-            rows[m++] = row;
         }
         if (m == 0) continue;
         e.used = start + static_cast<std::size_t>(m) * width;
