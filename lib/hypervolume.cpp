@@ -625,8 +625,14 @@ double measure_set(Engine& e, const Row* set, int n, int m, const double* hi);
 
 // Union of one to four boxes by inclusion and exclusion, cheaper than
 // splitting. Side lengths are the distances to hi; an intersection takes the least.
-double small_union(const Row* set, int n, const double* hi, int d) {
-    if (n == 1) return box(set[0], hi, d);
+template <int D>
+double small_union(const Row* set, int n, const double* hi, int dyn) {
+    const int d = D > 0 ? D : dyn;
+    if (n == 1) {
+        double v = 1;
+        for (int k = 0; k < d; ++k) v *= hi[k] - set[0][k];
+        return v;
+    }
     if (n == 2) {
         double va = 1, vb = 1, vab = 1;
         for (int k = 0; k < d; ++k) {
@@ -677,11 +683,21 @@ double small_union(const Row* set, int n, const double* hi, int d) {
     return va + vb + vc + ve - vab - vac - vae - vbc - vbe - vce + vabc + vabe + vace + vbce - vabce;
 }
 
-double quick(Engine& e, const Row* set, int n, int d, const double* hi) {
+// Bits of objectives kept in a slot of the stack of doubles.
+std::uint64_t bits_at(const double* slots, int i) {
+    std::uint64_t b;
+    std::memcpy(&b, slots + i, sizeof b);
+    return b;
+}
+
+template <int D>
+double quick(Engine& e, const Row* set, int n, int dyn, const double* hi) {
+    const int d = D > 0 ? D : dyn;
     int pivot = 0;
     double best = -1;
     for (int i = 0; i < n; ++i) {
-        const double v = box(set[i], hi, d);
+        double v = 1;
+        for (int k = 0; k < d; ++k) v *= hi[k] - set[i][k];
         if (v > best) {
             best = v;
             pivot = i;
@@ -698,14 +714,14 @@ double quick(Engine& e, const Row* set, int n, int d, const double* hi) {
                               static_cast<std::size_t>(n));
     if (child_hi == nullptr) return -1;
     double* order = child_hi + d;  // objective indices, as doubles
-    std::uint64_t* below = reinterpret_cast<std::uint64_t*>(order + d);
+    double* below = order + d;  // as bits, see bits_at
     e.used = mark + 2 * width + static_cast<std::size_t>(n);
     const int bits = std::min(d, 64);
     for (int i = 0; i < n; ++i) {
         const double* q = set[i];
         std::uint64_t b = 0;
         for (int k = 0; k < bits; ++k) b |= static_cast<std::uint64_t>(q[k] < p[k]) << k;
-        below[i] = b;
+        std::memcpy(below + i, &b, sizeof b);
     }
     // The first child keeps its rows as they are, the later ones raise them
     // in every objective split before. Splitting first in the objectives
@@ -720,7 +736,7 @@ double quick(Engine& e, const Row* set, int n, int d, const double* hi) {
     if (ordered) {
         for (int k = 0; k < d; ++k) {
             int count = 0;
-            for (int i = 0; i < n; ++i) count += static_cast<int>((below[i] >> k) & 1U);
+            for (int i = 0; i < n; ++i) count += static_cast<int>((bits_at(below, i) >> k) & 1U);
             child_hi[k] = count;
         }
         std::sort(order, order + d, [&](double a, double b) {
@@ -746,7 +762,7 @@ double quick(Engine& e, const Row* set, int n, int d, const double* hi) {
         if (k < 64) {
             for (int i = 0; i < n; ++i) {
                 rows[m] = set[i];
-                m += static_cast<int>((below[i] >> k) & 1U);
+                m += static_cast<int>((bits_at(below, i) >> k) & 1U);
             }
         } else {
             for (int i = 0; i < n; ++i) {
@@ -765,8 +781,9 @@ double quick(Engine& e, const Row* set, int n, int d, const double* hi) {
         } else {
             // A row the pivot does not raise is shared, not copied.
             for (int r = 0, i = 0; r < m; ++i) {
-                if (((below[i] >> k) & 1U) == 0) continue;
-                std::uint64_t raise = below[i] & split;
+                const std::uint64_t b = bits_at(below, i);
+                if (((b >> k) & 1U) == 0) continue;
+                std::uint64_t raise = b & split;
                 if (raise != 0) {
                     const double* q = rows[r];
                     double* row = e.arena + start + static_cast<std::size_t>(r) * width;
@@ -936,10 +953,24 @@ double exclusive_volumes(Engine& e, const Row* in, int n, int m, const double* r
 
 double measure_set(Engine& e, const Row* set, int n, int m, const double* hi) {
     if (n <= 0) return 0;
-    if (n <= 4) return small_union(set, n, hi, m);
+    if (n <= 4) {
+        switch (m) {
+            case 5: return small_union<5>(set, n, hi, m);
+            case 6: return small_union<6>(set, n, hi, m);
+            case 7: return small_union<7>(set, n, hi, m);
+            case 8: return small_union<8>(set, n, hi, m);
+            default: return small_union<0>(set, n, hi, m);
+        }
+    }
     if (m == 4) return hv4d(*e.w, set, n, hi);
     if (m > e.split_at) return exclusive_volumes(e, set, n, m, hi);
-    return quick(e, set, n, m, hi);
+    switch (m) {
+        case 5: return quick<5>(e, set, n, m, hi);
+        case 6: return quick<6>(e, set, n, m, hi);
+        case 7: return quick<7>(e, set, n, m, hi);
+        case 8: return quick<8>(e, set, n, m, hi);
+        default: return quick<0>(e, set, n, m, hi);
+    }
 }
 
 double measure_rows(KIV_Hypervolume& w, const Row* rows, int n, const double* ref) {
