@@ -800,7 +800,7 @@ double quick(Engine& e, const Row* set, int n, int dyn, const double* hi) {
         if (m == 0) continue;
         e.used = start + static_cast<std::size_t>(m) * width;
         e.used_ptrs = mark_ptrs + static_cast<std::size_t>(m);
-        const double v = measure_set(e, rows, m, d, child_hi);
+        const double v = m <= 4 ? small_union<D>(rows, m, child_hi, d) : measure_set(e, rows, m, d, child_hi);
         if (e.overflow) return -1;
         vol += v;
         e.used = start;
