@@ -717,11 +717,13 @@ double quick(Engine& e, const Row* set, int n, int dyn, const double* hi) {
     double* below = order + d;  // as bits, see bits_at
     e.used = mark + 2 * width + static_cast<std::size_t>(n);
     const int bits = std::min(d, 64);
+    std::uint64_t any = 0;  // objectives where some row is better than the pivot
     for (int i = 0; i < n; ++i) {
         const double* q = set[i];
         std::uint64_t b = 0;
         for (int k = 0; k < bits; ++k) b |= static_cast<std::uint64_t>(q[k] < p[k]) << k;
         std::memcpy(below + i, &b, sizeof b);
+        any |= b;
     }
     // The first child keeps its rows as they are, the later ones raise them
     // in every objective split before. Splitting first in the objectives
@@ -756,6 +758,7 @@ double quick(Engine& e, const Row* set, int n, int dyn, const double* hi) {
             child_hi[prev] = hi[prev];
             if (ordered) split |= std::uint64_t{1} << prev;
         }
+        if (k < 64 && ((any >> k) & 1U) == 0) continue;
         // The rows better than the pivot in k (never the pivot), without a
         // branch on the comparison.
         int m = 0;
