@@ -29,6 +29,10 @@
 #include <cstddef>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include <kiv/lib/error.h>
 #include <kiv/lib/numeric.h>
 #include <kiv/lib/slicevol.h>
@@ -696,15 +700,27 @@ double quick(Engine& e, const Row* set, int n, int dyn, const double* hi) {
     int pivot = 0;
     double best = -1;
     for (int i = 0; i < n; ++i) {
+        const double* q = set[i];
+#if defined(__SSE2__)
+        // Two products side by side to choose the pivot; its box is then
+        // multiplied in objective order.
+        __m128d acc = _mm_set1_pd(1.0);
+        int k = 0;
+        for (; k + 1 < d; k += 2) acc = _mm_mul_pd(acc, _mm_sub_pd(_mm_loadu_pd(hi + k), _mm_loadu_pd(q + k)));
+        double v = _mm_cvtsd_f64(acc) * _mm_cvtsd_f64(_mm_unpackhi_pd(acc, acc));
+        if (k < d) v *= hi[k] - q[k];
+#else
         double v = 1;
-        for (int k = 0; k < d; ++k) v *= hi[k] - set[i][k];
+        for (int k = 0; k < d; ++k) v *= hi[k] - q[k];
+#endif
         if (v > best) {
             best = v;
             pivot = i;
         }
     }
     const double* p = set[pivot];
-    double vol = best;
+    double vol = 1;
+    for (int k = 0; k < d; ++k) vol *= hi[k] - p[k];
     const std::size_t mark = e.used, mark_ptrs = e.used_ptrs;
     const std::size_t width = static_cast<std::size_t>(d);
     // Child hi, the order of the objectives and every row's bits of the
@@ -721,7 +737,14 @@ double quick(Engine& e, const Row* set, int n, int dyn, const double* hi) {
     for (int i = 0; i < n; ++i) {
         const double* q = set[i];
         std::uint64_t b = 0;
+#if defined(__SSE2__)
+        int k = 0;
+        for (; k + 1 < bits; k += 2)
+            b |= static_cast<std::uint64_t>(_mm_movemask_pd(_mm_cmplt_pd(_mm_loadu_pd(q + k), _mm_loadu_pd(p + k)))) << k;
+        for (; k < bits; ++k) b |= static_cast<std::uint64_t>(q[k] < p[k]) << k;
+#else
         for (int k = 0; k < bits; ++k) b |= static_cast<std::uint64_t>(q[k] < p[k]) << k;
+#endif
         std::memcpy(below + i, &b, sizeof b);
         any |= b;
     }
