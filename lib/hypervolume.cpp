@@ -28,6 +28,7 @@
 #include <cmath>
 #include <cstddef>
 #include <cstring>
+#include <limits>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -723,15 +724,17 @@ double quick(Engine& e, const Row* set, int n, int dyn, const double* hi) {
     for (int k = 0; k < d; ++k) vol *= hi[k] - p[k];
     const std::size_t mark = e.used, mark_ptrs = e.used_ptrs;
     const std::size_t width = static_cast<std::size_t>(d);
-    // Child hi, the order of the objectives and every row's bits of the
-    // objectives where it is better than the pivot (the first 64), then one
-    // child's rows.
-    double* child_hi = e.take((2 + static_cast<std::size_t>(n)) * width + static_cast<std::size_t>(n),
+    // Child hi, the order of the objectives, the least values of a child's
+    // rows (the pivot's in the objectives split before), every row's bits of
+    // the objectives where it is better than the pivot (the first 64), then
+    // one child's rows.
+    double* child_hi = e.take((3 + static_cast<std::size_t>(n)) * width + static_cast<std::size_t>(n),
                               static_cast<std::size_t>(n));
     if (child_hi == nullptr) return -1;
     double* order = child_hi + d;  // objective indices, as doubles
-    double* below = order + d;  // as bits, see bits_at
-    e.used = mark + 2 * width + static_cast<std::size_t>(n);
+    double* low = order + d;
+    double* below = low + d;  // as bits, see bits_at
+    e.used = mark + 3 * width + static_cast<std::size_t>(n);
     const int bits = std::min(d, 64);
     std::uint64_t any = 0;  // objectives where some row is better than the pivot
     for (int i = 0; i < n; ++i) {
@@ -770,6 +773,7 @@ double quick(Engine& e, const Row* set, int n, int dyn, const double* hi) {
         });
     }
     std::copy(hi, hi + d, child_hi);
+    std::fill(low, low + d, -std::numeric_limits<double>::infinity());
     const std::size_t start = e.used;
     const double** rows = e.ptrs + e.used_ptrs;
     std::uint64_t split = 0;  // the objectives split before
@@ -780,6 +784,7 @@ double quick(Engine& e, const Row* set, int n, int dyn, const double* hi) {
             const int prev = static_cast<int>(order[t - 1]);
             child_hi[prev] = hi[prev];
             if (ordered) split |= std::uint64_t{1} << prev;
+            low[prev] = p[prev];
         }
         if (k < 64 && ((any >> k) & 1U) == 0) continue;
         // The rows better than the pivot in k (never the pivot), without a
@@ -800,8 +805,7 @@ double quick(Engine& e, const Row* set, int n, int dyn, const double* hi) {
             for (int r = 0; r < m; ++r) {
                 const double* q = rows[r];
                 double* row = e.arena + start + static_cast<std::size_t>(r) * width;
-                for (int j = 0; j < k; ++j) row[j] = q[j] > p[j] ? q[j] : p[j];
-                for (int j = k; j < d; ++j) row[j] = q[j];
+                for (int j = 0; j < d; ++j) row[j] = q[j] > low[j] ? q[j] : low[j];
                 rows[r] = row;
             }
         } else {
