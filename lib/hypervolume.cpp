@@ -629,19 +629,26 @@ struct Engine {
 double measure_set(Engine& e, const Row* set, int n, int m, const double* hi);
 
 // Union of one to four boxes by inclusion and exclusion, cheaper than
-// splitting. Side lengths are the distances to hi; an intersection takes the least.
-template <int D>
-double small_union(const Row* set, int n, const double* hi, int dyn) {
+// splitting. Side lengths are the distances to hi; an intersection takes the
+// least. With low, the rows are first raised to it (the split's children of
+// a few rows, measured without copying them).
+template <int D, bool Low = false>
+double small_union(const Row* set, int n, const double* hi, int dyn, const double* low = nullptr) {
     const int d = D > 0 ? D : dyn;
+    const auto at = [set, low](int i, int k) {
+        const double x = set[i][k];
+        if constexpr (Low) return x > low[k] ? x : low[k];
+        return x;
+    };
     if (n == 1) {
         double v = 1;
-        for (int k = 0; k < d; ++k) v *= hi[k] - set[0][k];
+        for (int k = 0; k < d; ++k) v *= hi[k] - at(0, k);
         return v;
     }
     if (n == 2) {
         double va = 1, vb = 1, vab = 1;
         for (int k = 0; k < d; ++k) {
-            const double a = hi[k] - set[0][k], b = hi[k] - set[1][k];
+            const double a = hi[k] - at(0, k), b = hi[k] - at(1, k);
             va *= a;
             vb *= b;
             vab *= std::min(a, b);
@@ -651,7 +658,7 @@ double small_union(const Row* set, int n, const double* hi, int dyn) {
     if (n == 3) {
         double va = 1, vb = 1, vc = 1, vab = 1, vac = 1, vbc = 1, vabc = 1;
         for (int k = 0; k < d; ++k) {
-            const double a = hi[k] - set[0][k], b = hi[k] - set[1][k], c = hi[k] - set[2][k];
+            const double a = hi[k] - at(0, k), b = hi[k] - at(1, k), c = hi[k] - at(2, k);
             const double ab = std::min(a, b);
             va *= a;
             vb *= b;
@@ -667,7 +674,7 @@ double small_union(const Row* set, int n, const double* hi, int dyn) {
     double vab = 1, vac = 1, vae = 1, vbc = 1, vbe = 1, vce = 1;
     double vabc = 1, vabe = 1, vace = 1, vbce = 1, vabce = 1;
     for (int k = 0; k < d; ++k) {
-        const double a = hi[k] - set[0][k], b = hi[k] - set[1][k], c = hi[k] - set[2][k], e = hi[k] - set[3][k];
+        const double a = hi[k] - at(0, k), b = hi[k] - at(1, k), c = hi[k] - at(2, k), e = hi[k] - at(3, k);
         const double ab = std::min(a, b), ac = std::min(a, c), bc = std::min(b, c), abc = std::min(ab, c);
         va *= a;
         vb *= b;
@@ -801,6 +808,11 @@ double quick(Engine& e, const Row* set, int n, int dyn, const double* hi) {
                 m += set[i][k] < p[k] ? 1 : 0;
             }
         }
+        if (m == 0) continue;
+        if (m <= 4) {
+            vol += small_union<D, true>(rows, m, child_hi, d, low);
+            continue;
+        }
         if (!ordered) {
             for (int r = 0; r < m; ++r) {
                 const double* q = rows[r];
@@ -827,10 +839,9 @@ double quick(Engine& e, const Row* set, int n, int dyn, const double* hi) {
                 ++r;
             }
         }
-        if (m == 0) continue;
         e.used = start + static_cast<std::size_t>(m) * width;
         e.used_ptrs = mark_ptrs + static_cast<std::size_t>(m);
-        const double v = m <= 4 ? small_union<D>(rows, m, child_hi, d) : measure_set(e, rows, m, d, child_hi);
+        const double v = measure_set(e, rows, m, d, child_hi);
         if (e.overflow) return -1;
         vol += v;
         e.used = start;
