@@ -597,14 +597,14 @@ void contributions3(KIV_Hypervolume& w, const Row* rows, int n, const double* re
 // (their coordinatewise maximum with it). Those reach past it in objective k,
 // so the limit set lives in one objective fewer, and after dropping the rows
 // another covers it is much smaller than the regions the split makes. Rows
-// sharing the least value in k go down together. At four objectives the sweep
-// above measures the set (the base case of Guerreiro and Fonseca 2018).
+// sharing the least value in k go down together. (Carried down to four
+// objectives and the sweep above, as Guerreiro and Fonseca 2018 suggest, it
+// is several times slower than handing the limit sets to the split.)
 //
 // A set in m objectives is a list of rows of at least m doubles. Children
 // are built on one stack of doubles and one of row pointers; when either runs
 // out, the whole set goes to the slicing module.
 struct Engine {
-    KIV_Hypervolume* w;
     double* arena;
     std::size_t arena_size;  // doubles
     std::size_t used = 0;
@@ -613,7 +613,7 @@ struct Engine {
     std::size_t used_ptrs = 0;
     bool overflow = false;
     bool by_count = false;   // split in the order of the rows' counts below the pivot
-    int split_at = 0;        // the split at this many objectives and fewer, exclusive volumes above
+    int split_at = 0;        // the split at this many objectives (at most 8) and fewer, exclusive volumes above
 
     double* take(std::size_t doubles, std::size_t rows) {
         if (used + doubles > arena_size || used_ptrs + rows > ptrs_size) {
@@ -733,8 +733,8 @@ double quick(Engine& e, const Row* set, int n, int dyn, const double* hi) {
     const std::size_t width = static_cast<std::size_t>(d);
     // Child hi, the order of the objectives, the least values of a child's
     // rows (the pivot's in the objectives split before), every row's bits of
-    // the objectives where it is better than the pivot (the first 64), then
-    // one child's rows.
+    // the objectives where it is better than the pivot (the split runs at
+    // eight objectives or fewer, see split_at), then one child's rows.
     double* child_hi = e.take((3 + static_cast<std::size_t>(n)) * width + static_cast<std::size_t>(n),
                               static_cast<std::size_t>(n));
     if (child_hi == nullptr) return -1;
@@ -742,18 +742,17 @@ double quick(Engine& e, const Row* set, int n, int dyn, const double* hi) {
     double* low = order + d;
     double* below = low + d;  // as bits, see bits_at
     e.used = mark + 3 * width + static_cast<std::size_t>(n);
-    const int bits = std::min(d, 64);
     std::uint64_t any = 0;  // objectives where some row is better than the pivot
     for (int i = 0; i < n; ++i) {
         const double* q = set[i];
         std::uint64_t b = 0;
 #if defined(__SSE2__)
         int k = 0;
-        for (; k + 1 < bits; k += 2)
+        for (; k + 1 < d; k += 2)
             b |= static_cast<std::uint64_t>(_mm_movemask_pd(_mm_cmplt_pd(_mm_loadu_pd(q + k), _mm_loadu_pd(p + k)))) << k;
-        for (; k < bits; ++k) b |= static_cast<std::uint64_t>(q[k] < p[k]) << k;
+        for (; k < d; ++k) b |= static_cast<std::uint64_t>(q[k] < p[k]) << k;
 #else
-        for (int k = 0; k < bits; ++k) b |= static_cast<std::uint64_t>(q[k] < p[k]) << k;
+        for (int k = 0; k < d; ++k) b |= static_cast<std::uint64_t>(q[k] < p[k]) << k;
 #endif
         std::memcpy(below + i, &b, sizeof b);
         any |= b;
@@ -767,7 +766,7 @@ double quick(Engine& e, const Row* set, int n, int dyn, const double* hi) {
     // measure_rows) and not too small: on points spread over the whole
     // front, the count order makes more boxes than the objectives' order.
     for (int k = 0; k < d; ++k) order[k] = k;
-    const bool ordered = e.by_count && n >= 32 && d <= 64;
+    const bool ordered = e.by_count && n >= 32;
     if (ordered) {
         for (int k = 0; k < d; ++k) {
             int count = 0;
@@ -793,20 +792,13 @@ double quick(Engine& e, const Row* set, int n, int dyn, const double* hi) {
             if (ordered) split |= std::uint64_t{1} << prev;
             low[prev] = p[prev];
         }
-        if (k < 64 && ((any >> k) & 1U) == 0) continue;
+        if (((any >> k) & 1U) == 0) continue;
         // The rows better than the pivot in k (never the pivot), without a
         // branch on the comparison.
         int m = 0;
-        if (k < 64) {
-            for (int i = 0; i < n; ++i) {
-                rows[m] = set[i];
-                m += static_cast<int>((bits_at(below, i) >> k) & 1U);
-            }
-        } else {
-            for (int i = 0; i < n; ++i) {
-                rows[m] = set[i];
-                m += set[i][k] < p[k] ? 1 : 0;
-            }
+        for (int i = 0; i < n; ++i) {
+            rows[m] = set[i];
+            m += static_cast<int>((bits_at(below, i) >> k) & 1U);
         }
         if (m == 0) continue;
         if (m <= 4) {
@@ -853,8 +845,8 @@ double quick(Engine& e, const Row* set, int n, int dyn, const double* hi) {
 
 // Limit rows carry two more slots after their m values: the sum of the values
 // (the filter's order) and, as bits, the objectives where the row lies above
-// the point it was limited to. A row above that point where another is not
-// cannot cover it, so one test on the bits settles most pairs.
+// the point it was limited to (the first 64). A row above that point where
+// another is not cannot cover it, so one test on the bits settles most pairs.
 std::uint64_t above_bits(const double* row, int m) {
     std::uint64_t b;
     std::memcpy(&b, row + m + 1, sizeof b);
@@ -864,10 +856,8 @@ std::uint64_t above_bits(const double* row, int m) {
 void tag_row(double* row, const double* base, int m) {
     double sum = 0;
     std::uint64_t bits = 0;
-    for (int t = 0; t < m; ++t) {
-        sum += row[t];
-        bits |= static_cast<std::uint64_t>(row[t] > base[t]) << t;
-    }
+    for (int t = 0; t < m; ++t) sum += row[t];
+    for (int t = 0; t < std::min(m, 64); ++t) bits |= static_cast<std::uint64_t>(row[t] > base[t]) << t;
     row[m] = sum;
     std::memcpy(row + m + 1, &bits, sizeof bits);
 }
@@ -1003,7 +993,6 @@ double measure_set(Engine& e, const Row* set, int n, int m, const double* hi) {
             default: return small_union<0>(set, n, hi, m);
         }
     }
-    if (m == 4) return hv4d(*e.w, set, n, hi);
     if (m > e.split_at) return exclusive_volumes(e, set, n, m, hi);
     switch (m) {
         case 5: return quick<5>(e, set, n, m, hi);
@@ -1029,7 +1018,7 @@ double measure_rows(KIV_Hypervolume& w, const Row* rows, int n, const double* re
         case 4: return hv4d(w, rows, n, ref);
         default: break;
     }
-    Engine e{&w, w.arena.data(), w.arena.size(), 0, w.arena_rows.data(), w.arena_rows.size()};
+    Engine e{w.arena.data(), w.arena.size(), 0, w.arena_rows.data(), w.arena_rows.size()};
     // Most coordinates near their least value: the points crowd onto the
     // front's low-dimensional faces, as on many-objective runs driven by
     // weight vectors (TARKU2 on DTLZ2 with ten objectives: 67%; random points

@@ -224,6 +224,25 @@ TEST(Hypervolume, ManyObjectivesAgainstSlicing) {
     }
 }
 
+// More objectives than the 64 bits a limit row keeps for the filter: the
+// objectives past them are compared in full, against the exact value.
+TEST(Hypervolume, MoreObjectivesThanBits) {
+    std::mt19937_64 rng(5);
+    std::uniform_real_distribution<double> u(0, 0.05);
+    for (int d : {64, 70}) {
+        for (int s = 0; s < 3; ++s) {
+            const int n = 6 + s;
+            Points p(static_cast<std::size_t>(n) * d);
+            for (double& x : p) x = u(rng);
+            p[static_cast<std::size_t>(n - 1) * d + (d - 1)] = 0;  // best in the last objective only
+            const std::vector<double> ref(d, 1.05);
+            const long double exact = inclusion_exclusion(p, d, ref);
+            const double v = run(p, d, ref);
+            EXPECT_NEAR(static_cast<long double>(v), exact, 1e-12L * exact) << "d=" << d << " set " << s;
+        }
+    }
+}
+
 // Exclusive contributions against their definition (total minus the
 // hypervolume without the row) by KIV_hv2, with duplicates, dominated rows,
 // rows outside and masked-out rows.
