@@ -4,10 +4,13 @@
 // reference point 1.1, and a real ten-objective front (TARKU2 on DTLZ2, 276
 // points, bench/data). Compare the engines by the ratios of their medians:
 //   hypervolume_bench --benchmark_repetitions=5 --benchmark_report_aggregates_only=true
-// BM_workspace reports the bytes the entry point's workspace takes, as the C
-// library's allocator counts them (mallinfo2: heap in use plus mapped blocks).
+// BM_ratio runs them in turn on every iteration and reports the ratios from
+// five objectives on. BM_workspace reports the bytes the entry point's
+// workspace takes, as the C library's allocator counts them (mallinfo2: heap
+// in use plus mapped blocks).
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <cmath>
 #include <cstdlib>
 #include <malloc.h>
@@ -116,6 +119,48 @@ void BM_contribution_hv2(benchmark::State& state) {
         benchmark::DoNotOptimize(KIV_hv2_contribution(contrib.data(), s.pts.data(), nullptr, s.n, ref.data(), s.d));
 }
 
+// Five and more objectives side by side: every iteration runs the entry
+// point, the slicing module and (up to six objectives) KIV_hv2 on the same set
+// in turn; the counters are the entry point's time over theirs. With
+// --benchmark_repetitions=9 the medians of the counters are the figures:
+//   nice -n 5 hypervolume_bench --benchmark_filter=BM_ratio --benchmark_repetitions=9
+//       --benchmark_report_aggregates_only=true
+// The target on the real front (2/10/276): vs_HV_run at most 0.12.
+void BM_ratio(benchmark::State& state) {
+    const Set s = make_set(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)),
+                           static_cast<int>(state.range(2)));
+    const std::vector<double> ref(s.d, 1.1);
+    KIV_Hypervolume w;
+    KIV_Hypervolume_alloc(&w, s.n, s.d);
+    KIV_HV hv;
+    KIV_HV_alloc(&hv, s.n, s.d);
+    const bool sweep = s.d <= 6;
+    using Clock = std::chrono::steady_clock;
+    double t_new = 0, t_slicing = 0, t_sweep = 0;
+    for (auto _ : state) {
+        const auto a = Clock::now();
+        benchmark::DoNotOptimize(KIV_Hypervolume_run(&w, s.pts.data(), nullptr, s.n, ref.data()));
+        const auto b = Clock::now();
+        benchmark::DoNotOptimize(KIV_HV_run(&hv, s.pts.data(), nullptr, s.n, ref.data()));
+        const auto c = Clock::now();
+        if (sweep) benchmark::DoNotOptimize(KIV_hv2(s.pts.data(), s.n, ref.data(), s.d));
+        const auto e = Clock::now();
+        t_new += std::chrono::duration<double>(b - a).count();
+        t_slicing += std::chrono::duration<double>(c - b).count();
+        t_sweep += std::chrono::duration<double>(e - c).count();
+    }
+    const double runs = static_cast<double>(state.iterations());
+    state.counters["new_ms"] = 1e3 * t_new / runs;
+    state.counters["HV_run_ms"] = 1e3 * t_slicing / runs;
+    state.counters["vs_HV_run"] = t_new / t_slicing;
+    if (sweep) {
+        state.counters["hv2_ms"] = 1e3 * t_sweep / runs;
+        state.counters["vs_hv2"] = t_new / t_sweep;
+    }
+    KIV_HV_free(&hv);
+    KIV_Hypervolume_free(&w);
+}
+
 #ifdef KIV_HAVE_PAGMO
 void BM_pagmo(benchmark::State& state) {
     const Set s = make_set(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)),
@@ -175,11 +220,21 @@ void slicing_sizes(benchmark::internal::Benchmark* b) {
     b->Unit(benchmark::kMillisecond);
 }
 
+// The sizes of five and more objectives and the real front.
+void ratio_sizes(benchmark::internal::Benchmark* b) {
+    for (long kind : {0L, 1L})
+        for (const auto& s : kSizes)
+            if (s[0] >= 5) b->Args({kind, s[0], s[1]});
+    b->Args({2, 10, 276});
+    b->Unit(benchmark::kMillisecond);
+}
+
 }  // namespace
 
 BENCHMARK(BM_new)->Apply(all_sizes);
 BENCHMARK(BM_hv2)->Apply(sweep_sizes);
 BENCHMARK(BM_slicevol)->Apply(slicing_sizes);
+BENCHMARK(BM_ratio)->Apply(ratio_sizes);
 BENCHMARK(BM_contribution_new)->ArgsProduct({{0}, {2, 3}, {1000, 10000, 100000}})->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_contribution_hv2)->ArgsProduct({{0}, {2, 3}, {1000}})->Unit(benchmark::kMillisecond);
 #ifdef KIV_HAVE_PAGMO

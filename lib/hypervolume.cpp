@@ -15,7 +15,9 @@
 //     Operations Research 90, 2018 (QHV-II: the pivot splits the rest of the
 //     region into nobj disjoint boxes).
 //   L. While, L. Bradstreet, L. Barone. A fast way of calculating exact
-//     hypervolumes. IEEE TEVC 16(1), 2012 (WFG, lib/slicevol: the fallback).
+//     hypervolumes. IEEE TEVC 16(1), 2012 (WFG: exclusive volumes against
+//     limit sets, the top levels from seven objectives; lib/slicevol, the
+//     fallback).
 //
 // The two- and three-objective engines repeat the arithmetic of the dimension
 // sweep in lib/hv.cpp operation for operation (same order of points, same
@@ -28,6 +30,11 @@
 #include <cmath>
 #include <cstddef>
 #include <cstring>
+#include <limits>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include <kiv/lib/error.h>
 #include <kiv/lib/numeric.h>
@@ -578,30 +585,70 @@ void contributions3(KIV_Hypervolume& w, const Row* rows, int n, const double* re
 }
 
 // ---------------------------------------------------------------------------
-// Five and more objectives, divide and conquer (QHV-II): the point with the
-// largest box in the region splits the rest of the region into nobj disjoint
-// boxes; region k takes the points better than the pivot in objective k,
-// raised to the pivot in the objectives before k. Children are built on an
-// arena stack; when it runs out, the whole set goes to the slicing module.
-struct Quick {
-    int d;
+// Five and more objectives: two steps that call each other on smaller sets.
+//
+// Divide and conquer (QHV-II): the point with the largest box in the region
+// splits the rest of the region into m disjoint boxes; region k takes the
+// points better than the pivot in objective k, raised to the pivot in the
+// objectives before k.
+//
+// Exclusive volumes (WFG): taken in increasing order of one objective k, each
+// point adds its box less the volume of the earlier points limited to it
+// (their coordinatewise maximum with it). Those reach past it in objective k,
+// so the limit set lives in one objective fewer, and after dropping the rows
+// another covers it is much smaller than the regions the split makes. Rows
+// sharing the least value in k go down together. (Carried down to four
+// objectives and the sweep above, as Guerreiro and Fonseca 2018 suggest, it
+// is several times slower than handing the limit sets to the split.)
+//
+// A set in m objectives is a list of rows of at least m doubles. Children
+// are built on one stack of doubles and one of row pointers; when either runs
+// out, the whole set goes to the slicing module.
+struct Engine {
     double* arena;
-    std::size_t arena_rows;  // capacity in rows of d doubles
-    std::size_t used = 0;    // rows in use
-    const double** ptrs;     // row pointers, same stack discipline
+    std::size_t arena_size;  // doubles
+    std::size_t used = 0;
+    const double** ptrs;
+    std::size_t ptrs_size;
+    std::size_t used_ptrs = 0;
     bool overflow = false;
     bool by_count = false;   // split in the order of the rows' counts below the pivot
+    int split_at = 0;        // the split at this many objectives (at most 8) and fewer, exclusive volumes above
+
+    double* take(std::size_t doubles, std::size_t rows) {
+        if (used + doubles > arena_size || used_ptrs + rows > ptrs_size) {
+            overflow = true;
+            return nullptr;
+        }
+        double* at = arena + used;
+        used += doubles;
+        return at;
+    }
 };
 
-double quick(Quick& qk, const Row* set, int n, const double* hi) {
-    const int d = qk.d;
-    if (n == 1) return box(set[0], hi, d);
-    // Inclusion and exclusion up to four points: cheaper than splitting.
-    // Side lengths are the distances to hi; an intersection takes the least.
+double measure_set(Engine& e, const Row* set, int n, int m, const double* hi);
+
+// Union of one to four boxes by inclusion and exclusion, cheaper than
+// splitting. Side lengths are the distances to hi; an intersection takes the
+// least. With low, the rows are first raised to it (the split's children of
+// a few rows, measured without copying them).
+template <int D, bool Low = false>
+double small_union(const Row* set, int n, const double* hi, int dyn, const double* low = nullptr) {
+    const int d = D > 0 ? D : dyn;
+    const auto at = [set, low](int i, int k) {
+        const double x = set[i][k];
+        if constexpr (Low) return x > low[k] ? x : low[k];
+        return x;
+    };
+    if (n == 1) {
+        double v = 1;
+        for (int k = 0; k < d; ++k) v *= hi[k] - at(0, k);
+        return v;
+    }
     if (n == 2) {
         double va = 1, vb = 1, vab = 1;
         for (int k = 0; k < d; ++k) {
-            const double a = hi[k] - set[0][k], b = hi[k] - set[1][k];
+            const double a = hi[k] - at(0, k), b = hi[k] - at(1, k);
             va *= a;
             vb *= b;
             vab *= std::min(a, b);
@@ -611,7 +658,7 @@ double quick(Quick& qk, const Row* set, int n, const double* hi) {
     if (n == 3) {
         double va = 1, vb = 1, vc = 1, vab = 1, vac = 1, vbc = 1, vabc = 1;
         for (int k = 0; k < d; ++k) {
-            const double a = hi[k] - set[0][k], b = hi[k] - set[1][k], c = hi[k] - set[2][k];
+            const double a = hi[k] - at(0, k), b = hi[k] - at(1, k), c = hi[k] - at(2, k);
             const double ab = std::min(a, b);
             va *= a;
             vb *= b;
@@ -623,52 +670,93 @@ double quick(Quick& qk, const Row* set, int n, const double* hi) {
         }
         return va + vb + vc - vab - vac - vbc + vabc;
     }
-    if (n == 4) {
-        double va = 1, vb = 1, vc = 1, ve = 1;
-        double vab = 1, vac = 1, vae = 1, vbc = 1, vbe = 1, vce = 1;
-        double vabc = 1, vabe = 1, vace = 1, vbce = 1, vabce = 1;
-        for (int k = 0; k < d; ++k) {
-            const double a = hi[k] - set[0][k], b = hi[k] - set[1][k], c = hi[k] - set[2][k],
-                         e = hi[k] - set[3][k];
-            const double ab = std::min(a, b), ac = std::min(a, c), bc = std::min(b, c), abc = std::min(ab, c);
-            va *= a;
-            vb *= b;
-            vc *= c;
-            ve *= e;
-            vab *= ab;
-            vac *= ac;
-            vae *= std::min(a, e);
-            vbc *= bc;
-            vbe *= std::min(b, e);
-            vce *= std::min(c, e);
-            vabc *= abc;
-            vabe *= std::min(ab, e);
-            vace *= std::min(ac, e);
-            vbce *= std::min(bc, e);
-            vabce *= std::min(abc, e);
-        }
-        return va + vb + vc + ve - vab - vac - vae - vbc - vbe - vce + vabc + vabe + vace + vbce - vabce;
+    double va = 1, vb = 1, vc = 1, ve = 1;
+    double vab = 1, vac = 1, vae = 1, vbc = 1, vbe = 1, vce = 1;
+    double vabc = 1, vabe = 1, vace = 1, vbce = 1, vabce = 1;
+    for (int k = 0; k < d; ++k) {
+        const double a = hi[k] - at(0, k), b = hi[k] - at(1, k), c = hi[k] - at(2, k), e = hi[k] - at(3, k);
+        const double ab = std::min(a, b), ac = std::min(a, c), bc = std::min(b, c), abc = std::min(ab, c);
+        va *= a;
+        vb *= b;
+        vc *= c;
+        ve *= e;
+        vab *= ab;
+        vac *= ac;
+        vae *= std::min(a, e);
+        vbc *= bc;
+        vbe *= std::min(b, e);
+        vce *= std::min(c, e);
+        vabc *= abc;
+        vabe *= std::min(ab, e);
+        vace *= std::min(ac, e);
+        vbce *= std::min(bc, e);
+        vabce *= std::min(abc, e);
     }
+    return va + vb + vc + ve - vab - vac - vae - vbc - vbe - vce + vabc + vabe + vace + vbce - vabce;
+}
+
+// Bits of objectives kept in a slot of the stack of doubles.
+std::uint64_t bits_at(const double* slots, int i) {
+    std::uint64_t b;
+    std::memcpy(&b, slots + i, sizeof b);
+    return b;
+}
+
+template <int D>
+double quick(Engine& e, const Row* set, int n, int dyn, const double* hi) {
+    const int d = D > 0 ? D : dyn;
     int pivot = 0;
     double best = -1;
     for (int i = 0; i < n; ++i) {
-        const double v = box(set[i], hi, d);
+        const double* q = set[i];
+#if defined(__SSE2__)
+        // Two products side by side to choose the pivot; its box is then
+        // multiplied in objective order.
+        __m128d acc = _mm_set1_pd(1.0);
+        int k = 0;
+        for (; k + 1 < d; k += 2) acc = _mm_mul_pd(acc, _mm_sub_pd(_mm_loadu_pd(hi + k), _mm_loadu_pd(q + k)));
+        double v = _mm_cvtsd_f64(acc) * _mm_cvtsd_f64(_mm_unpackhi_pd(acc, acc));
+        if (k < d) v *= hi[k] - q[k];
+#else
+        double v = 1;
+        for (int k = 0; k < d; ++k) v *= hi[k] - q[k];
+#endif
         if (v > best) {
             best = v;
             pivot = i;
         }
     }
     const double* p = set[pivot];
-    double vol = best;
-    // Child hi and the order of the objectives on the arena too.
-    const std::size_t mark = qk.used;
-    if (qk.used + 2 + static_cast<std::size_t>(n) > qk.arena_rows) {
-        qk.overflow = true;
-        return -1;
-    }
-    double* child_hi = qk.arena + qk.used * static_cast<std::size_t>(d);
+    double vol = 1;
+    for (int k = 0; k < d; ++k) vol *= hi[k] - p[k];
+    const std::size_t mark = e.used, mark_ptrs = e.used_ptrs;
+    const std::size_t width = static_cast<std::size_t>(d);
+    // Child hi, the order of the objectives, the least values of a child's
+    // rows (the pivot's in the objectives split before), every row's bits of
+    // the objectives where it is better than the pivot (the split runs at
+    // eight objectives or fewer, see split_at), then one child's rows.
+    double* child_hi = e.take((3 + static_cast<std::size_t>(n)) * width + static_cast<std::size_t>(n),
+                              static_cast<std::size_t>(n));
+    if (child_hi == nullptr) return -1;
     double* order = child_hi + d;  // objective indices, as doubles
-    qk.used += 2;
+    double* low = order + d;
+    double* below = low + d;  // as bits, see bits_at
+    e.used = mark + 3 * width + static_cast<std::size_t>(n);
+    std::uint64_t any = 0;  // objectives where some row is better than the pivot
+    for (int i = 0; i < n; ++i) {
+        const double* q = set[i];
+        std::uint64_t b = 0;
+#if defined(__SSE2__)
+        int k = 0;
+        for (; k + 1 < d; k += 2)
+            b |= static_cast<std::uint64_t>(_mm_movemask_pd(_mm_cmplt_pd(_mm_loadu_pd(q + k), _mm_loadu_pd(p + k)))) << k;
+        for (; k < d; ++k) b |= static_cast<std::uint64_t>(q[k] < p[k]) << k;
+#else
+        for (int k = 0; k < d; ++k) b |= static_cast<std::uint64_t>(q[k] < p[k]) << k;
+#endif
+        std::memcpy(below + i, &b, sizeof b);
+        any |= b;
+    }
     // The first child keeps its rows as they are, the later ones raise them
     // in every objective split before. Splitting first in the objectives
     // where the most rows are better than the pivot puts the big sets where
@@ -678,12 +766,12 @@ double quick(Quick& qk, const Row* set, int n, const double* hi) {
     // measure_rows) and not too small: on points spread over the whole
     // front, the count order makes more boxes than the objectives' order.
     for (int k = 0; k < d; ++k) order[k] = k;
-    const bool ordered = qk.by_count && n >= 32;
+    const bool ordered = e.by_count && n >= 32;
     if (ordered) {
         for (int k = 0; k < d; ++k) {
-            int below = 0;
-            for (int i = 0; i < n; ++i) below += set[i][k] < p[k] ? 1 : 0;
-            child_hi[k] = below;
+            int count = 0;
+            for (int i = 0; i < n; ++i) count += static_cast<int>((bits_at(below, i) >> k) & 1U);
+            child_hi[k] = count;
         }
         std::sort(order, order + d, [&](double a, double b) {
             const double ca = child_hi[static_cast<int>(a)], cb = child_hi[static_cast<int>(b)];
@@ -691,50 +779,228 @@ double quick(Quick& qk, const Row* set, int n, const double* hi) {
         });
     }
     std::copy(hi, hi + d, child_hi);
+    std::fill(low, low + d, -std::numeric_limits<double>::infinity());
+    const std::size_t start = e.used;
+    const double** rows = e.ptrs + e.used_ptrs;
+    std::uint64_t split = 0;  // the objectives split before
     for (int t = 0; t < d; ++t) {
         const int k = static_cast<int>(order[t]);
         child_hi[k] = p[k];
         if (t > 0) {
             const int prev = static_cast<int>(order[t - 1]);
             child_hi[prev] = hi[prev];
+            if (ordered) split |= std::uint64_t{1} << prev;
+            low[prev] = p[prev];
         }
-        const std::size_t start = qk.used;
-        const double** rows = qk.ptrs + start;
+        if (((any >> k) & 1U) == 0) continue;
+        // The rows better than the pivot in k (never the pivot), without a
+        // branch on the comparison.
         int m = 0;
         for (int i = 0; i < n; ++i) {
-            const double* q = set[i];
-            if (i == pivot || !(q[k] < p[k])) continue;
-            if (!ordered) {
-                double* row = qk.arena + (start + static_cast<std::size_t>(m)) * static_cast<std::size_t>(d);
-                for (int j = 0; j < k; ++j) row[j] = q[j] > p[j] ? q[j] : p[j];
-                for (int j = k; j < d; ++j) row[j] = q[j];
-                rows[m++] = row;
-                continue;
-            }
-            // A row the pivot does not raise is shared, not copied.
-            int u = 0;
-            while (u < t && !(q[static_cast<int>(order[u])] < p[static_cast<int>(order[u])])) ++u;
-            if (u == t) {
-                rows[m++] = q;
-                continue;
-            }
-            double* row = qk.arena + (start + static_cast<std::size_t>(m)) * static_cast<std::size_t>(d);
-            std::copy(q, q + d, row);
-            for (; u < t; ++u) {
-                const int j = static_cast<int>(order[u]);
-                if (row[j] < p[j]) row[j] = p[j];
-            }
-            rows[m++] = row;
+            rows[m] = set[i];
+            m += static_cast<int>((bits_at(below, i) >> k) & 1U);
         }
         if (m == 0) continue;
-        qk.used = start + static_cast<std::size_t>(m);
-        const double v = quick(qk, rows, m, child_hi);
-        if (qk.overflow) return -1;
+        if (m <= 4) {
+            vol += small_union<D, true>(rows, m, child_hi, d, low);
+            continue;
+        }
+        if (!ordered) {
+            for (int r = 0; r < m; ++r) {
+                const double* q = rows[r];
+                double* row = e.arena + start + static_cast<std::size_t>(r) * width;
+                for (int j = 0; j < d; ++j) row[j] = q[j] > low[j] ? q[j] : low[j];
+                rows[r] = row;
+            }
+        } else {
+            // A row the pivot does not raise is shared, not copied.
+            for (int r = 0, i = 0; r < m; ++i) {
+                const std::uint64_t b = bits_at(below, i);
+                if (((b >> k) & 1U) == 0) continue;
+                std::uint64_t raise = b & split;
+                if (raise != 0) {
+                    const double* q = rows[r];
+                    double* row = e.arena + start + static_cast<std::size_t>(r) * width;
+                    std::copy(q, q + d, row);
+                    for (; raise != 0; raise &= raise - 1) {
+                        const int j = __builtin_ctzll(raise);
+                        row[j] = p[j];
+                    }
+                    rows[r] = row;
+                }
+                ++r;
+            }
+        }
+        e.used = start + static_cast<std::size_t>(m) * width;
+        e.used_ptrs = mark_ptrs + static_cast<std::size_t>(m);
+        const double v = measure_set(e, rows, m, d, child_hi);
+        if (e.overflow) return -1;
         vol += v;
-        qk.used = start;
+        e.used = start;
+        e.used_ptrs = mark_ptrs;
     }
-    qk.used = mark;
+    e.used = mark;
     return vol;
+}
+
+// Limit rows carry two more slots after their m values: the sum of the values
+// (the filter's order) and, as bits, the objectives where the row lies above
+// the point it was limited to (the first 64). A row above that point where
+// another is not cannot cover it, so one test on the bits settles most pairs.
+std::uint64_t above_bits(const double* row, int m) {
+    std::uint64_t b;
+    std::memcpy(&b, row + m + 1, sizeof b);
+    return b;
+}
+
+void tag_row(double* row, const double* base, int m) {
+    double sum = 0;
+    std::uint64_t bits = 0;
+    for (int t = 0; t < m; ++t) sum += row[t];
+    for (int t = 0; t < std::min(m, 64); ++t) bits |= static_cast<std::uint64_t>(row[t] > base[t]) << t;
+    row[m] = sum;
+    std::memcpy(row + m + 1, &bits, sizeof bits);
+}
+
+// Keeps the rows that no kept row is at least as good as (the first of equal
+// rows) at the front; returns their number. A row that covers another has the
+// smaller sum, so it comes first; when rounding ties the sums the filter may
+// keep a covered row, which costs time, not accuracy.
+int nondominated(const double** set, int n, int m) {
+    std::sort(set, set + n, [m](const double* a, const double* b) { return a[m] < b[m]; });
+    int kept = 0;
+    for (int i = 0; i < n; ++i) {
+        const double* b = set[i];
+        const std::uint64_t bb = above_bits(b, m);
+        bool covered = false;
+        for (int j = 0; j < kept; ++j) {
+            const double* a = set[j];
+            if ((above_bits(a, m) & ~bb) != 0) continue;
+            int t = 0;
+            while (t < m && a[t] <= b[t]) ++t;
+            if (t == m) {
+                covered = true;
+                break;
+            }
+        }
+        if (!covered) set[kept++] = b;
+    }
+    return kept;
+}
+
+double exclusive_volumes(Engine& e, const Row* in, int n, int m, const double* ref) {
+    // Slice the objective where most rows share the least value.
+    int k = m - 1;
+    int ties = 0;
+    double least = 0;
+    for (int t = m - 1; t >= 0; --t) {
+        double lo = in[0][t];
+        int count = 1;
+        for (int i = 1; i < n; ++i) {
+            const double v = in[i][t];
+            if (v < lo) {
+                lo = v;
+                count = 1;
+            } else if (v == lo) {
+                ++count;
+            }
+        }
+        if (count > ties) {
+            ties = count;
+            k = t;
+            least = lo;
+        }
+    }
+    const int c = m - 1;
+    const std::size_t stride = static_cast<std::size_t>(c) + 2;
+    const std::size_t mark = e.used, mark_ptrs = e.used_ptrs;
+    const std::size_t cn = static_cast<std::size_t>(n);
+    double* cref = e.take(2 * stride + cn * stride, 2 * cn);
+    if (cref == nullptr) return -1;
+    double* pc = cref + stride;
+    double* buf = pc + stride;
+    const double** set = e.ptrs + mark_ptrs;
+    const double** child = set + n;
+    e.used_ptrs += 2 * cn;
+    for (int t = 0, u = 0; t < m; ++t)
+        if (t != k) cref[u++] = ref[t];
+    std::copy(in, in + n, set);
+    std::sort(set, set + n, [k](const double* a, const double* b) { return a[k] < b[k]; });
+    // The rows at the least value, without objective k.
+    for (int t = 0; t < c; ++t) pc[t] = KIV_MAXD;
+    for (int i = 0; i < ties; ++i) {
+        double* row = buf + static_cast<std::size_t>(i) * stride;
+        const double* q = set[i];
+        for (int t = 0; t < k; ++t) row[t] = q[t];
+        for (int t = k + 1; t < m; ++t) row[t - 1] = q[t];
+        for (int t = 0; t < c; ++t) pc[t] = std::min(pc[t], row[t]);
+        child[i] = row;
+    }
+    for (int i = 0; i < ties; ++i) tag_row(buf + static_cast<std::size_t>(i) * stride, pc, c);
+    double vol = measure_set(e, child, nondominated(child, ties, c), c, cref);
+    if (e.overflow) return -1;
+    vol *= ref[k] - least;
+    for (int i = ties; i < n; ++i) {
+        const double* p = set[i];
+        for (int t = 0; t < k; ++t) pc[t] = p[t];
+        for (int t = k + 1; t < m; ++t) pc[t - 1] = p[t];
+        int cnt = 0;
+        bool covered = false;
+        for (int j = 0; j < i; ++j) {
+            const double* q = set[j];
+            double* row = buf + static_cast<std::size_t>(cnt) * stride;
+            bool same = true;
+            for (int t = 0; t < k; ++t) {
+                const double v = q[t] > pc[t] ? q[t] : pc[t];
+                row[t] = v;
+                same = same && v == pc[t];
+            }
+            for (int t = k + 1; t < m; ++t) {
+                const double v = q[t] > pc[t - 1] ? q[t] : pc[t - 1];
+                row[t - 1] = v;
+                same = same && v == pc[t - 1];
+            }
+            if (same) {  // q is at least as good as p: p adds nothing
+                covered = true;
+                break;
+            }
+            tag_row(row, pc, c);
+            child[cnt++] = row;
+        }
+        if (covered) continue;
+        double x = 1;
+        for (int t = 0; t < c; ++t) x *= cref[t] - pc[t];
+        const int kept = nondominated(child, cnt, c);
+        if (kept > 0) {
+            x -= measure_set(e, child, kept, c, cref);
+            if (e.overflow) return -1;
+        }
+        vol += (ref[k] - p[k]) * x;
+    }
+    e.used = mark;
+    e.used_ptrs = mark_ptrs;
+    return vol;
+}
+
+double measure_set(Engine& e, const Row* set, int n, int m, const double* hi) {
+    if (n <= 0) return 0;
+    if (n <= 4) {
+        switch (m) {
+            case 5: return small_union<5>(set, n, hi, m);
+            case 6: return small_union<6>(set, n, hi, m);
+            case 7: return small_union<7>(set, n, hi, m);
+            case 8: return small_union<8>(set, n, hi, m);
+            default: return small_union<0>(set, n, hi, m);
+        }
+    }
+    if (m > e.split_at) return exclusive_volumes(e, set, n, m, hi);
+    switch (m) {
+        case 5: return quick<5>(e, set, n, m, hi);
+        case 6: return quick<6>(e, set, n, m, hi);
+        case 7: return quick<7>(e, set, n, m, hi);
+        case 8: return quick<8>(e, set, n, m, hi);
+        default: return quick<0>(e, set, n, m, hi);
+    }
 }
 
 double measure_rows(KIV_Hypervolume& w, const Row* rows, int n, const double* ref) {
@@ -752,7 +1018,7 @@ double measure_rows(KIV_Hypervolume& w, const Row* rows, int n, const double* re
         case 4: return hv4d(w, rows, n, ref);
         default: break;
     }
-    Quick qk{d, w.arena.data(), w.arena.size() / static_cast<std::size_t>(d), 0, w.arena_rows.data()};
+    Engine e{w.arena.data(), w.arena.size(), 0, w.arena_rows.data(), w.arena_rows.size()};
     // Most coordinates near their least value: the points crowd onto the
     // front's low-dimensional faces, as on many-objective runs driven by
     // weight vectors (TARKU2 on DTLZ2 with ten objectives: 67%; random points
@@ -764,9 +1030,14 @@ double measure_rows(KIV_Hypervolume& w, const Row* rows, int n, const double* re
         const double cut = lo + (ref[k] - lo) / (2.0 * d);
         for (int i = 0; i < n; ++i) near += rows[i][k] < cut ? 1 : 0;
     }
-    qk.by_count = 2 * near > static_cast<long>(n) * d;
-    const double v = quick(qk, rows, n, ref);
-    if (!qk.overflow) return v;
+    e.by_count = 2 * near > static_cast<long>(n) * d;
+    // Measured on points on the sphere and the simplex (7 to 12 objectives)
+    // and on the real ten-objective front: one level of exclusive volumes
+    // pays from seven objectives, more levels down to nine; at five and six
+    // the split alone is faster.
+    e.split_at = d >= 7 ? std::min(d - 1, 8) : d;
+    const double v = measure_set(e, rows, n, d, ref);
+    if (!e.overflow) return v;
     double* flat = w.flat.data();
     for (int i = 0; i < n; ++i) std::copy(rows[i], rows[i] + d, flat + static_cast<std::ptrdiff_t>(i) * d);
     return KIV_HV_run(&w.slicing, flat, nullptr, n, ref);
@@ -862,8 +1133,8 @@ void KIV_Hypervolume_alloc(KIV_Hypervolume* w, int maxpoints, int nobj) {
     w->flat3.resize(n);
     if (nobj >= 5) {
         const std::size_t arena = 16 * n + 64;
-        w->arena.assign(arena * d, 0.0);
-        w->arena_rows.assign(arena, nullptr);
+        w->arena.assign(arena * d + (n + 2) * (d + 1) * (d - 4), 0.0);
+        w->arena_rows.assign(arena + 2 * n * (d - 4), nullptr);
         w->flat.assign(n * d, 0.0);
         KIV_HV_alloc(&w->slicing, maxpoints, nobj);
     }

@@ -5,8 +5,12 @@
 //              objectives, kept in a bit-level ordered set, O(n log n);
 //   d = 4      a sweep in objective 3 that adds each point's exclusive
 //              three-objective volume in linear time, O(n^2);
-//   d >= 5     divide and conquer (QHV-II), with the slicing module
-//              (KIV_HV_run) as the fallback when its stack runs out.
+//   d >= 5     divide and conquer (QHV-II); from seven objectives the top
+//              levels (down to nine objectives, at least one level) take
+//              the exclusive volumes of the points in the order of one
+//              objective (WFG), whose limit sets live in one objective
+//              fewer and go to the level below; the slicing module
+//              (KIV_HV_run) is the fallback when the stack runs out.
 // Rows not better than the reference point in every objective (or NaN there)
 // are left out; dominated rows and duplicates add nothing. All working memory
 // is made by KIV_Hypervolume_alloc, so a computation allocates nothing.
@@ -15,8 +19,10 @@
 // row that no other row covers.
 //
 // Workspace for maxpoints = n and nobj = d: O(n*d) doubles and ints for the
-// selected rows and the sweeps; for d >= 5 also the divide-and-conquer stack
-// of 16n+64 rows (O(n*d)) and the slicing module's workspace (O(n*d^2)).
+// selected rows and the sweeps; for d >= 5 also the stack of the divide and
+// conquer and the exclusive volumes, (16n+64)*d + (n+2)*(d+1)*(d-4) doubles
+// and 16n+64 + 2n*(d-4) row pointers (O(n*d^2)), and the slicing module's
+// workspace (O(n*d^2)).
 #pragma once
 
 #include <cstddef>
@@ -96,8 +102,9 @@ struct KIV_Hypervolume {
     int nlevels = 0;
     int level_offset[8] = {};
     int level_words[8] = {};
-    // Five and more objectives: the divide-and-conquer stack (rows of nobj
-    // doubles and their pointers) and the slicing module when it runs out.
+    // Five and more objectives: the stack of the divide and conquer and the
+    // exclusive volumes (doubles, and row pointers) and the slicing module
+    // when it runs out.
     std::vector<double> arena;
     std::vector<const double*> arena_rows;
     std::vector<double> flat;

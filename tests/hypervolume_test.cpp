@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <bit>
 #include <cmath>
 #include <cstdint>
@@ -17,6 +18,7 @@
 #include <kiv/lib/hv.h>
 #include <kiv/lib/error.h>
 #include <kiv/lib/numeric.h>
+#include <kiv/lib/slicevol.h>
 #include "tests/support/support.h"
 
 namespace {
@@ -91,6 +93,16 @@ TEST(Hypervolume, TableMatchesDimensionSweep) {
         {"5d corner points", 5, {0, 0, 0, 0, 1, 0, 0, 0, 1, 0, 0, 0, 1, 0, 0, 0, 1, 0, 0, 0, 1, 0, 0, 0, 0}, {2, 2, 2, 2, 2}, 31},
         {"5d on the reference point", 5, {0, 0, 0, 0, 2, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1}, {2, 2, 2, 2, 2}, 1},
         {"6d dominated", 6, {0, 0, 0, 0, 0, 1, 1, 1, 1, 1, 1, 1, 0, 0, 0, 0, 1, 0}, {2, 2, 2, 2, 2, 2}, 48},
+        // Eight unit rows, a copy of one, a row they cover, a row on the reference point.
+        {"8d corner points, duplicate, dominated, on the reference point", 8,
+         {1, 0, 0, 0, 0, 0, 0, 0, 0, 1, 0, 0, 0, 0, 0, 0, 0, 0, 1, 0, 0, 0, 0, 0, 0, 0, 0, 1, 0, 0, 0, 0,
+          0, 0, 0, 0, 1, 0, 0, 0, 0, 0, 0, 0, 0, 1, 0, 0, 0, 0, 0, 0, 0, 0, 1, 0, 0, 0, 0, 0, 0, 0, 0, 1,
+          0, 0, 0, 1, 0, 0, 0, 0, 1, 1, 1, 1, 1, 1, 1, 1, 0, 0, 2, 0, 0, 0, 0, 0},
+         {2, 2, 2, 2, 2, 2, 2, 2}, 255},
+        {"7d ties everywhere", 7,
+         {0, 1, 1, 0, 1, 0, 1, 1, 0, 1, 1, 0, 1, 0, 1, 1, 0, 0, 1, 1, 0, 0, 1, 1, 0, 1, 0, 1, 0, 0, 1, 1, 1, 0, 0,
+          1, 1, 0, 0, 0, 1, 1, 0, 1, 1, 0, 1, 0, 1, 0, 1, 1, 0, 1, 0, 1},
+         {2, 2, 2, 2, 2, 2, 2}, kNaN},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -162,6 +174,77 @@ TEST(Hypervolume, FrontsOnLowDimensionalFaces) {
     }
 }
 
+// Seven and more objectives, where the top levels take exclusive volumes
+// against limit sets and hand them to the split: crowded fronts with ties,
+// grids with duplicates and dominated rows, rows on the reference point,
+// against the slicing module (the dimension sweep is too slow here). The
+// contributions there come from the same levels on the set without each row.
+TEST(Hypervolume, ManyObjectivesAgainstSlicing) {
+    std::mt19937_64 rng(77);
+    std::uniform_real_distribution<double> u(0, 1);
+    for (int d : {7, 8, 9, 10, 12}) {
+        for (int s = 0; s < 4; ++s) {
+            const int n = (d >= 10 ? 24 : 40) + static_cast<int>(rng() % 20);
+            Points p(static_cast<std::size_t>(n) * d);
+            for (int i = 0; i < n; ++i) {
+                double* x = &p[static_cast<std::size_t>(i) * d];
+                if (s == 3) {  // a grid of three levels: ties, copies, covered rows
+                    for (int k = 0; k < d; ++k) x[k] = static_cast<double>(rng() % 3) / 2.0;
+                    continue;
+                }
+                for (int k = 0; k < d; ++k) x[k] = s == 0 ? static_cast<double>(rng() % 3) / 100 : 0.02 * u(rng);
+                x[rng() % d] = s == 2 ? 0.25 * static_cast<double>(1 + rng() % 4) : 0.3 + 0.7 * u(rng);
+                if (i % 2 == 0) x[rng() % d] = 0.5 * u(rng);
+                if (i % 7 == 3) std::copy(x - d, x, x);  // a copy of the row before
+                if (i % 11 == 5) x[rng() % d] = 1.1;      // on the reference point
+            }
+            const std::vector<double> ref(d, 1.1);
+            KIV_HV hv;
+            KIV_HV_alloc(&hv, n, d);
+            const double v = run(p, d, ref);
+            const double old = KIV_HV_run(&hv, p.data(), nullptr, n, ref.data());
+            SCOPED_TRACE(testing::Message() << "d=" << d << " n=" << n << " set " << s);
+            EXPECT_EQ(printed(v), printed(old));
+            EXPECT_NEAR(v, old, 1e-12 * std::max(1.0, std::fabs(old)));
+            if (d == 8 && s >= 2) {
+                std::vector<double> contrib(n, -1);
+                KIV_Hypervolume w;
+                KIV_Hypervolume_alloc(&w, n, d);
+                const double total = KIV_Hypervolume_contribution(&w, contrib.data(), p.data(), nullptr, n, ref.data());
+                EXPECT_EQ(total, v);
+                std::vector<int> mask(n, 1);
+                for (int i = 0; i < n; ++i) {
+                    mask[i] = 0;
+                    EXPECT_NEAR(contrib[i], total - KIV_HV_run(&hv, p.data(), mask.data(), n, ref.data()), 1e-12)
+                        << "row " << i;
+                    mask[i] = 1;
+                }
+                KIV_Hypervolume_free(&w);
+            }
+            KIV_HV_free(&hv);
+        }
+    }
+}
+
+// More objectives than the 64 bits a limit row keeps for the filter: the
+// objectives past them are compared in full, against the exact value.
+TEST(Hypervolume, MoreObjectivesThanBits) {
+    std::mt19937_64 rng(5);
+    std::uniform_real_distribution<double> u(0, 0.05);
+    for (int d : {64, 70}) {
+        for (int s = 0; s < 3; ++s) {
+            const int n = 6 + s;
+            Points p(static_cast<std::size_t>(n) * d);
+            for (double& x : p) x = u(rng);
+            p[static_cast<std::size_t>(n - 1) * d + (d - 1)] = 0;  // best in the last objective only
+            const std::vector<double> ref(d, 1.05);
+            const long double exact = inclusion_exclusion(p, d, ref);
+            const double v = run(p, d, ref);
+            EXPECT_NEAR(static_cast<long double>(v), exact, 1e-12L * exact) << "d=" << d << " set " << s;
+        }
+    }
+}
+
 // Exclusive contributions against their definition (total minus the
 // hypervolume without the row) by KIV_hv2, with duplicates, dominated rows,
 // rows outside and masked-out rows.
@@ -213,7 +296,7 @@ TEST(Hypervolume, ContributionsAreTotalMinusVolumeWithout) {
 TEST(Hypervolume, AsCloseToExactAsDimensionSweep) {
     std::mt19937_64 rng(99);
     std::uniform_real_distribution<double> u(0, 1);
-    for (int d = 4; d <= 7; ++d) {
+    for (int d = 4; d <= 10; ++d) {
         for (int s = 0; s < 40; ++s) {
             const int n = 2 + static_cast<int>(rng() % 11);
             Points p(static_cast<std::size_t>(n) * d);
@@ -230,7 +313,7 @@ TEST(Hypervolume, AsCloseToExactAsDimensionSweep) {
 TEST(Hypervolume, NoAllocationAfterAlloc) {
     std::mt19937_64 rng(3);
     std::uniform_real_distribution<double> u(0, 1);
-    for (int d = 1; d <= 7; ++d) {
+    for (int d = 1; d <= 10; ++d) {
         const int n = d <= 4 ? 300 : 30;
         Points p(static_cast<std::size_t>(n) * d);
         for (double& x : p) x = u(rng);
@@ -290,7 +373,7 @@ TEST(Hypervolume, WorkspaceContentDoesNotMatter) {
 TEST(Hypervolume, SlicingTakesOverWhenTheStackRunsOut) {
     std::mt19937_64 rng(11);
     std::uniform_real_distribution<double> u(0, 1);
-    for (int d : {5, 8}) {
+    for (int d : {5, 8, 10}) {
         const int n = 30;
         Points p(static_cast<std::size_t>(n) * d);
         for (double& x : p) x = u(rng);
@@ -298,7 +381,9 @@ TEST(Hypervolume, SlicingTakesOverWhenTheStackRunsOut) {
         KIV_Hypervolume w;
         KIV_Hypervolume_alloc(&w, n, d);
         const double full = KIV_Hypervolume_run(&w, p.data(), nullptr, n, ref.data());
-        w.arena.resize(static_cast<std::size_t>(3) * d);  // room for three rows only
+        // Room for three rows only; at ten objectives room for the top
+        // level's limit sets, so the stack runs out one level down.
+        w.arena.resize(static_cast<std::size_t>(d == 10 ? (n + 2) * (d + 1) + d : 3 * d));
         kiv_test::AllocationCounter counter;
         const double fallback = KIV_Hypervolume_run(&w, p.data(), nullptr, n, ref.data());
         EXPECT_EQ(counter.count(), 0U);
