@@ -355,19 +355,53 @@ double exclusive3(KIV_Hypervolume& w, const ZList& list, int p, const double* re
     Staircase st{w.stair.data(), 0, 0, 0, 0, 0};
     st.start(n + 2, ref[0], ref[1], n + 1);
     double e = (ref[0] - x.x) * (ref[1] - x.y);
+    // The points up to p's height (most of those visited) only shape p's
+    // base. Of those on an edge of the base, only the ones below the edge's
+    // lowest step so far count: one pass without branches on the data keeps
+    // them and the points inside the base, in order, and a second adds them
+    // to the staircase.
+    Pt* kept = w.kept.data();
+    int nkept = 0;
+    double left_min = ref[1];
+    unsigned bottom_min = static_cast<unsigned>(n) + 1;
+    // Selections by index and mask, so that the compiler makes no branch.
+    const double off_left[2] = {std::numeric_limits<double>::infinity(), 0.0};
+    int below = list.head;  // the last listed point at or below p's height
+    int q = list.next[list.head];
+    for (; q != list.head && pt[q].z <= x.z; q = list.next[q]) {
+        const Pt y = pt[q];
+        const bool left = y.x <= x.x;
+        const bool low = y.y <= x.y;
+        if (left & low) return -1;
+        const bool bottom = !left & low;
+        kept[nkept] = y;
+        const unsigned at = static_cast<unsigned>(y.slot) | (0U - static_cast<unsigned>(!bottom));
+        nkept += ((left & (y.y < left_min)) | (at < bottom_min) | (!left & !low)) ? 1 : 0;
+        left_min = std::min(left_min, y.y + off_left[left]);
+        bottom_min = std::min(bottom_min, at);
+        if (!left & (y.y >= x.y) & (y.z == x.z))  // inside p's box, adds nothing once p is in
+            list.unlink(q);
+        else
+            below = q;
+    }
+    for (int k = 0; k < nkept; ++k) {
+        const Pt y = kept[k];
+        if (y.x <= x.x)
+            e -= st.cover_left(x.x, y.y);
+        else if (y.y <= x.y)
+            e -= st.cover_bottom(y.slot, y.x, std::max(y.y, x.y));
+        else
+            e -= st.cover_inner(y.slot, y.x, y.y);
+    }
+    // Above p's height, every point starts a slab of p's base as it stands.
     double zcur = x.z;
     double vol = 0;
-    int below = list.head;  // the last listed point at or below p's height
-    for (int q = list.next[list.head]; q != list.head;) {
-        const int after = list.next[q];
+    for (; q != list.head; q = list.next[q]) {
         const Pt y = pt[q];
-        // The list rises in z: only points above p's height add a slab.
-        vol += e * std::max(y.z - zcur, 0.0);
-        zcur = std::max(zcur, y.z);
-        below = y.z <= x.z ? q : below;
+        vol += e * (y.z - zcur);
+        zcur = y.z;
         if (y.x <= x.x) {
             if (y.y <= x.y) {
-                if (y.z <= x.z) return -1;
                 list.link_after(below, p);
                 return vol;
             }
@@ -379,12 +413,8 @@ double exclusive3(KIV_Hypervolume& w, const ZList& list, int p, const double* re
                 e -= st.cover_inner(y.slot, y.x, y.y);
             // Inside p's box: it still covers part of it now, but adds
             // nothing once p is in the set.
-            if (y.y >= x.y && y.z >= x.z) {
-                list.unlink(q);
-                if (below == q) below = list.prev[q];
-            }
+            if (y.y >= x.y) list.unlink(q);
         }
-        q = after;
     }
     list.link_after(below, p);
     return vol + e * (ref[2] - zcur);
@@ -863,6 +893,7 @@ void KIV_Hypervolume_alloc(KIV_Hypervolume* w, int maxpoints, int nobj) {
     // The four-objective staircase starts in the middle and grows by at most
     // one step at either end per point.
     w->stair.assign(2 * n + 4, KIV_Hypervolume::Step{0, 0, 0});
+    w->kept.assign(n, KIV_Hypervolume::Pt{0, 0, 0, 0});
     w->sx.assign(n + 1, 0.0);
     w->sy.assign(n + 1, 0.0);
     // Slots 0..n of the ordered set, in levels of 64-bit words.

@@ -42,6 +42,7 @@ struct KIV_Hypervolume {
         int slot;
     };
     std::vector<Pt> pt;
+    std::vector<Pt> kept;             // the points that shape one point's base
     struct Step {
         double x, y;
         int slot;
