@@ -193,7 +193,7 @@ void BM_workspace(benchmark::State& state) {
 
 // kind, objectives, points
 const std::vector<std::vector<long>> kSizes = {
-    {3, 1000}, {3, 10000}, {3, 100000}, {4, 1000}, {5, 500}, {6, 300}, {8, 200}, {10, 100},
+    {3, 1000}, {3, 10000}, {3, 100000}, {4, 100}, {4, 1000}, {4, 10000}, {5, 500}, {6, 300}, {8, 200}, {10, 100},
 };
 
 void all_sizes(benchmark::internal::Benchmark* b) {

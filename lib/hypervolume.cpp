@@ -238,54 +238,90 @@ double hv3d(KIV_Hypervolume& w, const Row* rows, int n, const double* ref) {
 // ---------------------------------------------------------------------------
 // Exclusive volume of one point p in three objectives against other points:
 // a sweep in objective 2 over p's box, with the staircase of the others'
-// boxes clipped to p's base (HV4D+'s step). Slot 0 holds the points clipped to p's left edge
-// (only the lowest counts); the other slots are the points' places in
-// increasing objective 0, then objective 1. The staircase inside one box
-// stays short, so it is a sorted array: one search and one move per point.
+// boxes clipped to p's base (HV4D+'s step). Slot 0 is p's left edge, where the
+// points left of p land; the other slots are the points' places in increasing
+// objective 0, then objective 1. The steps are an array by slot, x rising and
+// y falling, that grows at both ends.
+//
+// Most points land on an edge of p's base: left of p (clipped to the left
+// edge, where only the lowest counts) or below p (clipped to the bottom edge,
+// where only the leftmost counts, as the staircase's last step). Whether such
+// a point is covered is one comparison, and when it is not, it replaces the
+// steps at its end of the array. The others lie inside p's base and, the set
+// being nondominated, are never covered but by a duplicate: a scan from the
+// left finds their place (the staircase stays short, and a scan costs fewer
+// mispredicted branches than a binary search), and the steps before it move.
 using Step = KIV_Hypervolume::Step;
 
 struct Staircase {
-    Step* s;
-    int count;
-    double rx, ry;
+    Step* s;      // steps s[head..tail), and s[tail] = {rx, -inf, no slot}
+    int head, tail;
+    double ry;
+    double left;  // height of the left-edge step, ry while there is none
+    int bottom;   // slot of the bottom-edge step, above every slot while there is none
 
-    // Covers the clipped point (a, b) at `at`; returns the area newly covered.
-    double cover(int at, double a, double b) {
-        // Branch-free search: the first step at or after `at`.
-        int pos = 0;
-        if (count > 0) {
-            const Step* it = s;
-            int len = count;
-            while (len > 1) {
-                const int half = len / 2;
-                it = it[half].slot < at ? it + half : it;
-                len -= half;
-            }
-            pos = static_cast<int>(it - s) + (it->slot < at ? 1 : 0);
-        }
+    void start(int mid, double rx, double top, int none) {
+        head = tail = mid;
+        s[tail] = Step{rx, -std::numeric_limits<double>::infinity(), none};
+        ry = top;
+        left = top;
+        bottom = none;
+    }
+
+    // The left-edge point (a, b): p's left edge a and a point's height b.
+    double cover_left(double a, double b) {
+        if (left <= b) return 0;
+        double removed = 0;
+        int end = head;
+        for (; s[end].y >= b; ++end) removed += (s[end + 1].x - s[end].x) * (ry - s[end].y);
+        const double right = s[end].x;
+        head = end - 1;
+        s[head] = Step{a, b, 0};
+        left = b;
+        return (right - a) * (ry - b) - removed;
+    }
+
+    // The bottom-edge point (a, b) at slot `at`: b is p's height in objective 1,
+    // below every step.
+    double cover_bottom(int at, double a, double b) {
+        if (bottom < at) return 0;
+        int pos = tail;
+        while (pos > head && s[pos - 1].slot > at) --pos;
+        const double ty = pos > head ? s[pos - 1].y : ry;
+        double removed = 0;
+        for (int k = pos; k < tail; ++k) removed += (s[k + 1].x - s[k].x) * (ty - s[k].y);
+        const double right = s[tail].x;
+        s[pos + 1] = s[tail];
+        s[pos] = Step{a, b, at};
+        tail = pos + 1;
+        bottom = at;
+        return (right - a) * (ty - b) - removed;
+    }
+
+    // The point (a, b) at slot `at` inside p's base.
+    double cover_inner(int at, double a, double b) {
+        const Step* it = s + head;
+        while (it->slot < at) ++it;
+        const int pos = static_cast<int>(it - s);
         double ty = ry;
-        if (at == 0) {
-            if (count > 0 && s[0].slot == 0 && s[0].y <= b) return 0;
-        } else if (pos > 0) {
+        if (pos > head) {
             if (s[pos - 1].y <= b) return 0;
             ty = s[pos - 1].y;
         }
         double removed = 0;
         int end = pos;
-        while (end < count && s[end].y >= b) {
-            removed += ((end + 1 < count ? s[end + 1].x : rx) - s[end].x) * (ty - s[end].y);
-            ++end;
+        for (; s[end].y >= b; ++end) removed += (s[end + 1].x - s[end].x) * (ty - s[end].y);
+        const double right = s[end].x;
+        // Steps pos..end-1 give way to the new one at end-1.
+        const int grow = pos + 1 - end;
+        if (grow > 0) {
+            for (int k = head; k < pos; ++k) s[k - 1] = s[k];
+            --head;
+        } else if (grow < 0) {
+            for (int k = pos - 1; k >= head; --k) s[k - grow] = s[k];
+            head -= grow;
         }
-        const double right = end < count ? s[end].x : rx;
-        if (end == pos) {
-            for (int k = count; k > pos; --k) s[k] = s[k - 1];
-            ++count;
-        } else if (end > pos + 1) {
-            const int gone = end - pos - 1;
-            for (int k = pos + 1; k + gone < count; ++k) s[k] = s[k + gone];
-            count -= gone;
-        }
-        s[pos] = Step{a, b, at};
+        s[end - 1] = Step{a, b, at};
         return (right - a) * (ty - b) - removed;
     }
 };
@@ -321,37 +357,70 @@ using Pt = KIV_Hypervolume::Pt;
 double exclusive3(KIV_Hypervolume& w, const ZList& list, int p, const double* ref) {
     const Pt* pt = w.pt.data();
     const Pt x = pt[p];
-    Staircase st{w.stair.data(), 0, ref[0], ref[1]};
+    const int n = list.head;
+    Staircase st{w.stair.data(), 0, 0, 0, 0, 0};
+    st.start(n + 2, ref[0], ref[1], n + 1);
     double e = (ref[0] - x.x) * (ref[1] - x.y);
+    // The points up to p's height (most of those visited) only shape p's
+    // base. Of those on an edge of the base, only the ones below the edge's
+    // lowest step so far count: one pass without branches on the data keeps
+    // them and the points inside the base, in order, and a second adds them
+    // to the staircase.
+    Pt* kept = w.kept.data();
+    int nkept = 0;
+    double left_min = ref[1];
+    unsigned bottom_min = static_cast<unsigned>(n) + 1;
+    // Selections by index and mask, so that the compiler makes no branch.
+    const double off_left[2] = {std::numeric_limits<double>::infinity(), 0.0};
+    int below = list.head;  // the last listed point at or below p's height
+    int q = list.next[list.head];
+    for (; q != list.head && pt[q].z <= x.z; q = list.next[q]) {
+        const Pt y = pt[q];
+        const bool left = y.x <= x.x;
+        const bool low = y.y <= x.y;
+        if (left & low) return -1;
+        const bool bottom = !left & low;
+        kept[nkept] = y;
+        const unsigned at = static_cast<unsigned>(y.slot) | (0U - static_cast<unsigned>(!bottom));
+        nkept += ((left & (y.y < left_min)) | (at < bottom_min) | (!left & !low)) ? 1 : 0;
+        left_min = std::min(left_min, y.y + off_left[left]);
+        bottom_min = std::min(bottom_min, at);
+        if (!left & (y.y >= x.y) & (y.z == x.z))  // inside p's box, adds nothing once p is in
+            list.unlink(q);
+        else
+            below = q;
+    }
+    for (int k = 0; k < nkept; ++k) {
+        const Pt y = kept[k];
+        if (y.x <= x.x)
+            e -= st.cover_left(x.x, y.y);
+        else if (y.y <= x.y)
+            e -= st.cover_bottom(y.slot, y.x, std::max(y.y, x.y));
+        else
+            e -= st.cover_inner(y.slot, y.x, y.y);
+    }
+    // Above p's height, every point starts a slab of p's base as it stands.
     double zcur = x.z;
     double vol = 0;
-    int below = list.head;  // the last listed point at or below p's height
-    for (int q = list.next[list.head]; q != list.head;) {
-        const int after = list.next[q];
+    for (; q != list.head; q = list.next[q]) {
         const Pt y = pt[q];
-        if (y.z > zcur) {
-            vol += e * (y.z - zcur);
-            zcur = y.z;
-        }
+        vol += e * (y.z - zcur);
+        zcur = y.z;
         if (y.x <= x.x) {
             if (y.y <= x.y) {
-                if (y.z <= x.z) return -1;
                 list.link_after(below, p);
                 return vol;
             }
-            if (y.z <= x.z) below = q;
-            e -= st.cover(0, x.x, y.y);
+            e -= st.cover_left(x.x, y.y);
         } else {
-            if (y.z <= x.z) below = q;
-            e -= st.cover(y.slot, y.x, std::max(y.y, x.y));
+            if (y.y <= x.y)
+                e -= st.cover_bottom(y.slot, y.x, std::max(y.y, x.y));
+            else
+                e -= st.cover_inner(y.slot, y.x, y.y);
             // Inside p's box: it still covers part of it now, but adds
             // nothing once p is in the set.
-            if (y.y >= x.y && y.z >= x.z) {
-                list.unlink(q);
-                if (below == q) below = list.prev[q];
-            }
+            if (y.y >= x.y) list.unlink(q);
         }
-        q = after;
     }
     list.link_after(below, p);
     return vol + e * (ref[2] - zcur);
@@ -1110,7 +1179,10 @@ void KIV_Hypervolume_alloc(KIV_Hypervolume* w, int maxpoints, int nobj) {
     w->slot.resize(n);
     w->pt.resize(n);
     w->zpos.resize(n + 1);
-    w->stair.resize(n + 2);
+    // The four-objective staircase starts in the middle and grows by at most
+    // one step at either end per point.
+    w->stair.resize(2 * n + 4);
+    w->kept.resize(n);
     w->sx.resize(n + 1);
     w->sy.resize(n + 1);
     // Slots 0..n of the ordered set, in levels of 64-bit words.

@@ -88,6 +88,7 @@ struct KIV_Hypervolume {
         int slot;
     };
     KIV_WorkspaceVector<Pt> pt;
+    KIV_WorkspaceVector<Pt> kept;     // the points that shape one point's base
     struct Step {
         double x, y;
         int slot;

@@ -245,6 +245,66 @@ TEST(Hypervolume, MoreObjectivesThanBits) {
     }
 }
 
+// Four objectives: nondominated fronts of a few hundred points (on the
+// sphere, on the simplex, and the simplex's points rounded to a grid, which
+// ties and duplicates them), where the staircases inside the points' boxes
+// grow long and lose several steps at once.
+TEST(Hypervolume, FourObjectiveFrontsAgainstDimensionSweep) {
+    std::mt19937_64 rng(404);
+    std::normal_distribution<double> normal;
+    std::exponential_distribution<double> expo;
+    for (int s = 0; s < 9; ++s) {
+        const int kind = s % 3;
+        const int n = 150 + 150 * (s / 3);
+        Points p(static_cast<std::size_t>(n) * 4);
+        for (int i = 0; i < n; ++i) {
+            double norm = 0;
+            for (int k = 0; k < 4; ++k) {
+                const double x = kind == 0 ? std::fabs(normal(rng)) : expo(rng);
+                p[i * 4 + k] = x;
+                norm += kind == 0 ? x * x : x;
+            }
+            if (kind == 0) norm = std::sqrt(norm);
+            for (int k = 0; k < 4; ++k) {
+                double& x = p[i * 4 + k];
+                x /= norm;
+                if (kind == 2) x = std::round(x * 12) / 12;
+            }
+        }
+        const std::vector<double> ref(4, 1.1);
+        const double v = run(p, 4, ref);
+        const double old = KIV_hv2(p.data(), n, ref.data(), 4);
+        SCOPED_TRACE(testing::Message() << "kind " << kind << " n=" << n);
+        EXPECT_EQ(printed(v), printed(old));
+        EXPECT_NEAR(v, old, 1e-12 * old);
+    }
+}
+
+// Four objectives: one point measured last in the sweep over a long
+// staircase of points inside its base (the steps pile up at one end of the
+// staircase's array), below it, above it and at its height in objective 2,
+// with a point left and a point below it on the edges of its base.
+TEST(Hypervolume, FourObjectivesLongStaircase) {
+    const int m = 300;
+    for (const double zq : {0.2, 0.8, 0.5}) {
+        Points p;
+        for (int i = 1; i < m; ++i) {
+            const double t = static_cast<double>(i) / m;
+            p.insert(p.end(), {0.1 + 0.8 * t, 0.9 - 0.8 * t, zq + 0.001 * (i % 7), 0.5 * t});
+        }
+        p.insert(p.end(), {0.05, 0.95, 0.3, 0.6});  // left of the last point's base
+        p.insert(p.end(), {0.95, 0.05, 0.7, 0.7});  // below it
+        p.insert(p.end(), {0.1, 0.1, 0.5, 0.9});    // measured last
+        const int n = static_cast<int>(p.size()) / 4;
+        const std::vector<double> ref(4, 1.0);
+        const double v = run(p, 4, ref);
+        const double old = KIV_hv2(p.data(), n, ref.data(), 4);
+        SCOPED_TRACE(testing::Message() << "z=" << zq);
+        EXPECT_EQ(printed(v), printed(old));
+        EXPECT_NEAR(v, old, 1e-12 * old);
+    }
+}
+
 // Exclusive contributions against their definition (total minus the
 // hypervolume without the row) by KIV_hv2, with duplicates, dominated rows,
 // rows outside and masked-out rows.
