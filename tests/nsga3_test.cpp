@@ -131,9 +131,10 @@ TEST(Nsga3Select, KeptFrontsCountInTheNiches) {
     EXPECT_EQ(fx.alg.rho[0] + fx.alg.rho[1] + fx.alg.rho[2], 4);
 }
 
-// Intercepts: the hyperplane through the extreme points when it exists,
-// otherwise the nadir of the non-dominated front, and where that is zero the
-// largest value of the selected fronts.
+// Intercepts: the hyperplane through the extreme points when it exists and
+// stays within the selected fronts' range, otherwise the nadir of the
+// non-dominated front, and where that is zero the largest value of the
+// selected fronts.
 TEST(Nsga3Normalize, DegenerateHyperplaneFallsBack) {
     struct Case {
         const char* what;
@@ -155,6 +156,10 @@ TEST(Nsga3Normalize, DegenerateHyperplaneFallsBack) {
         // (0.5, 0.5, 0), no plane; the front's nadir gives (1, 1, 0) and the
         // third intercept comes from front 1 (at most 2).
         {"flat front", 3, {1, 0, 0, 0, 1, 0, 0.5, 0.5, 0, 1, 1, 1, 0.9, 1.2, 2, 2, 2, 3}, 4, 1, {1, 1, 2}},
+        // Extremes off the axes, (1, 0, 0.5), (0.5, 1, 0), (0, 0.5, 1): their
+        // plane cuts every axis at 1.5, beyond S_t's largest values (1.2 in
+        // front 1), so it counts as degenerate and front 0's nadir is taken.
+        {"beyond S_t", 3, {1, 0, 0.5, 0.5, 1, 0, 0, 0.5, 1, 1.2, 1.1, 1.2, 1.1, 1.2, 1.2, 3, 3, 3}, 4, 1, {1, 1, 1}},
     };
     for (const Case& c : cases) {
         std::string w = c.nobj == 2 ? kThree : "# 3 3\n1 0 0\n0 1 0\n0 0 1\n";
