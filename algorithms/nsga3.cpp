@@ -13,15 +13,16 @@
 // - Intercepts: the hyperplane through the M extreme points, solved by
 //   Gaussian elimination with partial pivoting. It counts as degenerate when
 //   a pivot is below 1e-12 times the largest entry, or when an intercept is
-//   not finite or not above 1e-6, and also (not in the paper) when an
-//   intercept lies beyond the largest translated value of S_t in its
-//   objective: extreme points off the axes, as on the deceptive WFG5, tilt
-//   the plane far beyond the population. When the plane is degenerate each
-//   intercept is the largest translated value of the non-dominated front in
-//   that objective (the front's nadir); where that is not above 1e-6
-//   either, the largest of S_t; where even that is not, 1. (Cutting only the
-//   far intercept back to S_t's range instead made the converged
-//   10-objective fronts measurably less even than DEAP's.)
+//   not finite or not above 1e-6. A safeguard the paper does not have: an
+//   intercept beyond the largest translated value of S_t in its objective
+//   is cut back to it (extreme points off the axes, as on the deceptive
+//   WFG5, tilt the plane far beyond the population; taking the front's
+//   nadir for every objective then, as DEAP does, spreads converged
+//   10-objective DTLZ2/DTLZ4 fronts a little more evenly but stalls the
+//   convergence on DTLZ1/DTLZ3). When the plane is
+//   degenerate each intercept is the largest translated value of the
+//   non-dominated front in that objective (the front's nadir); where that
+//   is not above 1e-6 either, the largest of S_t; where even that is not, 1.
 // - Association: the reference line at the smallest perpendicular distance,
 //   the lowest-numbered one on ties.
 // - Niching: reference points without a member in the last front are left
@@ -190,20 +191,17 @@ int KIV_NSGA3_normalize(KIV_NSGA3* alg, const double* F, const int* order, int n
     }
     alg->degenerate = hyperplane(alg, nobj) ? 0 : 1;
     if (!alg->degenerate) {
-        // A plane through extremes that lie off the axes can cut the axes
-        // far beyond the population: then it counts as degenerate.
+        // A plane through extremes that lie off the axes can cut them far
+        // beyond the population; no intercept exceeds the range of S_t.
         for (int j = 0; j < nobj; ++j) alg->worst[j] = -KIV_MAXD;
         for (int p = 0; p < ns; ++p) {
             const double* f = F + static_cast<std::size_t>(order[p]) * nobj;
             for (int j = 0; j < nobj; ++j)
                 if (f[j] - z[j] > alg->worst[j]) alg->worst[j] = f[j] - z[j];
         }
-        bool beyond = false;
         for (int j = 0; j < nobj; ++j)
-            if (alg->worst[j] > kTiny && alg->intercept[j] > alg->worst[j]) beyond = true;
-        if (beyond) alg->degenerate = 1;
-    }
-    if (alg->degenerate) {
+            if (alg->worst[j] > kTiny && alg->intercept[j] > alg->worst[j]) alg->intercept[j] = alg->worst[j];
+    } else {
         // The nadir of the non-dominated front, then of all of S_t, then 1.
         for (int j = 0; j < nobj; ++j) alg->intercept[j] = 0.0;
         for (int pass = 0; pass < 2; ++pass) {

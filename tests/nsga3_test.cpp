@@ -131,10 +131,10 @@ TEST(Nsga3Select, KeptFrontsCountInTheNiches) {
     EXPECT_EQ(fx.alg.rho[0] + fx.alg.rho[1] + fx.alg.rho[2], 4);
 }
 
-// Intercepts: the hyperplane through the extreme points when it exists and
-// stays within the selected fronts' range, otherwise the nadir of the
-// non-dominated front, and where that is zero the largest value of the
-// selected fronts.
+// Intercepts: the hyperplane through the extreme points when it exists (an
+// intercept beyond the selected fronts' range cut back to it), otherwise the
+// nadir of the non-dominated front, and where that is zero the largest value
+// of the selected fronts.
 TEST(Nsga3Normalize, DegenerateHyperplaneFallsBack) {
     struct Case {
         const char* what;
@@ -158,8 +158,8 @@ TEST(Nsga3Normalize, DegenerateHyperplaneFallsBack) {
         {"flat front", 3, {1, 0, 0, 0, 1, 0, 0.5, 0.5, 0, 1, 1, 1, 0.9, 1.2, 2, 2, 2, 3}, 4, 1, {1, 1, 2}},
         // Extremes off the axes, (1, 0, 0.5), (0.5, 1, 0), (0, 0.5, 1): their
         // plane cuts every axis at 1.5, beyond S_t's largest values (1.2 in
-        // front 1), so it counts as degenerate and front 0's nadir is taken.
-        {"beyond S_t", 3, {1, 0, 0.5, 0.5, 1, 0, 0, 0.5, 1, 1.2, 1.1, 1.2, 1.1, 1.2, 1.2, 3, 3, 3}, 4, 1, {1, 1, 1}},
+        // front 1), so each intercept is cut back to 1.2.
+        {"beyond S_t", 3, {1, 0, 0.5, 0.5, 1, 0, 0, 0.5, 1, 1.2, 1.1, 1.2, 1.1, 1.2, 1.2, 3, 3, 3}, 4, 0, {1.2, 1.2, 1.2}},
     };
     for (const Case& c : cases) {
         std::string w = c.nobj == 2 ? kThree : "# 3 3\n1 0 0\n0 1 0\n0 0 1\n";
