@@ -1072,6 +1072,8 @@ double measure_set(Engine& e, const Row* set, int n, int m, const double* hi) {
     }
 }
 
+constexpr int kSplitFrom4 = 350;  // rows from which four objectives go to the divide and conquer
+
 double measure_rows(KIV_Hypervolume& w, const Row* rows, int n, const double* ref) {
     const int d = w.nobj;
     if (n == 0) return 0;
@@ -1084,7 +1086,12 @@ double measure_rows(KIV_Hypervolume& w, const Row* rows, int n, const double* re
         }
         case 2: return hv2d(w, rows, n, ref);
         case 3: return hv3d(w, rows, n, ref);
-        case 4: return hv4d(w, rows, n, ref);
+        case 4:
+            // The sweep's O(n^2) loses to the divide and conquer from a few
+            // hundred rows (measured on sphere, simplex and uniform sets:
+            // even at 350, 2.8 times faster at 1000, 9 at 10 000).
+            if (n < kSplitFrom4) return hv4d(w, rows, n, ref);
+            break;
         default: break;
     }
     Engine e{w.arena.data(), w.arena.size(), 0, w.arena_rows.data(), w.arena_rows.size()};
@@ -1203,7 +1210,7 @@ void KIV_Hypervolume_alloc(KIV_Hypervolume* w, int maxpoints, int nobj) {
     w->flags.resize(n);
     w->tmp.resize(n);
     w->flat3.resize(n);
-    if (nobj >= 5) {
+    if (nobj >= 5 || (nobj == 4 && maxpoints >= kSplitFrom4)) {
         const std::size_t arena = 16 * n + 64;
         w->arena.assign(arena * d + (n + 2) * (d + 1) * (d - 4), 0.0);
         w->arena_rows.assign(arena + 2 * n * (d - 4), nullptr);

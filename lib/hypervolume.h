@@ -4,7 +4,8 @@
 //   d = 3      a sweep in objective 2 over the staircase of the first two
 //              objectives, kept in a bit-level ordered set, O(n log n);
 //   d = 4      a sweep in objective 3 that adds each point's exclusive
-//              three-objective volume in linear time, O(n^2);
+//              three-objective volume in linear time, O(n^2), below 350
+//              rows; from 350 rows the divide and conquer of d >= 5;
 //   d >= 5     divide and conquer (QHV-II); from seven objectives the top
 //              levels (down to nine objectives, at least one level) take
 //              the exclusive volumes of the points in the order of one
@@ -19,8 +20,9 @@
 // row that no other row covers.
 //
 // Workspace for maxpoints = n and nobj = d: O(n*d) doubles and ints for the
-// selected rows and the sweeps; for d >= 5 also the stack of the divide and
-// conquer and the exclusive volumes, (16n+64)*d + (n+2)*(d+1)*(d-4) doubles
+// selected rows and the sweeps; for d >= 5 (and d = 4 with maxpoints >= 350)
+// also the stack of the divide and conquer and the exclusive volumes,
+// (16n+64)*d + (n+2)*(d+1)*(d-4) doubles
 // and 16n+64 + 2n*(d-4) row pointers (O(n*d^2)), and the slicing module's
 // workspace (O(n*d^2)).
 #pragma once

@@ -253,30 +253,39 @@ TEST(Hypervolume, FourObjectiveFrontsAgainstDimensionSweep) {
     std::mt19937_64 rng(404);
     std::normal_distribution<double> normal;
     std::exponential_distribution<double> expo;
-    for (int s = 0; s < 9; ++s) {
-        const int kind = s % 3;
-        const int n = 150 + 150 * (s / 3);
-        Points p(static_cast<std::size_t>(n) * 4);
-        for (int i = 0; i < n; ++i) {
-            double norm = 0;
-            for (int k = 0; k < 4; ++k) {
-                const double x = kind == 0 ? std::fabs(normal(rng)) : expo(rng);
-                p[i * 4 + k] = x;
-                norm += kind == 0 ? x * x : x;
+    std::uniform_real_distribution<double> u(0, 1);
+    // Below and above the size from which the divide and conquer measures
+    // four objectives; kind 3 is a cube of mostly dominated rows with some on
+    // the reference point and copies.
+    for (const int n : {150, 300, 450, 800, 1500}) {
+        for (int kind = 0; kind < 4; ++kind) {
+            Points p(static_cast<std::size_t>(n) * 4);
+            for (int i = 0; i < n; ++i) {
+                double* x = &p[static_cast<std::size_t>(i) * 4];
+                if (kind == 3) {
+                    for (int k = 0; k < 4; ++k) x[k] = std::round(u(rng) * 20) / 20;
+                    if (i % 13 == 0) x[i % 4] = 1.1;
+                    if (i % 17 == 1) std::copy(x - 4, x, x);
+                    continue;
+                }
+                double norm = 0;
+                for (int k = 0; k < 4; ++k) {
+                    x[k] = kind == 0 ? std::fabs(normal(rng)) : expo(rng);
+                    norm += kind == 0 ? x[k] * x[k] : x[k];
+                }
+                if (kind == 0) norm = std::sqrt(norm);
+                for (int k = 0; k < 4; ++k) {
+                    x[k] /= norm;
+                    if (kind == 2) x[k] = std::round(x[k] * 12) / 12;
+                }
             }
-            if (kind == 0) norm = std::sqrt(norm);
-            for (int k = 0; k < 4; ++k) {
-                double& x = p[i * 4 + k];
-                x /= norm;
-                if (kind == 2) x = std::round(x * 12) / 12;
-            }
+            const std::vector<double> ref(4, 1.1);
+            const double v = run(p, 4, ref);
+            const double old = KIV_hv2(p.data(), n, ref.data(), 4);
+            SCOPED_TRACE(testing::Message() << "kind " << kind << " n=" << n);
+            EXPECT_EQ(printed(v), printed(old));
+            EXPECT_NEAR(v, old, 1e-12 * old);
         }
-        const std::vector<double> ref(4, 1.1);
-        const double v = run(p, 4, ref);
-        const double old = KIV_hv2(p.data(), n, ref.data(), 4);
-        SCOPED_TRACE(testing::Message() << "kind " << kind << " n=" << n);
-        EXPECT_EQ(printed(v), printed(old));
-        EXPECT_NEAR(v, old, 1e-12 * old);
     }
 }
 
@@ -373,8 +382,10 @@ TEST(Hypervolume, AsCloseToExactAsDimensionSweep) {
 TEST(Hypervolume, NoAllocationAfterAlloc) {
     std::mt19937_64 rng(3);
     std::uniform_real_distribution<double> u(0, 1);
-    for (int d = 1; d <= 10; ++d) {
-        const int n = d <= 4 ? 300 : 30;
+    // Four objectives twice: the sweep below a few hundred rows, the divide
+    // and conquer above.
+    for (const auto& [d, n] : std::vector<std::pair<int, int>>{
+             {1, 300}, {2, 300}, {3, 300}, {4, 300}, {4, 400}, {5, 30}, {6, 30}, {7, 30}, {8, 30}, {9, 30}, {10, 30}}) {
         Points p(static_cast<std::size_t>(n) * d);
         for (double& x : p) x = u(rng);
         const std::vector<double> ref(d, 1.0);
@@ -384,7 +395,7 @@ TEST(Hypervolume, NoAllocationAfterAlloc) {
         kiv_test::AllocationCounter counter;
         const double v = KIV_Hypervolume_run(&w, p.data(), nullptr, n, ref.data());
         const double t = KIV_Hypervolume_contribution(&w, contrib.data(), p.data(), nullptr, n, ref.data());
-        EXPECT_EQ(counter.count(), 0U) << "d=" << d;
+        EXPECT_EQ(counter.count(), 0U) << "d=" << d << " n=" << n;
         EXPECT_EQ(v, t);
         KIV_Hypervolume_free(&w);
     }
