@@ -1350,6 +1350,12 @@ const char* kSyntax =
     "  --analyze  tables, tests and figures of a tidy CSV made elsewhere\n"
     "             (entry,problem,objectives,run,indicator,value)\n"
     "%s";
+// The study log's line for an experiment that starts over.
+std::string rerun_line(const KIV_Experiment& x, int cut_short) {
+    return kiv::format("rerun %s from its first run: an earlier attempt was cut short after %d runs", x.name.c_str(),
+                       cut_short);
+}
+
 const char* kWithMPI = "  under mpirun (or srun), rank 0 hands the experiments out to all ranks, itself included\n";
 const char* kWithoutMPI = "  (built without MPI: no mpirun mode)\n";
 
@@ -1624,9 +1630,7 @@ int KIV_Study_run(int argc, char** argv, const KIV_StudyMPI* mpi_ops) {
             return 0;
         }
         check_program((fs::path(bindir) / "weightgen").string());
-        if (const int cut = KIV_Study_prepare(study, x, bindir); cut > 0)
-            log.line(kiv::format("rerun %s from its first run: an earlier attempt was cut short after %d runs",
-                                 x.name.c_str(), cut));
+        if (const int cut = KIV_Study_prepare(study, x, bindir); cut > 0) log.line(rerun_line(x, cut));
         const std::string worker = kiv::format("task %lld pid %d", task, static_cast<int>(getpid()));
         log.line("start " + x.name + " worker " + worker + ": " + KIV_Study_command(study, x, optirun));
         const auto t0 = std::chrono::steady_clock::now();
@@ -1661,9 +1665,7 @@ int KIV_Study_run(int argc, char** argv, const KIV_StudyMPI* mpi_ops) {
     std::vector<std::string> reruns;
     for (int i : order) {
         const KIV_Experiment& x = exps[static_cast<std::size_t>(i)];
-        if (const int cut = KIV_Study_prepare(study, x, bindir); cut > 0)
-            reruns.push_back(kiv::format("rerun %s from its first run: an earlier attempt was cut short after %d runs",
-                                         x.name.c_str(), cut));
+        if (const int cut = KIV_Study_prepare(study, x, bindir); cut > 0) reruns.push_back(rerun_line(x, cut));
     }
     log.line(kiv::format("study %s: %zu experiments, %d finished before, %zu to run, %s", study.path.c_str(),
                          exps.size(), already, order.size(),
