@@ -35,6 +35,7 @@
 #include <kiv/lib/parser.h>
 #include <kiv/lib/sha256.h>
 #include <kiv/lib/slicevol.h>
+#include <kiv/lib/text.h>
 
 #include <kiv/lib/hypervolume.h>
 #include <kiv/framework/report.h>
@@ -113,7 +114,7 @@ std::vector<std::string> words(const std::string& s) {
 }
 
 std::string upper(std::string s) {
-    for (char& c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    KIV_to_upper(&s);
     return s;
 }
 
