@@ -16,7 +16,11 @@ def lattice(m, h):
 
 
 def default_divisions(m):
-    return {2: 200, 3: 30, 4: 14, 5: 10, 6: 8, 7: 7, 8: 6, 9: 5, 10: 5}.get(m, 4)
+    # At least m divisions: with fewer, every lattice point has a zero objective,
+    # so the sample holds only faces of the front and none of its inside (5
+    # divisions at 10 objectives reach no point with more than 5 non-zero
+    # objectives, and an IGD on them rewards sets pulled towards the edges).
+    return max({2: 200, 3: 30, 4: 14, 5: 10, 6: 8, 7: 7}.get(m, 4), m)
 
 
 def nondominated(F):
@@ -97,8 +101,11 @@ def nadir(p, M):
 def igd(F, R):
     """Mean distance of the reference points R to their nearest point of F."""
     d = np.full(len(R), np.inf)
-    for i in range(0, len(F), 64):
-        block = F[i:i + 64]
+    # Blocks of F of some 4 million differences each: 92 378 true-front points
+    # at 10 objectives would take 470 MB at once per 64 rows.
+    step = max(1, 4000000 // max(1, R.size))
+    for i in range(0, len(F), step):
+        block = F[i:i + step]
         dist = np.sqrt(((R[:, None, :] - block[None, :, :]) ** 2).sum(axis=2))
         d = np.minimum(d, dist.min(axis=1))
     return float(d.mean())

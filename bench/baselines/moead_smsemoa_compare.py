@@ -130,8 +130,7 @@ def hv(args, f, ref):
 
 
 def igd(front, a):
-    d = np.sqrt(((front[:, None, :] - a[None, :, :]) ** 2).sum(axis=2))
-    return float(d.min(axis=1).mean())
+    return fronts.igd(a, front)
 
 
 def holm(ps):
