@@ -17,9 +17,9 @@
 //   intercept beyond the largest translated value of S_t in its objective
 //   is cut back to it (extreme points off the axes, as on the deceptive
 //   WFG5, tilt the plane far beyond the population; taking the front's
-//   nadir for every objective then, as DEAP does, spreads converged
-//   10-objective DTLZ2/DTLZ4 fronts a little more evenly but stalls the
-//   convergence on DTLZ1/DTLZ3). When the plane is
+//   nadir for every objective then, as DEAP does, stalls the convergence
+//   on 10-objective DTLZ1/DTLZ3 and moves the points off their reference
+//   lines on DTLZ2/DTLZ4). When the plane is
 //   degenerate each intercept is the largest translated value of the
 //   non-dominated front in that objective (the front's nadir); where that
 //   is not above 1e-6 either, the largest of S_t; where even that is not, 1.
