@@ -97,7 +97,8 @@ def params(args, m, entry, feval, nvar_hint=None):
                          "scalarizing = tchebycheff", "cr = 1", "f = 0.5", "delta = 0.9", "nr = 2", "pm = -1",
                          "nm = 20"]
     if entry == "SMSEMOA":
-        return common + ["psize = 92", "pc = 1", "pm = -1", "nc = 20", "nm = 20"]
+        # The shipped example's variation (README: mutation index 5).
+        return common + ["psize = 92", "pc = 1", "pm = -1", "nc = 20", "nm = 5"]
     if entry == "NSGA3":
         return common + ["psize = 92", "wfile = " + w, "pc = 1", "pm = -1", "nc = 30", "nm = 20"]
     return common + ["psize = 92", "pc = 0.9", "pm = -1", "nc = 20", "nm = 20", "wfile = " + w, "max_hist = 5",
