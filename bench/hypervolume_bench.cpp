@@ -68,9 +68,14 @@ Set make_set(int kind, int d, int n) {
     return s;
 }
 
+// The set a benchmark's arguments (kind, objectives, rows) name.
+Set make_set(const benchmark::State& state) {
+    return make_set(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)),
+                    static_cast<int>(state.range(2)));
+}
+
 void BM_new(benchmark::State& state) {
-    const Set s = make_set(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)),
-                           static_cast<int>(state.range(2)));
+    const Set s = make_set(state);
     const std::vector<double> ref(s.d, 1.1);
     KIV_Hypervolume w;
     KIV_Hypervolume_alloc(&w, s.n, s.d);
@@ -79,15 +84,13 @@ void BM_new(benchmark::State& state) {
 }
 
 void BM_hv2(benchmark::State& state) {
-    const Set s = make_set(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)),
-                           static_cast<int>(state.range(2)));
+    const Set s = make_set(state);
     const std::vector<double> ref(s.d, 1.1);
     for (auto _ : state) benchmark::DoNotOptimize(KIV_hv2(s.pts.data(), s.n, ref.data(), s.d));
 }
 
 void BM_slicevol(benchmark::State& state) {
-    const Set s = make_set(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)),
-                           static_cast<int>(state.range(2)));
+    const Set s = make_set(state);
     const std::vector<double> ref(s.d, 1.1);
     KIV_HV hv;
     KIV_HV_alloc(&hv, s.n, s.d);
@@ -98,8 +101,7 @@ void BM_slicevol(benchmark::State& state) {
 // Every point's exclusive contribution: the entry point, and KIV_hv2's (one
 // sweep without each point) where it finishes.
 void BM_contribution_new(benchmark::State& state) {
-    const Set s = make_set(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)),
-                           static_cast<int>(state.range(2)));
+    const Set s = make_set(state);
     const std::vector<double> ref(s.d, 1.1);
     std::vector<double> contrib(s.n);
     KIV_Hypervolume w;
@@ -111,8 +113,7 @@ void BM_contribution_new(benchmark::State& state) {
 }
 
 void BM_contribution_hv2(benchmark::State& state) {
-    const Set s = make_set(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)),
-                           static_cast<int>(state.range(2)));
+    const Set s = make_set(state);
     const std::vector<double> ref(s.d, 1.1);
     std::vector<double> contrib(s.n);
     for (auto _ : state)
@@ -127,8 +128,7 @@ void BM_contribution_hv2(benchmark::State& state) {
 //       --benchmark_report_aggregates_only=true
 // The target on the real front (2/10/276): vs_HV_run at most 0.12.
 void BM_ratio(benchmark::State& state) {
-    const Set s = make_set(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)),
-                           static_cast<int>(state.range(2)));
+    const Set s = make_set(state);
     const std::vector<double> ref(s.d, 1.1);
     KIV_Hypervolume w;
     KIV_Hypervolume_alloc(&w, s.n, s.d);
@@ -163,8 +163,7 @@ void BM_ratio(benchmark::State& state) {
 
 #ifdef KIV_HAVE_PAGMO
 void BM_pagmo(benchmark::State& state) {
-    const Set s = make_set(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)),
-                           static_cast<int>(state.range(2)));
+    const Set s = make_set(state);
     std::vector<std::vector<double>> pts(s.n, std::vector<double>(s.d));
     for (int i = 0; i < s.n; ++i)
         for (int k = 0; k < s.d; ++k) pts[i][k] = s.pts[static_cast<std::size_t>(i) * s.d + k];

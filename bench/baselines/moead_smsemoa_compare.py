@@ -130,10 +130,6 @@ def hv(args, f, ref):
     return float(out.split()[-1])
 
 
-def igd(front, a):
-    return fronts.igd(a, front)
-
-
 def holm(ps):
     order = sorted(range(len(ps)), key=lambda i: ps[i])
     adj, run_max = [0.0] * len(ps), 0.0
@@ -201,7 +197,7 @@ def main():
                 if k[1] != p or k[2] != m:
                     continue
                 pending[k] = [ex.submit(hv, args, f, ref) for f in fs]
-                values[k] = np.array([igd(front, read_matrix(f)) for f in fs])
+                values[k] = np.array([fronts.igd(read_matrix(f), front) for f in fs])
         values = {k: (np.array([h.result() for h in pending[k]]), values[k]) for k in pending}
 
     def wilcoxon(a, b):
