@@ -2,7 +2,6 @@
 
 #include <fcntl.h>
 #include <signal.h>
-#include <sys/prctl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -33,6 +32,7 @@
 #include <kiv/lib/indicator.h>
 #include <kiv/lib/io.h>
 #include <kiv/lib/parser.h>
+#include <kiv/lib/process.h>
 #include <kiv/lib/sha256.h>
 #include <kiv/lib/slicevol.h>
 #include <kiv/lib/text.h>
@@ -105,13 +105,7 @@ std::string trim(const std::string& s) {
     return s.substr(b, e - b + 1);
 }
 
-std::vector<std::string> words(const std::string& s) {
-    std::vector<std::string> out;
-    std::istringstream in(s);
-    std::string w;
-    while (in >> w) out.push_back(w);
-    return out;
-}
+std::vector<std::string> words(const std::string& s) { return KIV_split_words(s); }
 
 std::string upper(std::string s) {
     KIV_to_upper(&s);
@@ -119,24 +113,10 @@ std::string upper(std::string s) {
 }
 
 bool parse_long(const std::string& text, long long lo, long long hi, long long* out) {
-    if (text.empty()) return false;
-    errno = 0;
-    char* end = nullptr;
-    const long long v = std::strtoll(text.c_str(), &end, 10);
-    if (*end != '\0' || errno == ERANGE || v < lo || v > hi) return false;
-    *out = v;
-    return true;
+    return KIV_parse_long(text.c_str(), lo, hi, out);
 }
 
-bool parse_double(const std::string& text, double* out) {
-    if (text.empty()) return false;
-    errno = 0;
-    char* end = nullptr;
-    const double v = std::strtod(text.c_str(), &end);
-    if (*end != '\0' || errno == ERANGE || !std::isfinite(v)) return false;
-    *out = v;
-    return true;
-}
+bool parse_double(const std::string& text, double* out) { return KIV_parse_double(text.c_str(), out, KIV_NUMBER_FINITE); }
 
 // Names that become parts of paths: letters, digits, "_", "-" and "." (never
 // first), so no name can climb out of the study directory or hide a file.
@@ -175,37 +155,14 @@ bool regular_file(const std::string& path) {
     return stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
-// Writes a file whole or not at all: a temporary name in the same directory,
-// then renamed over the target, so a reader, a killed writer or another task
-// never sees half a file. `durable` also flushes it to the disk before the
-// rename (manifests): after a crash of the machine a manifest is whole or
-// absent, and the run files it names are checked against their digests before
-// it counts, so nothing lost with the page cache passes for finished.
+// Every file the study writes is whole or absent for a reader, a killed writer
+// or another task. `durable` (manifests) also keeps the rename over a crash of
+// the machine; the run files a manifest names are checked against their
+// digests before it counts, so nothing lost with the page cache passes for
+// finished.
 void write_atomic(const std::string& path, const std::string& text, bool durable = false) {
-    const fs::path target(path);
-    const std::string tmp =
-        (target.parent_path() / ("." + target.filename().string() + ".tmp." + std::to_string(getpid()))).string();
-    const int fd = open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    if (fd < 0) kiv::fatalf("Error, cannot create %s: %s\n", tmp.c_str(), std::strerror(errno));
-    std::size_t done = 0;
-    while (done < text.size()) {
-        const ssize_t n = write(fd, text.data() + done, text.size() - done);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            close(fd);
-            unlink(tmp.c_str());
-            kiv::fatalf("Error, cannot write %s: %s\n", tmp.c_str(), std::strerror(errno));
-        }
-        done += static_cast<std::size_t>(n);
-    }
-    if ((durable && fsync(fd) != 0) || close(fd) != 0) {
-        unlink(tmp.c_str());
-        kiv::fatalf("Error, cannot write %s: %s\n", tmp.c_str(), std::strerror(errno));
-    }
-    if (std::rename(tmp.c_str(), path.c_str()) != 0) {
-        unlink(tmp.c_str());
-        kiv::fatalf("Error, cannot rename %s: %s\n", tmp.c_str(), std::strerror(errno));
-    }
+    std::string error;
+    if (!KIV_File_write_whole(path, text, durable, &error)) kiv::fatalf("Error, %s\n", error.c_str());
 }
 
 std::string absolute_from(const std::string& dir, const std::string& p) {
@@ -904,14 +861,7 @@ bool read_manifest(const std::string& path, Manifest* m) {
     std::string line;
     bool ended = false;
     while (std::getline(in, line)) {
-        std::vector<std::string> f;
-        std::size_t b = 0;
-        for (;;) {
-            const std::size_t t = line.find('\t', b);
-            f.push_back(line.substr(b, t == std::string::npos ? std::string::npos : t - b));
-            if (t == std::string::npos) break;
-            b = t + 1;
-        }
+        const std::vector<std::string> f = KIV_split_fields(line, '\t');
         if (f[0] == "input" && f.size() == 4) m->inputs.push_back({f[1], f[2], f[3]});
         else if (f[0] == "output" && f.size() == 3) m->outputs.emplace_back(f[1], f[2]);
         else if (f[0] == "end" && f.size() == 1) ended = true;
@@ -960,44 +910,13 @@ namespace {
 // from /dev/null and standard output and error to files. The child dies with
 // its parent, so a killed runner leaves nothing writing behind it.
 pid_t start_child(const std::string& program, const std::vector<std::string>& args, const std::string& dir,
-                  const std::string& out, const std::string& err) {
-    std::vector<char*> argv;
-    std::vector<std::string> copy = args;
-    for (std::string& a : copy) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    const pid_t parent = getpid();
-    const pid_t pid = fork();
-    if (pid < 0) return -1;
-    if (pid == 0) {
-        prctl(PR_SET_PDEATHSIG, SIGKILL);
-        if (getppid() != parent) _exit(127);
-        if (chdir(dir.c_str()) != 0) _exit(127);
-        const int in = open("/dev/null", O_RDONLY);
-        const int o = open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        const int e = open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        if (in < 0 || o < 0 || e < 0) _exit(127);
-        dup2(in, 0);
-        dup2(o, 1);
-        dup2(e, 2);
-        execv(program.c_str(), argv.data());
-        const char msg[] = "Error, cannot start optirun\n";
-        if (write(1, msg, sizeof msg - 1) < 0) _exit(127);
-        _exit(127);
-    }
-    return pid;
-}
-
-int exit_code(int status) {
-    if (WIFEXITED(status)) return WEXITSTATUS(status);
-    if (WIFSIGNALED(status)) return 128 + WTERMSIG(status);
-    return 1;
-}
-
-int wait_child(pid_t pid) {
-    int status = 0;
-    while (waitpid(pid, &status, 0) < 0)
-        if (errno != EINTR) return 1;
-    return exit_code(status);
+                  const std::string& out, const std::string& err, std::string* error) {
+    KIV_ProcessOptions o;
+    o.program = program;
+    o.workdir = dir;
+    o.output = out;
+    o.errors = err;
+    return KIV_Process_start(args, o, error);
 }
 
 std::string last_line(const std::string& path, const char* skip_prefix) {
@@ -1038,8 +957,10 @@ int KIV_Study_prepare(const KIV_Study& study, const KIV_Experiment& exp, const s
             if (exp.divisions.size() > 1) args.push_back(std::to_string(exp.divisions[1]));
             args.push_back(tmp);
             const std::string dir = fs::path(exp.weight_source).parent_path().string();
-            const pid_t pid = start_child((fs::path(bindir) / "weightgen").string(), args, dir, "/dev/null", "/dev/null");
-            const int status = pid < 0 ? 1 : wait_child(pid);
+            std::string error;
+            const pid_t pid =
+                start_child((fs::path(bindir) / "weightgen").string(), args, dir, "/dev/null", "/dev/null", &error);
+            const int status = pid < 0 ? 1 : KIV_Process_wait(pid);
             if (status != 0 || std::rename(tmp.c_str(), exp.weight_source.c_str()) != 0) {
                 unlink(tmp.c_str());
                 kiv::fatalf("Error, weightgen could not make %s\n", exp.weight_source.c_str());
@@ -1061,10 +982,10 @@ int KIV_Study_prepare(const KIV_Study& study, const KIV_Experiment& exp, const s
     return cut_short;
 }
 
-int KIV_Study_spawn(const KIV_Experiment& exp, int runs, const std::string& optirun) {
+int KIV_Study_spawn(const KIV_Experiment& exp, int runs, const std::string& optirun, std::string* error) {
     return start_child(optirun, {"optirun", exp.algorithm, kParams, exp.problem, std::to_string(runs)}, exp.workdir,
                        (fs::path(exp.workdir) / "optirun.out").string(),
-                       (fs::path(exp.workdir) / "optirun.err").string());
+                       (fs::path(exp.workdir) / "optirun.err").string(), error);
 }
 
 int KIV_Study_complete(const KIV_Experiment& exp, int runs, int status, std::string* message) {
@@ -1088,12 +1009,13 @@ int KIV_Study_complete(const KIV_Experiment& exp, int runs, int status, std::str
 }
 
 int KIV_Study_execute(const KIV_Experiment& exp, int runs, const std::string& optirun, std::string* message) {
-    const pid_t pid = KIV_Study_spawn(exp, runs, optirun);
+    std::string error;
+    const pid_t pid = KIV_Study_spawn(exp, runs, optirun, &error);
     if (pid < 0) {
-        if (message != nullptr) *message = "cannot start optirun";
+        if (message != nullptr) *message = error;
         return 1;
     }
-    return KIV_Study_complete(exp, runs, wait_child(pid), message);
+    return KIV_Study_complete(exp, runs, KIV_Process_wait(pid), message);
 }
 
 std::string KIV_Study_command(const KIV_Study& study, const KIV_Experiment& exp, const std::string& optirun) {
@@ -1720,10 +1642,11 @@ int KIV_Study_run(int argc, char** argv, const KIV_StudyMPI* mpi_ops) {
                 int slot = 0;
                 while (slot_busy[static_cast<std::size_t>(slot)]) ++slot;
                 on_start(i, std::to_string(slot));
-                const pid_t pid = KIV_Study_spawn(exps[static_cast<std::size_t>(i)], study.runs, optirun);
+                std::string error;
+                const pid_t pid = KIV_Study_spawn(exps[static_cast<std::size_t>(i)], study.runs, optirun, &error);
                 if (pid < 0) {
                     progress.exited();
-                    on_end(i, std::to_string(slot), 1, "cannot start optirun");
+                    on_end(i, std::to_string(slot), 1, error);
                     continue;
                 }
                 slot_busy[static_cast<std::size_t>(slot)] = true;
@@ -1748,7 +1671,7 @@ int KIV_Study_run(int argc, char** argv, const KIV_StudyMPI* mpi_ops) {
             // written and synced, so the disk's latency overlaps a run.
             fill();
             std::string message;
-            const int code = KIV_Study_complete(exps[static_cast<std::size_t>(i)], study.runs, exit_code(status), &message);
+            const int code = KIV_Study_complete(exps[static_cast<std::size_t>(i)], study.runs, KIV_Process_status(status), &message);
             on_end(i, std::to_string(slot), code, message);
         }
     }

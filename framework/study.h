@@ -96,8 +96,9 @@ int KIV_Study_prepare(const KIV_Study& study, const KIV_Experiment& exp, const s
 // `message` gets its last output line on failure.
 int KIV_Study_execute(const KIV_Experiment& exp, int runs, const std::string& optirun, std::string* message);
 
-// Start of one experiment without waiting (for the local pool); -1 on failure to start.
-int KIV_Study_spawn(const KIV_Experiment& exp, int runs, const std::string& optirun);
+// Start of one experiment without waiting (for the local pool); -1 on failure
+// to start, with *error saying why.
+int KIV_Study_spawn(const KIV_Experiment& exp, int runs, const std::string& optirun, std::string* error);
 // What follows a child's exit: the manifest on success, the failure message otherwise.
 int KIV_Study_complete(const KIV_Experiment& exp, int runs, int status, std::string* message);
 

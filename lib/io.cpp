@@ -7,6 +7,7 @@
 //     Experience 51(8), 2021 (eight digits checked and converted in a word).
 #include <kiv/lib/io.h>
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -348,31 +349,57 @@ std::int64_t numbers_that_fit(std::FILE* fp) {
 // A file is written under a temporary name in the target's directory and
 // renamed over the target only once every write, the flush and the close have
 // succeeded: a failed or interrupted write leaves the old file or none, never
-// a truncated matrix that looks whole. The temporary is removed on every
-// other way out.
+// a truncated file that looks whole. The temporary is removed on every other
+// way out. Each writer gets its own name (mkstemp), so writers of one target
+// never share a temporary.
 class TempFile {
 public:
     TempFile() = default;
     TempFile(const TempFile&) = delete;
     TempFile& operator=(const TempFile&) = delete;
     ~TempFile() {
-        if (!temp_.empty()) std::remove(temp_.c_str());
+        if (!temp_.empty()) unlink(temp_.c_str());
     }
-    void arm(std::string temp, std::string target) {
-        temp_ = std::move(temp);
-        target_ = std::move(target);
+    // Creates the temporary beside `target` with permissions `mode`: its
+    // descriptor, or -1 with errno set.
+    int create(const std::string& target, mode_t mode) {
+        const std::size_t slash = target.rfind('/');
+        dir_ = slash == std::string::npos ? std::string(".") : target.substr(0, slash + 1);
+        // A name the system cannot hold is refused here, as open would; the
+        // base name is cut so that the temporary name stays within that limit.
+        const std::string base = target.substr(slash == std::string::npos ? 0 : slash + 1);
+        const long name_max = pathconf(dir_.c_str(), _PC_NAME_MAX);
+        if (base.size() > static_cast<std::size_t>(name_max > 0 ? name_max : 255)) {
+            errno = ENAMETOOLONG;
+            return -1;
+        }
+        std::string name = (slash == std::string::npos ? std::string() : dir_) + "." + base.substr(0, 200) + ".XXXXXX";
+        const int fd = mkostemp(name.data(), O_CLOEXEC);
+        if (fd < 0) return -1;
+        temp_ = std::move(name);
+        target_ = target;
+        fchmod(fd, mode);
+        return fd;
     }
-    // Moves the temporary over the target; true when there was nothing to move.
-    bool commit() {
+    // Moves the temporary over the target (true when there was nothing to
+    // move); `durable` also syncs the directory, so that the rename itself
+    // survives a crash of the machine.
+    bool commit(bool durable) {
         if (temp_.empty()) return true;
-        const bool ok = std::rename(temp_.c_str(), target_.c_str()) == 0;
-        if (ok) temp_.clear();
+        if (std::rename(temp_.c_str(), target_.c_str()) != 0) return false;
+        temp_.clear();
+        if (!durable) return true;
+        const int dfd = open(dir_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (dfd < 0) return false;
+        const bool ok = fsync(dfd) == 0;
+        close(dfd);
         return ok;
     }
 
 private:
     std::string temp_;
     std::string target_;
+    std::string dir_;
 };
 
 // Permissions a plain fopen(path, "w") would give: those of the file it
@@ -393,23 +420,8 @@ kiv::FilePtr open_for_write(const char* path, TempFile* temp) {
     const bool exists = lstat(path, &st) == 0;
     if (exists && S_ISDIR(st.st_mode)) return nullptr;
     if (exists && !S_ISREG(st.st_mode)) return kiv::FilePtr(std::fopen(path, "w"));
-
-    const std::string target(path);
-    const std::size_t slash = target.rfind('/');
-    const std::string dir = slash == std::string::npos ? std::string() : target.substr(0, slash + 1);
-    // A name the system cannot hold is refused here, as fopen would; the base
-    // name is cut so that the temporary name stays within that limit.
-    const std::string base = target.substr(dir.size());
-    const long name_max = pathconf(dir.empty() ? "." : dir.c_str(), _PC_NAME_MAX);
-    if (base.size() > static_cast<std::size_t>(name_max > 0 ? name_max : 255)) {
-        errno = ENAMETOOLONG;
-        return nullptr;
-    }
-    std::string name = dir + "." + base.substr(0, 200) + ".XXXXXX";
-    const int fd = mkstemp(name.data());
+    const int fd = temp->create(path, creation_mode(&st, exists));
     if (fd < 0) return nullptr;
-    temp->arm(name, target);
-    fchmod(fd, creation_mode(&st, exists));
     kiv::FilePtr fp(fdopen(fd, "w"));
     if (fp == nullptr) close(fd);
     return fp;
@@ -529,6 +541,45 @@ int KIV_File_write(const double* data, const int* filter, int rows, int cols, co
     // Buffered output fails at the flush at the latest (a full disk, say).
     if (std::fflush(out) != 0 && !to_stdout) kiv::fatalf("Error to write file %s\n", file);
     if (!to_stdout && std::fclose(fp.release()) != 0) kiv::fatalf("Error to write file %s\n", file);
-    if (!temp.commit()) kiv::fatalf("Error to write file %s\n", file);
+    if (!temp.commit(false)) kiv::fatalf("Error to write file %s\n", file);
     return selected;
+}
+
+bool KIV_File_write_whole(const std::string& path, std::string_view content, bool durable, std::string* error) {
+    auto fail = [&](const char* what) {
+        if (error != nullptr) *error = kiv::format("cannot %s %s: %s", what, path.c_str(), std::strerror(errno));
+        return false;
+    };
+    struct stat st {};
+    const bool exists = lstat(path.c_str(), &st) == 0;
+    if (exists && S_ISDIR(st.st_mode)) {
+        errno = EISDIR;
+        return fail("write");
+    }
+    TempFile temp;
+    const int fd = temp.create(path, creation_mode(&st, exists && S_ISREG(st.st_mode)));
+    if (fd < 0) return fail("create a temporary file for");
+    std::size_t done = 0;
+    while (done < content.size()) {
+        const ssize_t n = write(fd, content.data() + done, content.size() - done);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            const int saved = errno;
+            close(fd);
+            errno = saved;
+            return fail("write");
+        }
+        done += static_cast<std::size_t>(n);
+    }
+    // The data reach the disk before the name does: after a crash the file
+    // is the old one or the whole new one, never a new name on lost data.
+    if (fsync(fd) != 0) {
+        const int saved = errno;
+        close(fd);
+        errno = saved;
+        return fail("write");
+    }
+    if (close(fd) != 0) return fail("write");
+    if (!temp.commit(durable)) return fail("rename the temporary file over");
+    return true;
 }

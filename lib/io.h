@@ -1,6 +1,9 @@
-// Matrix text files: a "# rows cols" header, then the numbers row by row.
+// Matrix text files ("# rows cols" header, then the numbers row by row), and
+// the one whole-or-nothing writer of any file.
 #pragma once
 
+#include <string>
+#include <string_view>
 #include <vector>
 
 // Reads a matrix text file. `data` empty: it is sized to exactly the file's
@@ -14,3 +17,11 @@ void KIV_File_read(std::vector<double>* data, int* rows, int* cols, const char* 
 // `format` per number; "stdout" or an empty/null path writes to standard output.
 int KIV_File_write(const double* data, const int* filter, int rows, int cols, const char* path,
                    const char* format);
+
+// Writes `content` to `path` whole or not at all: through a temporary of its
+// own in the target's directory, synced to the disk and then renamed over the
+// target, so no reader, killed writer or concurrent writer ever sees part of
+// it. `durable` also syncs the directory (the rename survives a crash of the
+// machine). A symbolic link at `path` is replaced, not followed. Returns false
+// with *error naming the file on failure; the temporary never stays behind.
+bool KIV_File_write_whole(const std::string& path, std::string_view content, bool durable, std::string* error);

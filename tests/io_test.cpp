@@ -2,6 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <filesystem>
+#include <thread>
+
 #include <charconv>
 #include <cmath>
 #include <cstdint>
@@ -335,6 +342,77 @@ TEST(FileWrite, FailuresAreFatal) {
             EXPECT_EQ(std::string(e.what()), message);
         }
     }
+}
+
+// Whatever is in `dir` besides `keep`: the temporaries a writer left behind.
+std::vector<std::string> leftovers(const kiv_test::TempDir& dir, const std::string& keep) {
+    std::vector<std::string> out;
+    for (const auto& e : std::filesystem::directory_iterator(dir.path()))
+        if (e.path().filename() != keep) out.push_back(e.path().filename().string());
+    return out;
+}
+
+TEST(FileWriteWhole, ReplacesTheTargetAndItsLinkWithTheWholeContent) {
+    kiv_test::TempDir dir;
+    const std::string path = dir.file("a.txt");
+    std::string error;
+    ASSERT_TRUE(KIV_File_write_whole(path, "first\n", false, &error)) << error;
+    chmod(path.c_str(), 0600);
+    ASSERT_TRUE(KIV_File_write_whole(path, std::string(100000, 'x'), true, &error)) << error;
+    EXPECT_EQ(dir.read("a.txt"), std::string(100000, 'x'));
+    struct stat st {};
+    ASSERT_EQ(stat(path.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0600u) << "the permissions of the file it replaces";
+    EXPECT_TRUE(leftovers(dir, "a.txt").empty());
+
+    // A link at the target is replaced, never written through.
+    dir.write("other.txt", "kept");
+    ASSERT_EQ(symlink("other.txt", dir.file("link").c_str()), 0);
+    ASSERT_TRUE(KIV_File_write_whole(dir.file("link"), "new", false, &error)) << error;
+    EXPECT_EQ(dir.read("other.txt"), "kept");
+    EXPECT_EQ(dir.read("link"), "new");
+    EXPECT_FALSE(std::filesystem::is_symlink(dir.file("link")));
+}
+
+TEST(FileWriteWhole, FailuresNameTheFileAndLeaveNoTemporary) {
+    kiv_test::TempDir dir;
+    std::filesystem::create_directory(dir.path() / "sub");
+    const struct {
+        std::string path;
+        std::string error;
+    } cases[] = {
+        {dir.file("none/a.txt"), "cannot create a temporary file for " + dir.file("none/a.txt") +
+                                     ": No such file or directory"},
+        {dir.file("sub"), "cannot write " + dir.file("sub") + ": Is a directory"},
+    };
+    for (const auto& c : cases) {
+        std::string error;
+        EXPECT_FALSE(KIV_File_write_whole(c.path, "x", false, &error)) << c.path;
+        EXPECT_EQ(error, c.error);
+    }
+    EXPECT_EQ(leftovers(dir, "sub"), std::vector<std::string>{});
+    EXPECT_TRUE(std::filesystem::is_empty(dir.path() / "sub"));
+}
+
+TEST(FileWriteWhole, ConcurrentWritersOfOneTargetNeverMix) {
+    kiv_test::TempDir dir;
+    const std::string path = dir.file("t.txt");
+    std::vector<std::string> contents;
+    for (char c = 'a'; c < 'e'; ++c) contents.emplace_back(200000, c);
+    std::atomic<int> failures{0};
+    std::vector<std::thread> writers;
+    for (const std::string& text : contents)
+        writers.emplace_back([&, text] {
+            for (int k = 0; k < 20; ++k) {
+                std::string error;
+                if (!KIV_File_write_whole(path, text, false, &error)) ++failures;
+            }
+        });
+    for (std::thread& t : writers) t.join();
+    EXPECT_EQ(failures.load(), 0);
+    const std::string now = dir.read("t.txt");
+    EXPECT_NE(std::find(contents.begin(), contents.end(), now), contents.end()) << "a mix of writers";
+    EXPECT_TRUE(leftovers(dir, "t.txt").empty());
 }
 
 }  // namespace
