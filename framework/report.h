@@ -3,18 +3,16 @@
 // and objective count (median and IQR, mean and standard deviation, rank-sum
 // tests against a base entry with Holm's correction, A12 effect sizes),
 // Friedman ranks with Nemenyi critical differences, gnuplot figures and one
-// HTML page that shows them all.
+// HTML page that shows them all. The model and its statistics live in
+// report_model, the text formats in report_render, the figures' gnuplot
+// commands in report_figures; this module writes the report's files.
 #pragma once
 
 #include <string>
 #include <vector>
 
-struct KIV_ReportFront {
-    std::string entry, problem;
-    int nobj = 0;
-    std::string front_file;      // matrix file of the front to draw (a run's .pof)
-    std::string reference_file;  // matrix file of the reference front (may be empty)
-};
+#include <kiv/framework/report_figures.h>
+#include <kiv/framework/report_model.h>
 
 struct KIV_ReportOptions {
     std::string csv;                       // tidy CSV: entry,problem,objectives,run,indicator,value
@@ -25,27 +23,5 @@ struct KIV_ReportOptions {
     bool figures = true;                   // draw figures with gnuplot
     double alpha = 0.05;                   // significance level after Holm's correction
 };
-
-struct KIV_ReportRow {
-    std::string entry, problem;
-    int nobj = 0;
-    int run = 0;
-    std::string indicator;
-    double value = 0;
-};
-
-// Reads a tidy CSV with the header line "entry,problem,objectives,run,indicator,value";
-// every malformed line ends with kiv::fatal naming the file and the line.
-void KIV_Report_read_csv(std::vector<KIV_ReportRow>* rows, const char* path);
-
-// HV counts larger as better; every other indicator (distances) smaller.
-bool KIV_Report_larger_is_better(const std::string& indicator);
-
-// Median and interquartile range with R's default quantiles (type 7), mean
-// and sample standard deviation (divisor n - 1; 0 for a single value).
-struct KIV_ReportSummary {
-    double median = 0, iqr = 0, mean = 0, sd = 0;
-};
-KIV_ReportSummary KIV_Report_summary(std::vector<double> values);
 
 void KIV_Report_build(const KIV_ReportOptions& opt);

@@ -1,0 +1,35 @@
+// The report's figures as gnuplot commands: a box plot per table cell row, a
+// critical-difference diagram per indicator, and the fronts of chosen runs
+// beside their reference fronts. Nothing here writes a file or runs gnuplot.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include <kiv/framework/report_render.h>
+
+struct KIV_ReportFront {
+    std::string entry, problem;
+    int nobj = 0;
+    std::string front_file;      // matrix file of the front to draw (a run's .pof)
+    std::string reference_file;  // matrix file of the reference front (may be empty)
+};
+
+namespace kiv::detail {
+
+struct ReportPlot {
+    std::string stem;       // "fig/box_HV_03D_P1", relative to the report directory
+    std::string commands;   // draw on the current terminal
+    std::string data;       // the contents of stem.dat (empty: the figure reads none)
+    int width = 640, height = 480;
+};
+
+// Box plots of every problem of every table; box_of maps each to its PNG.
+std::vector<ReportPlot> report_box_plots(const ReportModel& m, const ReportNames& n, ReportGallery* g);
+ReportPlot report_cd_diagram(const ReportRanks& r, const ReportModel& m, const std::string& stem);
+// Reads the front and reference files (kiv::fatal when their columns differ).
+ReportPlot report_front_plot(const KIV_ReportFront& f, const std::string& stem);
+// The commands that draw a plot twice: PNG for the page, PDF for papers.
+std::string report_gnuplot_commands(const ReportPlot& p);
+
+}  // namespace kiv::detail

@@ -1,0 +1,374 @@
+#include <kiv/framework/report_render.h>
+
+#include <cctype>
+#include <cstdio>
+#include <set>
+#include <sstream>
+
+#include <kiv/lib/error.h>
+
+namespace kiv::detail {
+
+namespace {
+
+std::string fmt(const char* f, double v) {
+    char buf[64];
+    std::snprintf(buf, sizeof buf, f, v);
+    return buf;
+}
+
+// The spelling of everything that differs between the formats.
+struct Syntax {
+    const char* bold_open;
+    const char* bold_close;
+    const char* marks[3];   // better, worse, no significant difference
+    const char* missing;    // a cell without values
+    const char* counts;     // label of the +/−/≈ row
+};
+
+const Syntax& syntax(ReportFormat f) {
+    static const Syntax md{"**", "**", {"+", "−", "≈"}, "—", "+/−/≈"};
+    static const Syntax html{"<b>", "</b>", {"+", "−", "≈"}, "—", "+/−/≈"};
+    static const Syntax tex{"\\textbf{", "}", {"$+$", "$-$", "$\\approx$"}, "---", "$+/-/\\approx$"};
+    static const Syntax csv{"", "", {"+", "-", "="}, "", ""};
+    switch (f) {
+        case ReportFormat::Markdown: return md;
+        case ReportFormat::Html: return html;
+        case ReportFormat::Latex: return tex;
+        case ReportFormat::Csv: break;
+    }
+    return csv;
+}
+
+const char* mark_text(char mark, ReportFormat f) {
+    return syntax(f).marks[mark == '+' ? 0 : (mark == '-' ? 1 : 2)];
+}
+
+std::string bold(const std::string& v, bool on, ReportFormat f) {
+    return on ? syntax(f).bold_open + v + syntax(f).bold_close : v;
+}
+
+std::string median_cell(const ReportCell& c, ReportFormat f) {
+    std::string v = bold(fmt("%.4e", c.s.median) + " (" + fmt("%.2e", c.s.iqr) + ")", c.best_median, f);
+    if (c.tested) v += std::string(" ") + mark_text(c.mark, f);
+    return v;
+}
+
+std::string mean_cell(const ReportCell& c, ReportFormat f) {
+    return bold(fmt("%.4e", c.s.mean) + " (" + fmt("%.2e", c.s.sd) + ")", c.best_mean, f);
+}
+
+std::string effect_cell(const ReportCell& c, ReportFormat) {
+    if (!c.tested) return "";
+    return fmt("%.3f", c.a12) + " (p " + fmt("%.2e", c.p_holm) + ")";
+}
+
+// One table row; `header` makes HTML's cells th.
+std::string row(ReportFormat f, const std::vector<std::string>& cells, bool header = false) {
+    std::string o;
+    switch (f) {
+        case ReportFormat::Markdown:
+            o = "|";
+            for (const auto& c : cells) o += " " + c + " |";
+            return o + "\n";
+        case ReportFormat::Html: {
+            const std::string open = header ? "<th>" : "<td>", close = header ? "</th>" : "</td>";
+            o = "<tr>";
+            for (const auto& c : cells) o += open + c + close;
+            return o + "</tr>\n";
+        }
+        case ReportFormat::Latex:
+        case ReportFormat::Csv:
+            break;
+    }
+    for (std::size_t i = 0; i < cells.size(); ++i) o += (i ? " & " : "") + cells[i];
+    return o + " \\\\\n";
+}
+
+std::string html_escape(const std::string& s) {
+    std::string o;
+    for (char c : s) {
+        switch (c) {
+            case '&': o += "&amp;"; break;
+            case '<': o += "&lt;"; break;
+            case '>': o += "&gt;"; break;
+            case '"': o += "&quot;"; break;
+            case '\'': o += "&#39;"; break;
+            default: o += c;
+        }
+    }
+    return o;
+}
+
+std::string tex_escape(const std::string& s) {
+    std::string o;
+    for (char c : s) {
+        switch (c) {
+            case '\\': o += "\\textbackslash{}"; break;
+            case '&': case '%': case '$': case '#': case '_': case '{': case '}':
+                o += '\\';
+                o += c;
+                break;
+            case '~': o += "\\textasciitilde{}"; break;
+            case '^': o += "\\textasciicircum{}"; break;
+            default: o += c;
+        }
+    }
+    return o;
+}
+
+// Markdown table cells: a '|' would end the cell.
+std::string md_escape(const std::string& s) {
+    std::string o;
+    for (char c : s) {
+        if (c == '|' || c == '*' || c == '_' || c == '\\') o += '\\';
+        o += c;
+    }
+    return o;
+}
+
+}  // namespace
+
+std::string report_escape(ReportFormat format, const std::string& s) {
+    switch (format) {
+        case ReportFormat::Markdown: return md_escape(s);
+        case ReportFormat::Html: return html_escape(s);
+        case ReportFormat::Latex: return tex_escape(s);
+        case ReportFormat::Csv: break;
+    }
+    return s;
+}
+
+const ReportTableKind kReportTableKinds[3] = {
+    {"median (IQR)", median_cell, true},
+    {"mean (sd)", mean_cell, false},
+    {"A12 against %s (Holm-adjusted p)", effect_cell, false},
+};
+
+std::string report_heading(const ReportTableKind& kind, const ReportModel& m, ReportFormat format) {
+    return kiv::format(kind.heading, report_escape(format, m.base_name()).c_str());
+}
+
+std::string report_title(const ReportTable& t) { return t.indicator + ", " + std::to_string(t.nobj) + " objectives"; }
+
+std::string report_table(const ReportTable& t, const ReportModel& m, const ReportTableKind& kind, ReportFormat f) {
+    const int E = static_cast<int>(m.entries.size());
+    const Syntax& sx = syntax(f);
+    std::vector<std::string> cells = {"problem"};
+    for (const auto& e : m.entries) cells.push_back(report_escape(f, e));
+    std::string o;
+    if (f == ReportFormat::Html) o = "<table class=\"results\">\n";
+    if (f == ReportFormat::Latex) o = "\\begin{tabular}{l" + std::string(static_cast<std::size_t>(E), 'l') + "}\n\\toprule\n";
+    o += row(f, cells, true);
+    if (f == ReportFormat::Markdown) {
+        o += "|---|";
+        for (int e = 0; e < E; ++e) o += "---|";
+        o += '\n';
+    }
+    if (f == ReportFormat::Latex) o += "\\midrule\n";
+    for (int p : t.problems) {
+        cells = {report_escape(f, m.problems[static_cast<std::size_t>(p)])};
+        for (int e = 0; e < E; ++e) {
+            const ReportCell* c = t.find(p, e);
+            cells.push_back(c == nullptr ? std::string(sx.missing) : kind.cell(*c, f));
+        }
+        o += row(f, cells);
+    }
+    if (kind.counts) {
+        if (f == ReportFormat::Latex) o += "\\midrule\n";
+        cells = {sx.counts};
+        for (int e = 0; e < E; ++e) {
+            if (e == m.base) {
+                cells.push_back("base");
+                continue;
+            }
+            const auto c = report_counts(t, e);
+            cells.push_back(std::to_string(c[0]) + '/' + std::to_string(c[1]) + '/' + std::to_string(c[2]));
+        }
+        o += row(f, cells);
+    }
+    if (f == ReportFormat::Html) o += "</table>\n";
+    if (f == ReportFormat::Latex) o += "\\bottomrule\n\\end{tabular}\n";
+    return o;
+}
+
+std::string report_table_csv(const ReportTable& t, const ReportModel& m) {
+    std::ostringstream o;
+    o << "problem,entry,runs,median,iqr,mean,sd,p,p_holm,mark,a12\n";
+    for (int p : t.problems) {
+        for (int e = 0; e < static_cast<int>(m.entries.size()); ++e) {
+            const ReportCell* c = t.find(p, e);
+            if (c == nullptr) continue;
+            o << m.problems[static_cast<std::size_t>(p)] << ',' << m.entries[static_cast<std::size_t>(e)] << ','
+              << c->values.size() << ',' << fmt("%.17g", c->s.median) << ',' << fmt("%.17g", c->s.iqr) << ','
+              << fmt("%.17g", c->s.mean) << ',' << fmt("%.17g", c->s.sd) << ',';
+            if (c->tested)
+                o << fmt("%.17g", c->p) << ',' << fmt("%.17g", c->p_holm) << ',' << mark_text(c->mark, ReportFormat::Csv)
+                  << ',' << fmt("%.17g", c->a12);
+            else
+                o << ",,base,";
+            o << '\n';
+        }
+    }
+    return o.str();
+}
+
+std::vector<std::string> report_file_parts(const std::vector<std::string>& names) {
+    std::vector<std::string> out;
+    std::set<std::string> used;
+    for (const std::string& n : names) {
+        std::string s;
+        for (unsigned char c : n) {
+            if (std::isalnum(c) || c == '.' || c == '-' || c == '_')
+                s += static_cast<char>(c);
+            else if (c == '+')
+                s += "plus";
+            else
+                s += '_';
+        }
+        if (s.empty() || s[0] == '.') s = "x" + s;
+        std::string u = s;
+        for (int k = 2; used.count(u) != 0; ++k) u = s + "-" + std::to_string(k);
+        used.insert(u);
+        out.push_back(u);
+    }
+    return out;
+}
+
+ReportNames::ReportNames(const ReportModel& m)
+    : entry(report_file_parts(m.entries)), problem(report_file_parts(m.problems)),
+      indicator(report_file_parts(m.indicators)) {}
+
+const std::string& ReportNames::of_indicator(const ReportModel& m, const std::string& name) const {
+    return indicator[static_cast<std::size_t>(report_index_of(m.indicators, name))];
+}
+
+std::string report_table_stem(const ReportTable& t, const ReportModel& m, const ReportNames& n) {
+    char buf[16];
+    std::snprintf(buf, sizeof buf, "_%02dD", t.nobj);
+    return n.of_indicator(m, t.indicator) + buf;
+}
+
+std::string report_table_markdown(const ReportTable& t, const ReportModel& m) {
+    const auto f = ReportFormat::Markdown;
+    std::string o = "## " + md_escape(report_title(t));
+    for (const ReportTableKind& kind : kReportTableKinds)
+        o += (&kind == kReportTableKinds ? " — " : "\n### ") + report_heading(kind, m, f) + "\n\n" +
+             report_table(t, m, kind, f);
+    return o;
+}
+
+std::string report_ranks_csv(const ReportRanks& r, const ReportModel& m) {
+    std::ostringstream csv;
+    csv << "entry,mean_rank\n";
+    for (std::size_t e = 0; e < m.entries.size(); ++e) csv << m.entries[e] << ',' << fmt("%.17g", r.f.mean_rank[e]) << '\n';
+    csv << "# friedman_chisq," << fmt("%.17g", r.f.statistic) << "\n# df," << r.f.df << "\n# p," << fmt("%.17g", r.f.p)
+        << "\n# blocks," << r.blocks << "\n# nemenyi_cd_0.05," << fmt("%.17g", r.cd) << '\n';
+    return csv.str();
+}
+
+std::string report_ranks_markdown(const ReportRanks& r, const ReportModel& m) {
+    std::ostringstream o;
+    o << "## Friedman ranks, " << md_escape(r.indicator) << "\n\n| entry | mean rank |\n|---|---|\n";
+    for (std::size_t e = 0; e < m.entries.size(); ++e)
+        o << "| " << md_escape(m.entries[e]) << " | " << fmt("%.3f", r.f.mean_rank[e]) << " |\n";
+    o << "\nFriedman chi-squared " << fmt("%.4f", r.f.statistic) << ", df " << r.f.df << ", p " << fmt("%.3e", r.f.p)
+      << " over " << r.blocks << " blocks; Nemenyi critical difference (0.05) " << fmt("%.3f", r.cd) << ".\n";
+    return o.str();
+}
+
+std::string report_markdown_document(const ReportModel& m, const std::vector<ReportRanks>& ranks, double alpha) {
+    std::ostringstream md;
+    md << "# Study report\n\nBase entry: " << md_escape(m.base_name())
+       << ". Two-sided Wilcoxon rank-sum tests of each entry against the base, Holm-corrected within each table; "
+          "+ better, − worse, ≈ no significant difference at "
+       << alpha << ". HV counts larger as better, the other indicators smaller.\n";
+    for (const ReportTable& t : m.tables) md << '\n' << report_table_markdown(t, m);
+    for (const ReportRanks& r : ranks)
+        if (r.done) md << '\n' << report_ranks_markdown(r, m);
+    return md.str();
+}
+
+std::string report_latex_document(const ReportModel& m, const std::vector<ReportRanks>& ranks) {
+    std::ostringstream tex;
+    tex << "\\documentclass{article}\n\\usepackage[T1]{fontenc}\n\\usepackage{booktabs}\n\\usepackage{amssymb}\n"
+           "\\usepackage{graphicx}\n\\begin{document}\n\\small\n";
+    for (const ReportTable& t : m.tables)
+        tex << "\\begin{table}[htbp]\n\\centering\n\\caption{" << tex_escape(report_title(t))
+            << ": median (IQR); $+$/$-$/$\\approx$ against " << tex_escape(m.base_name())
+            << "}\n\\resizebox{\\textwidth}{!}{%\n"
+            << report_table(t, m, kReportTableKinds[0], ReportFormat::Latex) << "}\n\\end{table}\n";
+    for (const ReportRanks& r : ranks) {
+        if (!r.done) continue;
+        tex << "\\begin{table}[htbp]\n\\centering\n\\caption{" << tex_escape(r.indicator)
+            << ": Friedman mean ranks (1 = best), $\\chi^2 = " << fmt("%.3f", r.f.statistic) << "$, $p = "
+            << fmt("%.3g", r.f.p) << "$, Nemenyi CD $= " << fmt("%.3f", r.cd)
+            << "$}\n\\begin{tabular}{lr}\n\\toprule\nentry & mean rank \\\\\n\\midrule\n";
+        for (std::size_t e = 0; e < m.entries.size(); ++e)
+            tex << tex_escape(m.entries[e]) << " & " << fmt("%.3f", r.f.mean_rank[e]) << " \\\\\n";
+        tex << "\\bottomrule\n\\end{tabular}\n\\end{table}\n";
+    }
+    tex << "\\end{document}\n";
+    return tex.str();
+}
+
+std::string report_html_page(const ReportModel& m, const std::vector<ReportRanks>& ranks, const ReportGallery& g,
+                             double alpha) {
+    const auto f = ReportFormat::Html;
+    const ReportNames n(m);
+    std::ostringstream h;
+    h << "<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n<title>Study report</title>\n<style>\n"
+         "body{font-family:sans-serif;margin:2em;max-width:80em}table{border-collapse:collapse;margin:1em 0}"
+         "td,th{border:1px solid #ccc;padding:.2em .5em;text-align:right}td:first-child,th:first-child{text-align:left}"
+         "b{color:#036}img{max-width:100%}figure{display:inline-block;margin:.5em}#missing{color:#b00}\n</style>\n"
+         "</head>\n<body>\n<h1>Study report</h1>\n<p id=\"missing\"></p>\n<p>Base entry: <b>"
+      << html_escape(m.base_name())
+      << "</b>. Two-sided Wilcoxon rank-sum tests of each entry against the base, Holm-corrected within each table; "
+         "+ better, − worse, ≈ no significant difference at "
+      << alpha << ". Best medians and means in bold. HV counts larger as better, the other indicators smaller. "
+         "Tables as <a href=\"tables.md\">Markdown</a>, <a href=\"tables.tex\">LaTeX</a> and CSV under "
+         "<a href=\"tables/\">tables/</a>.</p>\n";
+    for (const ReportTable& t : m.tables) {
+        h << "<h2>" << html_escape(report_title(t)) << "</h2>\n";
+        for (const ReportTableKind& kind : kReportTableKinds)
+            h << "<h3>" << report_heading(kind, m, f) << "</h3>\n" << report_table(t, m, kind, f);
+        if (g.drawn) {
+            for (int p : t.problems) {
+                const auto it = g.box_of.find(report_table_stem(t, m, n) + "/" + std::to_string(p));
+                if (it == g.box_of.end()) continue;
+                h << "<figure><img src=\"" << html_escape(it->second) << "\" alt=\""
+                  << html_escape(m.problems[static_cast<std::size_t>(p)] + ", " + report_title(t)) << "\"></figure>\n";
+            }
+        }
+    }
+    for (const ReportRanks& r : ranks) {
+        if (!r.done) continue;
+        h << "<h2>Friedman ranks, " << html_escape(r.indicator)
+          << "</h2>\n<table class=\"ranks\">\n<tr><th>entry</th><th>mean rank</th></tr>\n";
+        for (std::size_t e = 0; e < m.entries.size(); ++e)
+            h << "<tr><td>" << html_escape(m.entries[e]) << "</td><td>" << fmt("%.3f", r.f.mean_rank[e]) << "</td></tr>\n";
+        h << "</table>\n<p>Friedman chi-squared " << fmt("%.4f", r.f.statistic) << ", df " << r.f.df << ", p "
+          << fmt("%.3e", r.f.p) << " over " << r.blocks << " blocks (problem × objective count, on medians); "
+          << "Nemenyi critical difference at 0.05: " << fmt("%.3f", r.cd) << ".</p>\n";
+    }
+    auto figure = [&](const ReportFigure& fig) {
+        h << "<figure><img src=\"" << html_escape(fig.file) << "\" alt=\"" << html_escape(fig.caption)
+          << "\"><figcaption>" << html_escape(fig.caption) << "</figcaption></figure>\n";
+    };
+    if (g.drawn) {
+        for (const auto& fig : g.cds) figure(fig);
+        if (!g.fronts.empty()) h << "<h2>Fronts of the median-HV runs</h2>\n";
+        for (const auto& fig : g.fronts) figure(fig);
+    } else if (g.wanted) {
+        h << "<p>No figures: gnuplot was not available or failed.</p>\n";
+    }
+    // Says so on the page when a figure did not load.
+    h << "<script>\nwindow.addEventListener('load', function () {\n"
+         "  var bad = Array.prototype.filter.call(document.images, function (i) { return !i.complete || i.naturalWidth === 0; });\n"
+         "  document.body.setAttribute('data-missing-images', String(bad.length));\n"
+         "  if (bad.length) document.getElementById('missing').textContent = bad.length + ' figure(s) could not be loaded.';\n"
+         "});\n</script>\n</body>\n</html>\n";
+    return h.str();
+}
+
+}  // namespace kiv::detail
