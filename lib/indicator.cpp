@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <bit>
+#include <cctype>
 #include <cmath>
 #include <cstdint>
 #include <limits>
@@ -345,4 +346,50 @@ double KIV_spacing(const double* A, const int* mask, int nA, int dim) {
     if (n < 2) return 0;
     if (undefined) return std::numeric_limits<double>::quiet_NaN();
     return std::sqrt(sq / (n - 1));
+}
+
+namespace {
+
+double hv_row(const KIV_IndicatorInput& in) {
+    if (in.hv != nullptr) return KIV_Hypervolume_run(in.hv, in.A, in.mask, in.nA, in.point);
+    KIV_Hypervolume w;
+    KIV_Hypervolume_alloc(&w, in.nA, in.dim);
+    return KIV_Hypervolume_run(&w, in.A, in.mask, in.nA, in.point);
+}
+
+double gd_row(const KIV_IndicatorInput& in) { return KIV_gd(in.A, in.mask, in.nA, in.R, in.nR, in.dim, in.p); }
+double igd_row(const KIV_IndicatorInput& in) { return KIV_igd(in.A, in.mask, in.nA, in.R, in.nR, in.dim, in.p); }
+double igd_plus_row(const KIV_IndicatorInput& in) { return KIV_igd_plus(in.A, in.mask, in.nA, in.R, in.nR, in.dim); }
+double deltap_row(const KIV_IndicatorInput& in) { return KIV_deltap(in.A, in.mask, in.nA, in.R, in.nR, in.dim, in.p); }
+double spacing_row(const KIV_IndicatorInput& in) { return KIV_spacing(in.A, in.mask, in.nA, in.dim); }
+double r2_row(const KIV_IndicatorInput& in) { return KIV_r2(in.A, in.mask, in.nA, in.R, in.nR, in.utl); }
+
+using Basis = KIV_IndicatorBasis;
+constexpr KIV_Indicator kTable[] = {
+    {"HV", "Hypervolume", "hv", Basis::point, false, true, hv_row},
+    {"GD", "Generational Distance", "gd", Basis::set, true, false, gd_row},
+    {"IGD", "Inverted Generational Distance", "igd", Basis::set, true, false, igd_row},
+    {"IGD+", "Modified Inverted Generational Distance", "igd_plus", Basis::set, false, false, igd_plus_row},
+    {"DeltaP", "Averaged Hausdorff Distance", "deltap", Basis::set, true, false, deltap_row},
+    {"SP", "Spacing", "sp", Basis::none, false, false, spacing_row},
+    {"R2", "R2 Indicator", "r2", Basis::weights, false, false, r2_row},
+};
+
+bool same_name(std::string_view a, std::string_view b) {
+    if (a.size() != b.size()) return false;
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        const auto x = static_cast<unsigned char>(a[i]), y = static_cast<unsigned char>(b[i]);
+        if (std::toupper(x) != std::toupper(y)) return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+std::span<const KIV_Indicator> KIV_Indicator_table() { return kTable; }
+
+const KIV_Indicator* KIV_Indicator_find(std::string_view name) {
+    for (const KIV_Indicator& row : kTable)
+        if (same_name(row.name, name)) return &row;
+    return nullptr;
 }

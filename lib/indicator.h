@@ -1,7 +1,7 @@
-// Distance-based quality indicators, R2 and the R2 ranking.
-// GD_p, IGD_p and Delta_p as power means: O. Schütze, X. Esquivel, A. Lara,
-// C. A. Coello Coello, "Using the averaged Hausdorff distance as a performance
-// measure in evolutionary multiobjective optimization", IEEE TEC 16(4), 2012.
+// Distance-based quality indicators, R2, spacing, the R2 ranking, and the
+// table of the indicators the programs measure with.
+// GD_p, IGD_p and Delta_p as power means of the averaged Hausdorff distance:
+// Schütze et al., IEEE TEC 16(4), 2012.
 // IGD+: H. Ishibuchi, H. Masuda, Y. Tanigaki, Y. Nojima, "Modified distance
 // calculation in generational distance and inverted generational distance",
 // EMO 2015. R2: D. Brockhoff, T. Wagner, H. Trautmann, "On the properties of
@@ -10,6 +10,10 @@
 // MIT, 1995.
 #pragma once
 
+#include <span>
+#include <string_view>
+
+#include <kiv/lib/hypervolume.h>
 #include <kiv/lib/sort.h>
 #include <kiv/lib/utility.h>
 
@@ -29,3 +33,49 @@ void KIV_r2_ranking(double* rank, KIV_SortItem** items, double* fnorm, double* s
 double KIV_spacing(const double* A, const int* mask, int nA, int dim);
 double mindist(const double* x, const int* mask, const double* S, int nS, int dim);
 double mindist_plus(const double* r, const double* S, const int* mask, int nS, int dim);
+
+// The indicator table: one row per indicator that optistudy, the report,
+// qualind and the Python module measure with. Adding an indicator is a row
+// in indicator.cpp and its function.
+
+// What an indicator measures a set against.
+enum class KIV_IndicatorBasis {
+    point,    // a reference point (HV)
+    set,      // a reference set, e.g. points of the true front
+    weights,  // weight vectors and a utility (R2)
+    none,     // the set alone
+};
+
+// The operands of one measurement: the rows of A (nA x dim) whose mask entry
+// is non-zero (every row when mask is null) and what the basis names.
+struct KIV_IndicatorInput {
+    const double* A = nullptr;
+    const int* mask = nullptr;
+    int nA = 0;
+    int dim = 0;
+    const double* R = nullptr;  // reference set or weight vectors, nR x dim
+    int nR = 0;
+    const double* point = nullptr;  // reference point, dim values
+    double p = 1;                   // order of the power means
+    KIV_Utility* utl = nullptr;     // utility of R2
+    KIV_Hypervolume* hv = nullptr;  // HV working memory for nA x dim; null: made for the call
+};
+
+using KIV_IndicatorFn = double (*)(const KIV_IndicatorInput& in);
+
+struct KIV_Indicator {
+    const char* name;    // as study files, study.csv and qualind write it (read in any case)
+    const char* title;   // what it is, in a word or three (usage texts)
+    const char* suffix;  // of qualind's result file PREFIX.suffix
+    KIV_IndicatorBasis basis;
+    bool power;             // takes the order p of its power means
+    bool larger_is_better;  // HV; the other indicators count smaller as better
+    KIV_IndicatorFn fn;
+
+    bool needs_reference_set() const { return basis == KIV_IndicatorBasis::set; }
+};
+
+// Every row, in the order usage texts list them.
+std::span<const KIV_Indicator> KIV_Indicator_table();
+// The row whose name equals `name` in any case; null when there is none.
+const KIV_Indicator* KIV_Indicator_find(std::string_view name);

@@ -19,9 +19,6 @@
 
 namespace {
 
-using DistanceIndicator = double (*)(const double* A, const int* mask, int nA, const double* R, int nR, int dim,
-                                     double p);
-
 struct Series {
     std::string base;  // the second argument: a file name or a prefix
     bool single_file = false;
@@ -32,13 +29,19 @@ struct Series {
 
 void print_usage(const char* program) {
     std::printf("\nSyntax: %s INDICATOR {file, prefix} number_of_runs [options...] \n\n", program);
-    std::printf("INDICATOR = {HV, GD, IGD, IGD+, \\Delta_p, SP}\n");
-    std::printf("HV:        Hypervolume\n");
-    std::printf("GD:        Generational Distance\n");
-    std::printf("IGD:       Inverted Generational Distance\n");
-    std::printf("IGD+:      Modified Inverted Generational Distance\n");
-    std::printf("DELTAP: \n");
-    std::printf("SP:        Spacing\n\n");
+    std::string names;
+    for (const KIV_Indicator& ind : KIV_Indicator_table()) {
+        std::string name = ind.name;
+        KIV_to_upper(&name);
+        names += (names.empty() ? "" : ", ") + name;
+    }
+    std::printf("INDICATOR = {%s}\n", names.c_str());
+    for (const KIV_Indicator& ind : KIV_Indicator_table()) {
+        std::string label = std::string(ind.name) + ":";
+        KIV_to_upper(&label);
+        std::printf("%-10s %s\n", label.c_str(), ind.title);
+    }
+    std::printf("\n");
 }
 
 // --normalize: every objective k of the points and reference sets read is
@@ -81,7 +84,7 @@ void read_run(std::vector<double>* data, int* rows, int* cols, const std::string
     read_normalized(data, rows, cols, name.c_str());
 }
 
-std::vector<double> hypervolume(int argc, char** argv, const Series& series) {
+std::vector<double> hypervolume(int argc, char** argv, const Series& series, const KIV_Indicator& ind) {
     std::vector<double> values;
     std::vector<double> data;
     int rows = 0;
@@ -100,7 +103,13 @@ std::vector<double> hypervolume(int argc, char** argv, const Series& series) {
     KIV_Hypervolume hv;
     for (int i = 1; i <= series.runs; ++i) {
         if (rows > hv.maxpoints || cols != hv.nobj) KIV_Hypervolume_alloc(&hv, rows, cols);
-        const double v = KIV_Hypervolume_run(&hv, data.data(), nullptr, rows, ref.data());
+        KIV_IndicatorInput in;
+        in.A = data.data();
+        in.nA = rows;
+        in.dim = cols;
+        in.point = ref.data();
+        in.hv = &hv;
+        const double v = ind.fn(in);
         indicator_args::warn_if_none_beats(name, data.data(), rows, cols, ref.data());
         values.push_back(v);
         std::printf("%d %s %f\n", i, name.c_str(), v);
@@ -113,8 +122,8 @@ std::vector<double> hypervolume(int argc, char** argv, const Series& series) {
 }
 
 // GD, IGD and Delta_p take p_norm and the reference set; IGD+ only the set.
-std::vector<double> distance(int argc, char** argv, const Series& series, DistanceIndicator indicator,
-                             bool plus) {
+std::vector<double> against_set(int argc, char** argv, const Series& series, const KIV_Indicator& ind) {
+    const bool plus = !ind.power;
     const int expected = plus ? 5 : 6;
     if (argc != expected) {
         if (plus)
@@ -138,8 +147,14 @@ std::vector<double> distance(int argc, char** argv, const Series& series, Distan
         int rows = 0;
         int cols = ref_cols;
         read_run(&data, &rows, &cols, name);
-        const double v = plus ? KIV_igd_plus(data.data(), nullptr, rows, refset.data(), ref_rows, cols)
-                              : indicator(data.data(), nullptr, rows, refset.data(), ref_rows, cols, p_norm);
+        KIV_IndicatorInput in;
+        in.A = data.data();
+        in.nA = rows;
+        in.dim = cols;
+        in.R = refset.data();
+        in.nR = ref_rows;
+        in.p = p_norm;
+        const double v = ind.fn(in);
         values.push_back(v);
         std::printf("%d %s %f\n", i, name.c_str(), v);
     }
@@ -148,7 +163,8 @@ std::vector<double> distance(int argc, char** argv, const Series& series, Distan
 
 // SP (no options) and R2 (weight_file [utility], default tchebycheff): one
 // value per run, the run files read as the other indicators read them.
-std::vector<double> spacing_or_r2(int argc, char** argv, const Series& series, bool r2) {
+std::vector<double> spacing_or_r2(int argc, char** argv, const Series& series, const KIV_Indicator& ind) {
+    const bool r2 = ind.basis == KIV_IndicatorBasis::weights;
     if (!r2 && argc != 4) kiv::fatalf("Syntax: %s %s {prefix,file} number_of_runs\n", argv[0], argv[1]);
     if (r2 && argc != 5 && argc != 6)
         kiv::fatalf("Syntax: %s %s {prefix,file} number_of_runs weight_file [utility]\n", argv[0], argv[1]);
@@ -166,8 +182,14 @@ std::vector<double> spacing_or_r2(int argc, char** argv, const Series& series, b
         const std::string name = series.file(i);
         int rows = 0;
         read_run(&data, &rows, &cols, name);
-        const double v = r2 ? KIV_r2(data.data(), nullptr, rows, W.data(), wrows, &utl)
-                            : KIV_spacing(data.data(), nullptr, rows, cols);
+        KIV_IndicatorInput in;
+        in.A = data.data();
+        in.nA = rows;
+        in.dim = cols;
+        in.R = W.data();
+        in.nR = wrows;
+        in.utl = &utl;
+        const double v = ind.fn(in);
         values.push_back(v);
         std::printf("%d %s %f\n", i, name.c_str(), v);
     }
@@ -191,35 +213,22 @@ int body(int argc, char** argv) {
     series.single_file = std::strchr(argv[2], '.') != nullptr;
     series.runs = series.single_file ? 1 : indicator_args::parse_runs(argv[3]);
 
-    std::string name = argv[1];
-    KIV_to_upper(&name);
-
-    std::vector<double> values;
-    std::string suffix;
-    if (name == "HV") {
-        values = hypervolume(argc, argv, series);
-        suffix = "hv";
-    } else if (name == "GD") {
-        values = distance(argc, argv, series, KIV_gd, false);
-        suffix = "gd";
-    } else if (name == "IGD") {
-        values = distance(argc, argv, series, KIV_igd, false);
-        suffix = "igd";
-    } else if (name == "IGD+") {
-        values = distance(argc, argv, series, nullptr, true);
-        suffix = "igd_plus";
-    } else if (name == "DELTAP") {
-        values = distance(argc, argv, series, KIV_deltap, false);
-        suffix = "deltap";
-    } else if (name == "SP" || name == "R2") {
-        values = spacing_or_r2(argc, argv, series, name == "R2");
-        suffix = name == "SP" ? "sp" : "r2";
-    } else {
+    const KIV_Indicator* ind = KIV_Indicator_find(argv[1]);
+    if (ind == nullptr) {
+        std::string name = argv[1];
+        KIV_to_upper(&name);
         kiv::fatalf("Error, unknown indicator %s.", name.c_str());
+    }
+    std::vector<double> values;
+    switch (ind->basis) {
+        case KIV_IndicatorBasis::point: values = hypervolume(argc, argv, series, *ind); break;
+        case KIV_IndicatorBasis::set: values = against_set(argc, argv, series, *ind); break;
+        case KIV_IndicatorBasis::weights:
+        case KIV_IndicatorBasis::none: values = spacing_or_r2(argc, argv, series, *ind); break;
     }
 
     if (series.runs > 1) {
-        const std::string out = kiv::format("%s.%s", series.base.c_str(), suffix.c_str());
+        const std::string out = kiv::format("%s.%s", series.base.c_str(), ind->suffix);
         std::printf("Data stored in %s\n", out.c_str());
         KIV_File_write(values.data(), nullptr, series.runs, 1, out.c_str(), "%e ");
     }

@@ -230,6 +230,21 @@ Array hv_points_arg(const py::handle& obj) {
     return points_arg(a ? py::object(a) : py::reinterpret_borrow<py::object>(obj));
 }
 
+// A row of the library's indicator table, by its name.
+const KIV_Indicator& indicator(const char* name) {
+    const KIV_Indicator* ind = KIV_Indicator_find(name);
+    if (ind == nullptr) throw std::logic_error(std::string("no indicator ") + name);
+    return *ind;
+}
+
+// The indicator table as (name, result file suffix, larger is better) tuples.
+py::list indicator_table() {
+    py::list rows;
+    for (const KIV_Indicator& ind : KIV_Indicator_table())
+        rows.append(py::make_tuple(ind.name, ind.suffix, ind.larger_is_better));
+    return rows;
+}
+
 double hypervolume(const py::object& points, const py::object& ref) {
     const Array P = hv_points_arg(points);
     const int n = rows_of(P), m = cols_of(P);
@@ -237,7 +252,13 @@ double hypervolume(const py::object& points, const py::object& ref) {
     return guarded([&] {
         py::gil_scoped_release release;
         WorkspaceLease lease(n, m);
-        return KIV_Hypervolume_run(lease.w, P.data(), nullptr, n, R.data());
+        KIV_IndicatorInput in;
+        in.A = P.data();
+        in.nA = n;
+        in.dim = m;
+        in.point = R.data();
+        in.hv = lease.w;
+        return indicator("HV").fn(in);
     });
 }
 
@@ -289,9 +310,7 @@ py::array_t<bool> nondominated(const py::object& points) {
 }
 
 // GD, IGD, IGD+ and Delta_p of points against a reference set.
-enum class Distance { GD, IGD, IGDPlus, DeltaP };
-
-double distance(Distance kind, const py::object& points, const py::object& reference, double p) {
+double distance(const char* name, const py::object& points, const py::object& reference, double p) {
     const Array A = points_arg(points);
     const int n = rows_of(A), m = cols_of(A);
     const Array R = as_real(reference, "reference_set", 2);
@@ -300,14 +319,16 @@ double distance(Distance kind, const py::object& points, const py::object& refer
     if (n == 0) throw py::value_error("points must have at least one row");
     if (nr == 0) throw py::value_error("reference_set must have at least one row");
     if (!(p > 0) || !std::isfinite(p)) throw py::value_error("p must be a positive finite number");
+    KIV_IndicatorInput in;
+    in.A = A.data();
+    in.nA = n;
+    in.dim = m;
+    in.R = R.data();
+    in.nR = nr;
+    in.p = p;
+    const KIV_Indicator& ind = indicator(name);
     py::gil_scoped_release release;
-    switch (kind) {
-        case Distance::GD: return KIV_gd(A.data(), nullptr, n, R.data(), nr, m, p);
-        case Distance::IGD: return KIV_igd(A.data(), nullptr, n, R.data(), nr, m, p);
-        case Distance::IGDPlus: return KIV_igd_plus(A.data(), nullptr, n, R.data(), nr, m);
-        case Distance::DeltaP: return KIV_deltap(A.data(), nullptr, n, R.data(), nr, m, p);
-    }
-    return 0;
+    return ind.fn(in);
 }
 
 // R2 (Brockhoff, Wagner and Trautmann, "On the properties of the R2
@@ -335,17 +356,29 @@ double r2(const py::object& points, const py::object& weights, const py::object&
         KIV_Utility utl;
         check_name(utility, "utility");
         KIV_Utility_alloc(&utl, m, utility.c_str());
+        KIV_IndicatorInput in;
+        in.A = shifted.empty() ? A.data() : shifted.data();
+        in.nA = n;
+        in.dim = m;
+        in.R = W.data();
+        in.nR = nw;
+        in.utl = &utl;
+        const KIV_Indicator& ind = indicator("R2");
         py::gil_scoped_release release;
-        return KIV_r2(shifted.empty() ? A.data() : shifted.data(), nullptr, n, W.data(), nw, &utl);
+        return ind.fn(in);
     });
 }
 
 // Schott's spacing, the library's (qualind's SP).
 double spacing(const py::object& points) {
     const Array A = points_arg(points);
-    const int n = rows_of(A), m = cols_of(A);
+    KIV_IndicatorInput in;
+    in.A = A.data();
+    in.nA = rows_of(A);
+    in.dim = cols_of(A);
+    const KIV_Indicator& ind = indicator("SP");
     py::gil_scoped_release release;
-    return KIV_spacing(A.data(), nullptr, n, m);
+    return ind.fn(in);
 }
 
 // A parameter block whose log drops every line (a default log is disabled),
@@ -603,17 +636,17 @@ sweeps for 2-4 objectives, slicing above.)");
           "Non-dominated sorting: rank 0 for the first front, 1 for the next, ... (equal rows share a rank).");
     m.def("nondominated", &nondominated, py::arg("points"),
           "Boolean mask of the non-dominated rows (equal rows keep each other).");
-    m.def("gd", [](const py::object& a, const py::object& r, double p) { return distance(Distance::GD, a, r, p); },
+    m.def("gd", [](const py::object& a, const py::object& r, double p) { return distance("GD", a, r, p); },
           py::arg("points"), py::arg("reference_set"), py::arg("p") = 1.0,
           "Generational distance: (mean over points of d(a, R)^p)^(1/p), d Euclidean.");
-    m.def("igd", [](const py::object& a, const py::object& r, double p) { return distance(Distance::IGD, a, r, p); },
+    m.def("igd", [](const py::object& a, const py::object& r, double p) { return distance("IGD", a, r, p); },
           py::arg("points"), py::arg("reference_set"), py::arg("p") = 1.0,
           "Inverted generational distance: (mean over the reference set of d(r, A)^p)^(1/p).");
     m.def("igd_plus",
-          [](const py::object& a, const py::object& r) { return distance(Distance::IGDPlus, a, r, 1.0); },
+          [](const py::object& a, const py::object& r) { return distance("IGD+", a, r, 1.0); },
           py::arg("points"), py::arg("reference_set"),
           "IGD+: mean over the reference set of the smallest d+(r, a) = ||max(a - r, 0)||.");
-    m.def("delta_p", [](const py::object& a, const py::object& r, double p) { return distance(Distance::DeltaP, a, r, p); },
+    m.def("delta_p", [](const py::object& a, const py::object& r, double p) { return distance("DeltaP", a, r, p); },
           py::arg("points"), py::arg("reference_set"), py::arg("p") = 1.0, "Averaged Hausdorff distance max(GD_p, IGD_p).");
 
     m.def("r2", &r2, py::arg("points"), py::arg("weights"), py::arg("ideal") = py::none(),
@@ -653,6 +686,8 @@ as a dict keys={...}. A key the problem does not read is a ValueError.)")
           "Simplex-lattice weight vectors (as weightgen writes them).");
     m.def("_is_file_error", &is_file_error, py::arg("message"),
           "Whether a message of the toolkit is about a file (OSError) rather than a value (ValueError).");
+    m.def("_indicators", &indicator_table,
+          "The library's indicator table: (name, result file suffix, larger is better) per indicator.");
     m.def("_real_array", [](const py::object& a, const std::string& what, int ndim) { return as_real(a, what.c_str(), ndim); },
           py::arg("a"), py::arg("what"), py::arg("ndim"), "An array as float64, refused where that would lose information.");
     m.def("read_matrix", &read_matrix, py::arg("path"), "A matrix text file (run files, result files, weight files).");

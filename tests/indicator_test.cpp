@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
+#include <iterator>
+#include <string>
 #include <cmath>
 #include <limits>
 #include <numeric>
@@ -120,6 +123,67 @@ struct UtilityFixture : ::testing::Test {
 };
 
 using R2 = UtilityFixture;
+
+using IndicatorTable = UtilityFixture;
+
+// Every row computes what its function computes, on the operands its basis
+// names, honours the mask, and is found by its name in any case.
+TEST_F(IndicatorTable, RowsMatchTheirFunctionsAndNames) {
+    const std::vector<double> A = {0.2, 0.9, 0.6, 0.1, 0.5, 0.5};
+    const std::vector<int> mask = {1, 0, 1};
+    const std::vector<double> R = {0, 1, 1, 0, 0.4, 0.4};
+    const std::vector<double> W = {1, 1, 1, 0.5};
+    const std::vector<double> point = {1, 1};
+    KIV_Hypervolume hv;
+    KIV_Hypervolume_alloc(&hv, 3, 2);
+    struct Case {
+        const char* name;
+        const char* suffix;
+        KIV_IndicatorBasis basis;
+        bool larger_is_better;
+        double expected;  // of the masked rows, p = 2
+    };
+    const Case cases[] = {
+        {"HV", "hv", KIV_IndicatorBasis::point, true, KIV_Hypervolume_run(&hv, A.data(), mask.data(), 3, point.data())},
+        {"GD", "gd", KIV_IndicatorBasis::set, false, KIV_gd(A.data(), mask.data(), 3, R.data(), 3, 2, 2)},
+        {"IGD", "igd", KIV_IndicatorBasis::set, false, KIV_igd(A.data(), mask.data(), 3, R.data(), 3, 2, 2)},
+        {"IGD+", "igd_plus", KIV_IndicatorBasis::set, false, KIV_igd_plus(A.data(), mask.data(), 3, R.data(), 3, 2)},
+        {"DeltaP", "deltap", KIV_IndicatorBasis::set, false, KIV_deltap(A.data(), mask.data(), 3, R.data(), 3, 2, 2)},
+        {"SP", "sp", KIV_IndicatorBasis::none, false, KIV_spacing(A.data(), mask.data(), 3, 2)},
+        {"R2", "r2", KIV_IndicatorBasis::weights, false, KIV_r2(A.data(), mask.data(), 3, W.data(), 2, &utl)},
+    };
+    ASSERT_EQ(KIV_Indicator_table().size(), std::size(cases));
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+        const Case& c = cases[i];
+        const KIV_Indicator& row = KIV_Indicator_table()[i];
+        EXPECT_STREQ(row.name, c.name);
+        EXPECT_STREQ(row.suffix, c.suffix);
+        EXPECT_EQ(row.basis, c.basis) << c.name;
+        EXPECT_EQ(row.larger_is_better, c.larger_is_better) << c.name;
+        EXPECT_EQ(row.needs_reference_set(), c.basis == KIV_IndicatorBasis::set) << c.name;
+        std::string lower = c.name;
+        for (char& ch : lower) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
+        EXPECT_EQ(KIV_Indicator_find(lower), &row) << c.name;
+
+        KIV_IndicatorInput in;
+        in.A = A.data();
+        in.mask = mask.data();
+        in.nA = 3;
+        in.dim = 2;
+        in.R = c.basis == KIV_IndicatorBasis::weights ? W.data() : R.data();
+        in.nR = c.basis == KIV_IndicatorBasis::weights ? 2 : 3;
+        in.point = point.data();
+        in.p = 2;
+        in.utl = &utl;
+        EXPECT_DOUBLE_EQ(row.fn(in), c.expected) << c.name;
+        if (c.basis == KIV_IndicatorBasis::point) {
+            in.hv = &hv;  // the caller's working memory gives the same value
+            EXPECT_DOUBLE_EQ(row.fn(in), c.expected);
+        }
+    }
+    KIV_Hypervolume_free(&hv);
+    for (const char* unknown : {"", "H", "HVX", "IGD-", "Delta_p"}) EXPECT_EQ(KIV_Indicator_find(unknown), nullptr);
+}
 
 TEST_F(R2, MeanOfBestUtilities) {
     // asf with w = (1,1) is max |f_j|; with w = (1, 0.5) it is max(|f0|, 2|f1|).

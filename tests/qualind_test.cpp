@@ -29,13 +29,14 @@ TEST_F(Qualind, UsageWithFewerThanThreeArguments) {
     const std::string program = kiv_test::bin_path("qualind");
     EXPECT_EQ(r.out, "\nSyntax: " + program +
                          " INDICATOR {file, prefix} number_of_runs [options...] \n\n"
-                         "INDICATOR = {HV, GD, IGD, IGD+, \\Delta_p, SP}\n"
+                         "INDICATOR = {HV, GD, IGD, IGD+, DELTAP, SP, R2}\n"
                          "HV:        Hypervolume\n"
                          "GD:        Generational Distance\n"
                          "IGD:       Inverted Generational Distance\n"
                          "IGD+:      Modified Inverted Generational Distance\n"
-                         "DELTAP: \n"
-                         "SP:        Spacing\n\n");
+                         "DELTAP:    Averaged Hausdorff Distance\n"
+                         "SP:        Spacing\n"
+                         "R2:        R2 Indicator\n\n");
 }
 
 TEST_F(Qualind, HypervolumeOfASeriesInAnyCase) {

@@ -24,6 +24,7 @@ import warnings
 import numpy as np
 
 from ._core import (  # noqa: F401
+    _indicators,
     _is_file_error,
     _real_array,
     Problem,
@@ -95,9 +96,8 @@ def read_run(prefix, run):
     return read_matrix(base + ".pos"), read_matrix(base + ".pof")
 
 
-# qualind's indicator names and the suffixes of its result files.
-_RESULT_SUFFIX = {"HV": "hv", "GD": "gd", "IGD": "igd", "IGD+": "igd_plus", "DELTAP": "deltap", "SP": "sp",
-                  "R2": "r2"}
+# qualind's indicator names (upper case) and the suffixes of its result files.
+_RESULT_SUFFIX = {name.upper(): suffix for name, suffix, _ in _indicators()}
 
 
 def read_result(prefix, indicator):
