@@ -1,33 +1,26 @@
 #include <kiv/framework/report.h>
 
-#include <fcntl.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstdio>
 #include <cstdlib>
 #include <sstream>
 
 #include <kiv/framework/report_render.h>
 #include <kiv/lib/error.h>
+#include <kiv/lib/io.h>
+#include <kiv/lib/process.h>
 
 namespace {
 
 using namespace kiv::detail;
 
-// Writes a whole text file under a temporary name and renames it into place,
-// so a report never holds a half-written table.
+// Every file of a report is written whole, under a temporary name of its
+// own: a reader never sees half a table, and two reports into one directory
+// never write through each other's temporaries.
 void write_text(const std::string& path, const std::string& text) {
-    const std::string tmp = path + ".tmp";
-    std::FILE* fp = std::fopen(tmp.c_str(), "w");
-    if (fp == nullptr) kiv::fatalf("Error to open file %s\n", path.c_str());
-    const bool ok = std::fwrite(text.data(), 1, text.size(), fp) == text.size();
-    if (std::fclose(fp) != 0 || !ok || std::rename(tmp.c_str(), path.c_str()) != 0) {
-        std::remove(tmp.c_str());
-        kiv::fatalf("Error to write file %s\n", path.c_str());
-    }
+    if (!KIV_File_write_whole(path, text, false, nullptr)) kiv::fatalf("Error to write file %s\n", path.c_str());
 }
 
 bool have_gnuplot() {
@@ -46,26 +39,13 @@ bool have_gnuplot() {
 }
 
 // Runs gnuplot on a script file in `dir`, without a shell; its messages go
-// to gnuplot.log there. Returns true on exit status 0.
+// to gnuplot.log there. It dies with the report. Returns true on exit status 0.
 bool run_gnuplot(const std::string& dir, const std::string& script) {
-    const pid_t pid = fork();
-    if (pid < 0) return false;
-    if (pid == 0) {
-        if (chdir(dir.c_str()) != 0) _exit(127);
-        const int in = open("/dev/null", O_RDONLY);
-        const int log = open("gnuplot.log", O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        if (in >= 0) dup2(in, 0);
-        if (log >= 0) {
-            dup2(log, 1);
-            dup2(log, 2);
-        }
-        execlp("gnuplot", "gnuplot", script.c_str(), static_cast<char*>(nullptr));
-        _exit(127);
-    }
-    int status = 0;
-    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-    }
-    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    KIV_ProcessOptions o;
+    o.workdir = dir;
+    o.output = o.errors = "gnuplot.log";
+    o.die_with_parent = true;
+    return KIV_Process_run({"gnuplot", script}, o, nullptr) == 0;
 }
 
 void mkdir_p(const std::string& dir) {

@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <kiv/lib/error.h>
@@ -158,6 +159,39 @@ TEST(Report, TablesTestEachEntryAgainstTheBaseWithinOneHolmFamily) {
     const std::string tex = file(d, "tables.tex");
     EXPECT_NE(tex.find("B<\\&'"), std::string::npos);
     EXPECT_NE(tex.find("\\toprule"), std::string::npos);
+}
+
+// Two reports into one directory: neither writes through the other's
+// temporary file, and a temporary that another writer holds stays its own.
+TEST(Report, TwoReportsIntoOneDirectoryDoNotCollide) {
+    TempDir d;
+    d.write("s.csv", study_csv());
+    KIV_ReportOptions opt;
+    opt.csv = d.file("s.csv");
+    opt.figures = false;
+    opt.outdir = d.file("alone");
+    std::filesystem::create_directory(opt.outdir);
+    KIV_Report_build(opt);
+    opt.outdir = d.file("shared");
+    std::filesystem::create_directory(opt.outdir);
+    d.write("shared/report.html.tmp", "another writer's temporary");
+    for (int round = 0; round < 5; ++round) {
+        std::string errors[2];
+        std::thread writers[2];
+        for (int w = 0; w < 2; ++w)
+            writers[w] = std::thread([&, w] {
+                try {
+                    KIV_Report_build(opt);
+                } catch (const kiv::FatalError& e) {
+                    errors[w] = e.what();
+                }
+            });
+        for (auto& t : writers) t.join();
+        EXPECT_EQ(errors[0] + errors[1], "");
+    }
+    EXPECT_EQ(d.read("shared/report.html.tmp"), "another writer's temporary");
+    for (const char* f : {"report.html", "tables.md", "tables.tex", "tables/HV_03D.csv", "tables/ranks_IGDplus.md"})
+        EXPECT_EQ(d.read(std::string("shared/") + f), d.read(std::string("alone/") + f)) << f;
 }
 
 TEST(Report, LatexDocumentCompiles) {
