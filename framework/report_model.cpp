@@ -13,6 +13,7 @@
 #include <tuple>
 
 #include <kiv/lib/error.h>
+#include <kiv/lib/indicator.h>
 
 namespace {
 
@@ -35,7 +36,10 @@ double quantile7(const std::vector<double>& sorted, double q) {
 
 }  // namespace
 
-bool KIV_Report_larger_is_better(const std::string& indicator) { return indicator == "HV"; }
+bool KIV_Report_larger_is_better(const std::string& indicator) {
+    const KIV_Indicator* row = KIV_Indicator_find(indicator);
+    return row != nullptr && row->larger_is_better;
+}
 
 KIV_ReportSummary KIV_Report_summary(std::vector<double> v) {
     KIV_ReportSummary s;

@@ -27,7 +27,8 @@ struct KIV_ReportRow {
 // every malformed line ends with kiv::fatal naming the file and the line.
 void KIV_Report_read_csv(std::vector<KIV_ReportRow>* rows, const char* path);
 
-// HV counts larger as better; every other indicator (distances) smaller.
+// As the library's indicator table orients it (HV larger, the distances
+// smaller); a name the table does not know counts smaller as better.
 bool KIV_Report_larger_is_better(const std::string& indicator);
 
 // Median and interquartile range with R's default quantiles (type 7), mean

@@ -62,6 +62,14 @@ TEST(Report, SummaryUsesTypeSevenQuantilesAndSampleDeviation) {
     EXPECT_EQ(KIV_Report_summary({3}).sd, 0);
 }
 
+TEST(Report, OrientationComesFromTheIndicatorTable) {
+    const struct {
+        const char* name;
+        bool larger;
+    } cases[] = {{"HV", true}, {"hv", true}, {"IGD+", false}, {"GD", false}, {"runtime", false}};
+    for (const auto& c : cases) EXPECT_EQ(KIV_Report_larger_is_better(c.name), c.larger) << c.name;
+}
+
 TEST(Report, MalformedTablesAreRefusedWithTheLine) {
     const std::string h = "entry,problem,objectives,run,indicator,value\n";
     const struct {
