@@ -17,7 +17,9 @@
 
 namespace {
 
-// Registry row: count rules of one problem.
+using namespace kiv::detail;  // the families' front plans
+
+// Registry row: count rules of one problem and its front plan.
 struct Row {
     const char* name;
     KIV_Eval f;
@@ -25,70 +27,71 @@ struct Row {
     int nobj;    // > 0 fixed; 0 scalable
     int nvar;    // > 0 fixed; 0 scalable; -1 DTLZ rule
     int defvar;  // default when scalable, k for the DTLZ rows
+    KIV_FrontFn front;  // its Pareto front for refront (nullptr: not known)
 };
 
 // Row order matters: lookup takes the first match.
 constexpr Row kRows[] = {
-    {"FON1", fon1, fon1Range, 2, 2, 0},
-    {"FON2", fon2, fon2Range, 2, 0, 10},
-    {"KUR", kur, kurRange, 2, 3, 0},
-    {"LAU", lau, lauRange, 2, 2, 0},
-    {"LIS", lis, lisRange, 2, 2, 0},
-    {"MUR", mur, murRange, 2, 2, 0},
-    {"POL", pol, polRange, 2, 2, 0},
-    {"QUA", qua, quaRange, 2, 0, 16},
-    {"REN1", ren1, renRange, 2, 2, 0},
-    {"REN2", ren2, renRange, 2, 2, 0},
-    {"SCH1", sch1, sch1Range, 2, 1, 0},
-    {"SCH2", sch2, sch2Range, 2, 1, 0},
-    {"VIE1", vie1, vie1Range, 3, 2, 0},
-    {"VIE2", vie2, vie2Range, 3, 2, 0},
-    {"VIE3", vie3, vie3Range, 3, 2, 0},
-    {"DEB1", deb1, debRange, 2, 2, 0},
-    {"DEB2", deb2, debRange, 2, 2, 0},
-    {"DEB3", deb3, debRange, 2, 2, 0},
-    {"OKA1", oka1, oka1Range, 2, 2, 0},
-    {"OKA2", oka2, oka2Range, 2, 3, 0},
-    {"BNH1", bnh1, bnh1Range, 2, 2, 0},
-    {"BNH3", bnh3, bnh3Range, 3, 2, 0},
-    {"SDD", sdd, stzRange, 0, 0, 10},
-    {"STZ1", stz1, stzRange, 2, 2, 0},
-    {"STZ2", stz2, stzRange, 2, 0, 10},
-    {"STZ3", stz3, stzRange, 2, 2, 0},
-    {"ZDT1", zdt1, zdtRange, 2, 0, 30},
-    {"ZDT2", zdt2, zdtRange, 2, 0, 30},
-    {"ZDT3", zdt3, zdtRange, 2, 0, 30},
-    {"ZDT4", zdt4, zdt4Range, 2, 0, 10},
-    {"ZDT5", zdt5, zdtRange, 2, 0, 11},
-    {"ZDT6", zdt6, zdtRange, 2, 0, 10},
-    {"UF1", uf1, ufaRange, 2, 0, 30},
-    {"UF2", uf2, ufaRange, 2, 0, 30},
-    {"UF3", uf3, uf3Range, 2, 0, 30},
-    {"UF4", uf4, uf4Range, 2, 0, 30},
-    {"UF5", uf5, ufaRange, 2, 0, 30},
-    {"UF6", uf6, ufaRange, 2, 0, 30},
-    {"UF7", uf7, ufaRange, 2, 0, 30},
-    {"UF8", uf8, ufbRange, 3, 0, 30},
-    {"UF9", uf9, ufbRange, 3, 0, 30},
-    {"UF10", uf10, ufbRange, 3, 0, 30},
-    {"DTLZ1", dtlz1, dtlzRange, 0, -1, 5},
-    {"DTLZ2", dtlz2, dtlzRange, 0, -1, 10},
-    {"DTLZ3", dtlz3, dtlzRange, 0, -1, 10},
-    {"DTLZ4", dtlz4, dtlzRange, 0, -1, 10},
-    {"DTLZ5", dtlz5, dtlzRange, 0, -1, 10},
-    {"DTLZ6", dtlz6, dtlzRange, 0, -1, 10},
-    {"DTLZ7", dtlz7, dtlzRange, 0, -1, 20},
-    {"WFG1", wfg1, wfgRange, 0, 0, 24},
-    {"WFG2", wfg2, wfgRange, 0, 0, 24},
-    {"WFG3", wfg3, wfgRange, 0, 0, 24},
-    {"WFG4", wfg4, wfgRange, 0, 0, 24},
-    {"WFG5", wfg5, wfgRange, 0, 0, 24},
-    {"WFG6", wfg6, wfgRange, 0, 0, 24},
-    {"WFG7", wfg7, wfgRange, 0, 0, 24},
-    {"WFG8", wfg8, wfgRange, 0, 0, 24},
-    {"WFG9", wfg9, wfgRange, 0, 0, 24},
+    {"FON1", fon1, fon1Range, 2, 2, 0, fon1_front},
+    {"FON2", fon2, fon2Range, 2, 0, 10, fon2_front},
+    {"KUR", kur, kurRange, 2, 3, 0, nullptr},
+    {"LAU", lau, lauRange, 2, 2, 0, lau_front},
+    {"LIS", lis, lisRange, 2, 2, 0, lis_front},
+    {"MUR", mur, murRange, 2, 2, 0, mur_front},
+    {"POL", pol, polRange, 2, 2, 0, nullptr},
+    {"QUA", qua, quaRange, 2, 0, 16, nullptr},
+    {"REN1", ren1, renRange, 2, 2, 0, ren1_front},
+    {"REN2", ren2, renRange, 2, 2, 0, ren2_front},
+    {"SCH1", sch1, sch1Range, 2, 1, 0, sch1_front},
+    {"SCH2", sch2, sch2Range, 2, 1, 0, sch2_front},
+    {"VIE1", vie1, vie1Range, 3, 2, 0, vie1_front},
+    {"VIE2", vie2, vie2Range, 3, 2, 0, vie2_front},
+    {"VIE3", vie3, vie3Range, 3, 2, 0, nullptr},
+    {"DEB1", deb1, debRange, 2, 2, 0, deb1_front},
+    {"DEB2", deb2, debRange, 2, 2, 0, deb2_front},
+    {"DEB3", deb3, debRange, 2, 2, 0, deb3_front},
+    {"OKA1", oka1, oka1Range, 2, 2, 0, oka1_front},
+    {"OKA2", oka2, oka2Range, 2, 3, 0, oka2_front},
+    {"BNH1", bnh1, bnh1Range, 2, 2, 0, bnh1_front},
+    {"BNH3", bnh3, bnh3Range, 3, 2, 0, bnh3_front},
+    {"SDD", sdd, stzRange, 0, 0, 10, nullptr},
+    {"STZ1", stz1, stzRange, 2, 2, 0, stz1_front},
+    {"STZ2", stz2, stzRange, 2, 0, 10, stz2_front},
+    {"STZ3", stz3, stzRange, 2, 2, 0, nullptr},
+    {"ZDT1", zdt1, zdtRange, 2, 0, 30, zdt_front},
+    {"ZDT2", zdt2, zdtRange, 2, 0, 30, zdt_front},
+    {"ZDT3", zdt3, zdtRange, 2, 0, 30, zdt3_front},
+    {"ZDT4", zdt4, zdt4Range, 2, 0, 10, zdt_front},
+    {"ZDT5", zdt5, zdtRange, 2, 0, 11, zdt5_front},
+    {"ZDT6", zdt6, zdtRange, 2, 0, 10, zdt6_front},
+    {"UF1", uf1, ufaRange, 2, 0, 30, uf1_front},
+    {"UF2", uf2, ufaRange, 2, 0, 30, uf2_front},
+    {"UF3", uf3, uf3Range, 2, 0, 30, uf3_front},
+    {"UF4", uf4, uf4Range, 2, 0, 30, uf1_front},
+    {"UF5", uf5, ufaRange, 2, 0, 30, uf5_front},
+    {"UF6", uf6, ufaRange, 2, 0, 30, uf6_front},
+    {"UF7", uf7, ufaRange, 2, 0, 30, uf7_front},
+    {"UF8", uf8, ufbRange, 3, 0, 30, uf8_front},
+    {"UF9", uf9, ufbRange, 3, 0, 30, uf9_front},
+    {"UF10", uf10, ufbRange, 3, 0, 30, uf8_front},
+    {"DTLZ1", dtlz1, dtlzRange, 0, -1, 5, dtlz1_front},
+    {"DTLZ2", dtlz2, dtlzRange, 0, -1, 10, dtlz2_front},
+    {"DTLZ3", dtlz3, dtlzRange, 0, -1, 10, dtlz2_front},
+    {"DTLZ4", dtlz4, dtlzRange, 0, -1, 10, dtlz4_front},
+    {"DTLZ5", dtlz5, dtlzRange, 0, -1, 10, dtlz5_front},
+    {"DTLZ6", dtlz6, dtlzRange, 0, -1, 10, dtlz6_front},
+    {"DTLZ7", dtlz7, dtlzRange, 0, -1, 20, dtlz7_front},
+    {"WFG1", wfg1, wfgRange, 0, 0, 24, wfg1_front},
+    {"WFG2", wfg2, wfgRange, 0, 0, 24, wfg2_front},
+    {"WFG3", wfg3, wfgRange, 0, 0, 24, wfg3_front},
+    {"WFG4", wfg4, wfgRange, 0, 0, 24, wfg4_front},
+    {"WFG5", wfg5, wfgRange, 0, 0, 24, wfg5_front},
+    {"WFG6", wfg6, wfgRange, 0, 0, 24, wfg6_front},
+    {"WFG7", wfg7, wfgRange, 0, 0, 24, wfg7_front},
+    {"WFG8", wfg8, wfgRange, 0, 0, 24, wfg8_front},
+    {"WFG9", wfg9, wfgRange, 0, 0, 24, wfg9_front},
     // Not one of the published suites: binary, items = variables, knapsacks = objectives.
-    {"KNAPSACK", knapsack_mop, knapsack_mopRange, 0, 0, 250},
+    {"KNAPSACK", knapsack_mop, knapsack_mopRange, 0, 0, 250, nullptr},
 };
 
 constexpr int kKnapsackDefaultObjectives = 2;
@@ -253,6 +256,14 @@ void KIV_Benchmark_alloc(KIV_MOP* mop, KIV_Param* param, const char* name) {
     KIV_Debug_printf(dbg, "Benchmark:encoding: %d", mop->coding);
     KIV_Debug_printv(dbg, mop->xmin.data(), mop->nvar, "Benchmark:lower bound");
     KIV_Debug_printv(dbg, mop->xmax.data(), mop->nvar, "Benchmark:upper bound");
+}
+
+KIV_FrontFn KIV_Benchmark_front(const char* name) {
+    std::string upper = name == nullptr ? "" : name;
+    KIV_to_upper(&upper);
+    for (const Row& r : kRows)
+        if (upper == r.name) return r.front;
+    return nullptr;
 }
 
 const char* const* KIV_Benchmark_keys(const char* name) {

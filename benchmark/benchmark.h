@@ -5,6 +5,7 @@
 
 #include <kiv/benchmark/classic.h>
 #include <kiv/benchmark/dtlz.h>
+#include <kiv/benchmark/refront.h>
 #include <kiv/benchmark/uf.h>
 #include <kiv/benchmark/wfg.h>
 #include <kiv/benchmark/zdt.h>
@@ -14,6 +15,10 @@ struct KIV_Param;
 
 void KIV_Benchmark_alloc(KIV_MOP* mop, KIV_Param* param, const char* name);
 void KIV_Benchmark_free(KIV_MOP* mop);
+
+// The front function of the row `name` (any case), nullptr when the row has
+// none or there is no such row.
+KIV_FrontFn KIV_Benchmark_front(const char* name);
 
 // The parameter keys the registry may read for `name` (any case; the built-in
 // problem included), null-terminated: the size keys nvar, nvar_wfg, nobj and

@@ -11,6 +11,9 @@
 
 #include <kiv/framework/common.h>
 
+struct KIV_FrontContext;
+struct KIV_FrontPlan;
+
 void fon1Range(KIV_MOP* mop);
 void fon2Range(KIV_MOP* mop);
 void kurRange(KIV_MOP* mop);
@@ -58,3 +61,27 @@ void sdd(KIV_MOP* mop, double* f, const double* x);
 void stz1(KIV_MOP* mop, double* f, const double* x);
 void stz2(KIV_MOP* mop, double* f, const double* x);
 void stz3(KIV_MOP* mop, double* f, const double* x);
+
+// Front plans for refront (see refront.h): the row's Pareto set and how to sample it.
+namespace kiv::detail {
+KIV_FrontPlan sch1_front(const KIV_FrontContext& c);
+KIV_FrontPlan sch2_front(const KIV_FrontContext& c);
+KIV_FrontPlan fon1_front(const KIV_FrontContext& c);
+KIV_FrontPlan fon2_front(const KIV_FrontContext& c);
+KIV_FrontPlan lau_front(const KIV_FrontContext& c);
+KIV_FrontPlan lis_front(const KIV_FrontContext& c);
+KIV_FrontPlan mur_front(const KIV_FrontContext& c);
+KIV_FrontPlan ren1_front(const KIV_FrontContext& c);
+KIV_FrontPlan ren2_front(const KIV_FrontContext& c);
+KIV_FrontPlan bnh1_front(const KIV_FrontContext& c);
+KIV_FrontPlan bnh3_front(const KIV_FrontContext& c);
+KIV_FrontPlan stz1_front(const KIV_FrontContext& c);
+KIV_FrontPlan stz2_front(const KIV_FrontContext& c);
+KIV_FrontPlan deb1_front(const KIV_FrontContext& c);
+KIV_FrontPlan deb2_front(const KIV_FrontContext& c);
+KIV_FrontPlan deb3_front(const KIV_FrontContext& c);
+KIV_FrontPlan oka1_front(const KIV_FrontContext& c);
+KIV_FrontPlan oka2_front(const KIV_FrontContext& c);
+KIV_FrontPlan vie1_front(const KIV_FrontContext& c);
+KIV_FrontPlan vie2_front(const KIV_FrontContext& c);
+}  // namespace kiv::detail

@@ -6,6 +6,9 @@
 
 #include <kiv/framework/common.h>
 
+struct KIV_FrontContext;
+struct KIV_FrontPlan;
+
 void dtlzRange(KIV_MOP* mop);
 
 void dtlz1(KIV_MOP* mop, double* f, const double* x);
@@ -15,3 +18,13 @@ void dtlz4(KIV_MOP* mop, double* f, const double* x);
 void dtlz5(KIV_MOP* mop, double* f, const double* x);
 void dtlz6(KIV_MOP* mop, double* f, const double* x);
 void dtlz7(KIV_MOP* mop, double* f, const double* x);
+
+// Front plans for refront (see refront.h): the row's Pareto set and how to sample it.
+namespace kiv::detail {
+KIV_FrontPlan dtlz1_front(const KIV_FrontContext& c);
+KIV_FrontPlan dtlz2_front(const KIV_FrontContext& c);  // DTLZ2, DTLZ3
+KIV_FrontPlan dtlz4_front(const KIV_FrontContext& c);
+KIV_FrontPlan dtlz5_front(const KIV_FrontContext& c);
+KIV_FrontPlan dtlz6_front(const KIV_FrontContext& c);
+KIV_FrontPlan dtlz7_front(const KIV_FrontContext& c);
+}  // namespace kiv::detail

@@ -1,10 +1,11 @@
-// Reference fronts from the problem definitions: Zitzler, Deb and Thiele 2000
-// (ZDT); Deb, Thiele, Laumanns and Zitzler 2005 (DTLZ); Huband, Hingston,
-// Barone and While 2006 (WFG); Zhang, Zhou, Zhao, Suganthan, Liu and Tiwari
-// 2009 (CEC'09 UF); Van Veldhuizen 1999 and the original papers for the
-// classic problems; Ishibuchi, Masuda and Nojima 2016 for the fronts that
-// are not the degenerate curves they were designed as (DTLZ5/DTLZ6 beyond
-// three objectives, WFG3 beyond two).
+// Reference fronts from plans: each family's file says where its Pareto set
+// lies and its registry row names that front function. The sets follow the
+// problem definitions: Zitzler, Deb and Thiele 2000 (ZDT); Deb, Thiele,
+// Laumanns and Zitzler 2005 (DTLZ); Huband, Hingston, Barone and While 2006
+// (WFG); Zhang, Zhou, Zhao, Suganthan, Liu and Tiwari 2009 (CEC'09 UF); Van
+// Veldhuizen 1999 and the original papers for the classic problems; Ishibuchi,
+// Masuda and Nojima 2016 for the fronts that are not the degenerate curves
+// they were designed as (DTLZ5/DTLZ6 beyond three objectives, WFG3 beyond two).
 //
 // Every point written is the problem's own evaluation of a point of its
 // Pareto set (OKA1 aside, see there). The Pareto-set points are chosen so that
@@ -53,539 +54,8 @@ struct Rng {
     double normal() { return std::sqrt(-2.0 * std::log(open())) * std::cos(2.0 * kPi * uniform()); }
 };
 
-// ---------------------------------------------------------------------------
-// What a family supplies: the shape of its front and a map from a parameter
-// to a decision vector of the Pareto set.
-
-enum class Sampler {
-    Cube,     // u uniform in [0,1]^dim
-    Simplex,  // s uniform on the unit simplex of dim components
-    Sphere,   // v uniform on the positive part of the unit sphere of dim components
-};
-
-struct Plan {
-    int d = 0;            // 0: finite set; 1: curve; 2 and more: surface
-    bool filter = false;  // remove dominated candidates (disconnected or folded fronts)
-    // d == 1: u in [0,1] -> decision vector.
-    std::function<void(double, double*)> curve;
-    // d >= 2: sample -> decision vector (false: no Pareto-set point for it).
-    Sampler sampler = Sampler::Cube;
-    int sdim = 0;
-    std::vector<double> scale;  // Sphere: the front is diag(scale) times the sphere
-    bool area = false;          // Cube, Simplex: the map stretches; draw by its area element
-    std::function<bool(const double*, double*)> surface;
-    // d >= 2: decision vectors of the Pareto set added to the candidates as they are.
-    std::vector<std::vector<double>> extra;
-    // d == 0: the decision vectors of the optimal points.
-    std::vector<std::vector<double>> finite;
-    // Objectives in place of the problem's evaluation (OKA1 only).
-    std::function<void(const double*, double*)> objectives;
-
-    int p_dim() const { return sampler == Sampler::Cube ? sdim : sdim - 1; }
-};
-
-struct Context {
-    KIV_MOP* mop;
-    int n;  // variables
-    int M;  // objectives
-    int k;  // WFG position variables
-};
-
 [[noreturn]] void unknown_front(const std::string& name) {
     kiv::fatalf("Error, the Pareto front of %s is not known in closed form.\n", name.c_str());
-}
-
-[[noreturn]] void unknown_front(const std::string& name, int M) {
-    kiv::fatalf("Error, the Pareto front of %s with %d objectives is not known in closed form.\n", name.c_str(), M);
-}
-
-// ---------------------------------------------------------------------------
-// Inverses used to place Pareto-set points (the front itself always comes
-// from the problem's evaluation, so these only steer where the points go).
-
-// Angles of a positive unit vector v in the product form used by DTLZ
-// (f_M = sin a_0, f_{M-1} = cos a_0 sin a_1, ..., f_1 = cos a_0 ... cos a_{M-2}).
-void dtlz_angles(const double* v, int M, double* a) {
-    double rest = 0.0;  // v_0^2 + ... + v_{M-2-i}^2, grown from the innermost angle out
-    for (int i = M - 2; i >= 0; --i) {
-        rest += v[M - 2 - i] * v[M - 2 - i];
-        a[i] = std::atan2(v[M - 1 - i], std::sqrt(rest));
-    }
-}
-
-// WFG concave shape: h_M = cos(x_0 pi/2), h_{M-1} = sin(x_0 pi/2) cos(x_1 pi/2), ...
-void wfg_concave_args(const double* v, int M, double* t) {
-    double rest = 0.0;
-    for (int i = M - 2; i >= 0; --i) {
-        rest += v[M - 2 - i] * v[M - 2 - i];
-        t[i] = std::atan2(std::sqrt(rest), v[M - 1 - i]) * 2.0 / kPi;
-    }
-}
-
-// The exponent of the WFG parameter-dependent bias b_param(y, u, 0.98/49.98, 0.02, 50).
-double wfg_param_exponent(double u) {
-    constexpr double A = 0.98 / 49.98;
-    constexpr double B = 0.02;
-    constexpr double C = 50.0;
-    return B + (C - B) * (A - (1.0 - 2.0 * u) * std::fabs(std::floor(0.5 - u) + A));
-}
-
-// s_multi(y, 30, 10, 0.35), for the inverse below.
-double wfg_multi(double y) {
-    constexpr double A = 30.0, B = 10.0, C = 0.35;
-    const double q = std::fabs(y - C) / (2.0 * (std::floor(C - y) + C));
-    return (1.0 + std::cos((4.0 * A + 2.0) * kPi * (0.5 - q)) + 4.0 * B * q * q) / (B + 2.0);
-}
-
-// A y in [0.35, 1] with s_multi(y) = t: the function runs from 0 to 1 there
-// and is continuous, so bisection finds a root.
-double wfg_multi_inverse(double t) {
-    double lo = 0.35;
-    double hi = 1.0;
-    for (int it = 0; it < 80; ++it) {
-        const double mid = 0.5 * (lo + hi);
-        (wfg_multi(mid) < t ? lo : hi) = mid;
-    }
-    return 0.5 * (lo + hi);
-}
-
-double mean(const double* x, int from, int to) {
-    if (to <= from) return 0.0;
-    double s = 0.0;
-    for (int i = from; i < to; ++i) s += x[i];
-    return s / (to - from);
-}
-
-// Decision vector of WFG1-WFG9 whose shape arguments are t_1..t_{M-1} and
-// whose distance part reduces to 0 (the Pareto set).
-void wfg_point(const Context& c, int problem, const double* t, double* x) {
-    const int n = c.n, M = c.M, k = c.k;
-    const int g = k / (M - 1);  // group size
-    // Position groups are g consecutive variables (npos is a multiple of M - 1).
-    const auto group_of = [&](int i) { return std::min(i / g, M - 2); };
-    for (int i = k; i < n; ++i) x[i] = 0.35;
-    // WFG6 and WFG9 reduce each group with r_nonsep (A = group size): the first
-    // ceil(g/2) members at v and the rest at 0 reduce to exactly v.
-    const int lead = (g + 1) / 2;
-    const auto nonsep_value = [&](int i) { return i % g < lead ? t[group_of(i)] : 0.0; };
-    switch (problem) {
-        case 1:
-            for (int i = 0; i < k; ++i) x[i] = std::pow(t[group_of(i)], 50.0);  // undoes b_poly(y, 0.02)
-            break;
-        case 2:
-        case 3:
-        case 8:
-            for (int i = 0; i < k; ++i) x[i] = t[group_of(i)];
-            break;
-        case 4:
-            for (int i = 0; i < k; ++i) x[i] = wfg_multi_inverse(t[group_of(i)]);
-            break;
-        case 5:
-            for (int i = 0; i < k; ++i) x[i] = 0.35 + 0.001 * t[group_of(i)];  // rising branch of s_decept
-            break;
-        case 6:
-            for (int i = 0; i < k; ++i) x[i] = nonsep_value(i);
-            break;
-        case 7:
-            // b_param of position i depends on the mean of the later variables.
-            for (int i = k - 1; i >= 0; --i)
-                x[i] = std::pow(t[group_of(i)], 1.0 / wfg_param_exponent(mean(x, i + 1, n)));
-            break;
-        default:  // WFG9 below: its position values depend on the distance part
-            break;
-    }
-    if (problem == 8) {
-        // b_param of distance variable i depends on the mean of the earlier ones.
-        for (int i = k; i < n; ++i) x[i] = std::pow(0.35, 1.0 / wfg_param_exponent(mean(x, 0, i)));
-    }
-    if (problem == 9) {
-        x[n - 1] = 0.35;
-        for (int i = n - 2; i >= k; --i) x[i] = std::pow(0.35, 1.0 / wfg_param_exponent(mean(x, i + 1, n)));
-        for (int i = k - 1; i >= 0; --i) {
-            const double y = 0.35 + 0.001 * nonsep_value(i);  // s_decept gives the nonsep value
-            // The last variable is not biased (it matters only when k = n).
-            x[i] = i == n - 1 ? y : std::pow(y, 1.0 / wfg_param_exponent(mean(x, i + 1, n)));
-        }
-    }
-}
-
-// ---------------------------------------------------------------------------
-// The families.
-
-Plan plan_for(const Context& c) {
-    const std::string& name = c.mop->name;
-    const int n = c.n, M = c.M;
-    Plan p;
-    const auto curve = [&p](bool filter, std::function<void(double, double*)> f) {
-        p.d = 1;
-        p.filter = filter;
-        p.curve = std::move(f);
-    };
-    const auto surface = [&p](Sampler s, int sdim, bool filter, std::function<bool(const double*, double*)> f) {
-        p.d = sdim - (s == Sampler::Cube ? 0 : 1);
-        p.sampler = s;
-        p.sdim = sdim;
-        p.filter = filter;
-        p.surface = std::move(f);
-    };
-
-    // ZDT: g = 1 with every variable but x_1 at 0.
-    if (name == "ZDT1" || name == "ZDT2" || name == "ZDT3" || name == "ZDT4") {
-        curve(name == "ZDT3", [n](double u, double* x) {
-            std::fill(x, x + n, 0.0);
-            x[0] = u;
-        });
-        return p;
-    }
-    if (name == "ZDT6") {
-        // f_1 falls from 1 to its minimum on [0, x*], x* = atan(9 pi)/(6 pi), and folds back after.
-        const double xs = std::atan(9.0 * kPi) / (6.0 * kPi);
-        curve(false, [n, xs](double u, double* x) {
-            std::fill(x, x + n, 0.0);
-            x[0] = u * xs;
-        });
-        return p;
-    }
-    if (name == "ZDT5") {
-        // f_1 = 1 + ones of the first string; g is least (1 per string) with every other bit set.
-        const int first = std::min(30, n - 1);
-        for (int ones = 0; ones <= std::max(first, 0); ++ones) {
-            std::vector<double> x(n, 1.0);
-            for (int i = 0; i < first; ++i) x[i] = i < ones ? 1.0 : 0.0;
-            p.finite.push_back(x);
-        }
-        return p;
-    }
-
-    // DTLZ: distance variables at 0.5 (0 for DTLZ6), g = 0.
-    if (name.rfind("DTLZ", 0) == 0) {
-        const double dist = name == "DTLZ6" ? 0.0 : 0.5;
-        const auto fill_distance = [M, n, dist](double* x) {
-            for (int i = M - 1; i < n; ++i) x[i] = dist;
-        };
-        if (M == 1) {
-            std::vector<double> x(n);
-            fill_distance(x.data());
-            p.finite.push_back(x);
-            return p;
-        }
-        if (name == "DTLZ1") {
-            if (M == 2) {
-                curve(false, [=](double u, double* x) {
-                    fill_distance(x);
-                    x[0] = u;
-                });
-                return p;
-            }
-            // f = 0.5 s for s on the simplex: undo the product form from f_M inward.
-            surface(Sampler::Simplex, M, false, [=](const double* s, double* x) {
-                fill_distance(x);
-                double P = 1.0;
-                for (int i = 0; i < M - 1; ++i) {
-                    const double xi = P > 1e-300 ? 1.0 - s[M - 1 - i] / P : 0.5;
-                    x[i] = std::clamp(xi, 0.0, 1.0);
-                    P *= x[i];
-                }
-                return true;
-            });
-            return p;
-        }
-        if (name == "DTLZ2" || name == "DTLZ3" || name == "DTLZ4") {
-            const double power = name == "DTLZ4" ? 0.01 : 1.0;  // DTLZ4 maps x to x^100
-            if (M == 2) {
-                curve(false, [=](double u, double* x) {
-                    fill_distance(x);
-                    x[0] = std::pow(u, power);
-                });
-                return p;
-            }
-            surface(Sampler::Sphere, M, false, [=](const double* v, double* x) {
-                fill_distance(x);
-                std::vector<double> a(M - 1);
-                dtlz_angles(v, M, a.data());
-                for (int i = 0; i < M - 1; ++i) x[i] = std::pow(std::clamp(a[i] * 2.0 / kPi, 0.0, 1.0), power);
-                return true;
-            });
-            return p;
-        }
-        if (name == "DTLZ5" || name == "DTLZ6") {
-            if (M > 3) unknown_front(name, M);
-            // g = 0 makes every angle after the first pi/4: a quarter circle.
-            curve(false, [=](double u, double* x) {
-                fill_distance(x);
-                for (int i = 0; i < M - 1; ++i) x[i] = 0.5;
-                x[0] = u;
-            });
-            return p;
-        }
-        if (name == "DTLZ7") {
-            // f_m = x_m for m < M with g = 1; 2^(M-1) disconnected pieces.
-            const auto put = [=](const double* u, double* x) {
-                for (int i = M - 1; i < n; ++i) x[i] = 0.0;
-                for (int i = 0; i < M - 1; ++i) x[i] = u[i];
-                return true;
-            };
-            if (M == 2) {
-                curve(true, [put](double u, double* x) { put(&u, x); });
-                return p;
-            }
-            surface(Sampler::Cube, M - 1, true, put);
-            p.area = true;
-            return p;
-        }
-    }
-
-    if (name.rfind("WFG", 0) == 0 && name.size() == 4) {
-        const int problem = name[3] - '0';
-        const Context cc = c;
-        if (M == 2 || problem == 3) {
-            if (problem == 3 && M > 2) unknown_front(name, M);
-            curve(problem == 1 || problem == 2, [cc, problem](double u, double* x) {
-                const double t[1] = {u};
-                wfg_point(cc, problem, t, x);
-            });
-            return p;
-        }
-        if (problem == 1 || problem == 2) {
-            // Convex shapes with a mixed (WFG1) or disconnected (WFG2) last objective.
-            surface(Sampler::Cube, M - 1, true, [cc, problem](const double* u, double* x) {
-                wfg_point(cc, problem, u, x);
-                return true;
-            });
-            p.area = true;
-            return p;
-        }
-        // WFG4-WFG9: concave, f_m = 2m v_m with v on the unit sphere.
-        surface(Sampler::Sphere, M, false, [cc, problem, M](const double* v, double* x) {
-            std::vector<double> t(M - 1);
-            wfg_concave_args(v, M, t.data());
-            wfg_point(cc, problem, t.data(), x);
-            return true;
-        });
-        p.scale.resize(M);
-        for (int m = 0; m < M; ++m) p.scale[m] = 2.0 * (m + 1);
-        return p;
-    }
-
-    if (name.rfind("UF", 0) == 0) {
-        // Two objectives: y_j = x_j - sin(6 pi x_1 + j pi/n) = 0 (UF3: x_j = x_1^(...)).
-        const auto uf2 = [n](double* x, double x1) {
-            x[0] = x1;
-            for (int j = 2; j <= n; ++j) x[j - 1] = std::sin(6.0 * kPi * x1 + j * kPi / n);
-        };
-        if (name == "UF1" || name == "UF4" || name == "UF6") {
-            curve(name == "UF6", [uf2](double u, double* x) { uf2(x, u); });
-            return p;
-        }
-        if (name == "UF7") {
-            curve(false, [uf2](double u, double* x) { uf2(x, u * u * u * u * u); });  // f_1 = x_1^0.2 = u
-            return p;
-        }
-        if (name == "UF2") {
-            curve(false, [n](double u, double* x) {
-                x[0] = u;
-                for (int j = 2; j <= n; ++j) {
-                    const double a = 0.3 * u * u * std::cos(24.0 * kPi * u + 4.0 * j * kPi / n) + 0.6 * u;
-                    const double phase = 6.0 * kPi * u + j * kPi / n;
-                    x[j - 1] = a * (j % 2 == 1 ? std::cos(phase) : std::sin(phase));
-                }
-            });
-            return p;
-        }
-        if (name == "UF3") {
-            curve(false, [n](double u, double* x) {
-                x[0] = u;
-                for (int j = 2; j <= n; ++j) x[j - 1] = std::pow(u, 0.5 * (1.0 + 3.0 * (j - 2.0) / (n - 2.0)));
-            });
-            return p;
-        }
-        if (name == "UF5") {
-            // b = 0 only where sin(20 pi x_1) = 0: 21 points on f_1 + f_2 = 1.
-            for (int i = 0; i <= 20; ++i) {
-                std::vector<double> x(n);
-                uf2(x.data(), i / 20.0);
-                p.finite.push_back(x);
-            }
-            return p;
-        }
-        // Three objectives: y_j = x_j - 2 x_2 sin(2 pi x_1 + j pi/n) = 0.
-        const auto uf3 = [n](double* x, double x1, double x2) {
-            x[0] = x1;
-            x[1] = x2;
-            for (int j = 3; j <= n; ++j) x[j - 1] = 2.0 * x2 * std::sin(2.0 * kPi * x1 + j * kPi / n);
-        };
-        if (name == "UF8" || name == "UF10") {
-            surface(Sampler::Sphere, 3, false, [uf3](const double* v, double* x) {
-                uf3(x, std::asin(std::clamp(v[2], 0.0, 1.0)) * 2.0 / kPi, std::atan2(v[1], v[0]) * 2.0 / kPi);
-                return true;
-            });
-            return p;
-        }
-        if (name == "UF9") {
-            // f_1 + f_2 + f_3 = 1 where g = 0, i.e. x_1 in [0, 1/4] or [3/4, 1].
-            surface(Sampler::Simplex, 3, true, [uf3](const double* s, double* x) {
-                const double x2 = 1.0 - s[2];
-                const double x1 = x2 > 0.0 ? std::clamp(s[0] / x2, 0.0, 1.0) : 0.0;
-                uf3(x, x1, std::clamp(x2, 0.0, 1.0));
-                return x1 <= 0.25 || x1 >= 0.75;
-            });
-            return p;
-        }
-    }
-
-    // Classic problems whose Pareto set the literature (or a short derivation) gives.
-    const auto segment = [&](bool filter, std::vector<double> a, std::vector<double> b) {
-        curve(filter, [a, b](double u, double* x) {
-            for (std::size_t i = 0; i < a.size(); ++i) x[i] = a[i] + u * (b[i] - a[i]);
-        });
-        return p;
-    };
-    if (name == "SCH1") return segment(false, {0.0}, {2.0});
-    if (name == "SCH2") return segment(true, {1.0}, {5.0});  // x in [1, 2] and [4, 5]
-    if (name == "FON1") return segment(false, {1.0, -1.0}, {-1.0, 1.0});
-    if (name == "FON2") {
-        const double r = 1.0 / std::sqrt(static_cast<double>(n));
-        return segment(false, std::vector<double>(n, r), std::vector<double>(n, -r));
-    }
-    if (name == "LAU") return segment(false, {0.0, 0.0}, {-2.0, 0.0});
-    if (name == "LIS") {
-        // x_1 = x_2 = t in [0, 1/2]; t = u^4/2 makes f_1 = (2 t^2)^(1/8) linear in u.
-        curve(false, [](double u, double* x) { x[0] = x[1] = 0.5 * u * u * u * u; });
-        return p;
-    }
-    if (name == "MUR") return segment(false, {1.0, 2.0}, {4.0, 2.0});  // x_2 = 2 minimizes f_2
-    if (name == "REN1") return segment(false, {0.0, 0.0}, {3.0, 0.0});
-    if (name == "REN2") return segment(false, {0.0, -3.0}, {-3.0, -3.0});
-    if (name == "BNH1") return segment(false, {0.0, 0.0}, {5.0, 5.0});
-    if (name == "STZ1") return segment(false, {1.0, 0.0}, {0.0, 1.0});
-    if (name == "DEB1" || name == "DEB2") return segment(name == "DEB2", {0.0, 0.0}, {1.0, 0.0});
-    if (name == "DEB3") {
-        const double xs = std::atan(10.0 * kPi) / (10.0 * kPi);  // f_1 falls to its minimum on [0, x*]
-        return segment(false, {0.0, 0.0}, {xs, 0.0});
-    }
-    if (name == "OKA2") {
-        curve(false, [](double u, double* x) {
-            x[0] = -kPi + 2.0 * kPi * u;
-            x[1] = 5.0 * std::cos(x[0]);
-            x[2] = 5.0 * std::sin(x[0]);
-        });
-        return p;
-    }
-    if (name == "OKA1") {
-        // Pareto set v = 3 cos u + 3, u in [0, 2 pi] in the rotated frame. The
-        // cube root of the evaluation turns the rounding of the rotation into
-        // an error near 1e-5, so the points are the closed-form front instead.
-        curve(false, [](double u, double* x) {
-            const double c = std::cos(kPi / 12.0), s = std::sin(kPi / 12.0);
-            const double a = 2.0 * kPi * u, b = 3.0 * std::cos(a) + 3.0;
-            x[0] = c * a + s * b;
-            x[1] = -s * a + c * b;
-        });
-        p.objectives = [](const double* x, double* f) {
-            const double u = 0.9659258262890683 * x[0] - 0.25881904510252074 * x[1];
-            const double a = std::max(u, 0.0);
-            f[0] = a;
-            f[1] = 2.5066282746310002 - std::sqrt(a);
-        };
-        return p;
-    }
-    if (name == "STZ2") {
-        // Weighted-sum minimizers of two convex objectives: x_i = s (i > 1) and
-        // x_1 the root of 2(1 + s)(x_1 - 1)^3 + (1 - s)(x_1 + 1) = 0.
-        curve(false, [n](double u, double* x) {
-            const double s = 2.0 * u - 1.0;
-            for (int i = 1; i < n; ++i) x[i] = s;
-            double lo = -1.0, hi = 1.0;
-            for (int it = 0; it < 80; ++it) {
-                const double mid = 0.5 * (lo + hi);
-                const double d = mid - 1.0;
-                (2.0 * (1.0 + s) * d * d * d + (1.0 - s) * (mid + 1.0) < 0.0 ? lo : hi) = mid;
-            }
-            x[0] = 0.5 * (lo + hi);
-        });
-        return p;
-    }
-    if (name == "VIE1") {
-        // Squared distances to (0,1), (0,-1), (1,0): the Pareto set is their triangle.
-        surface(Sampler::Simplex, 3, false, [](const double* s, double* x) {
-            x[0] = s[2];
-            x[1] = s[0] - s[1];
-            return true;
-        });
-        p.area = true;
-        return p;
-    }
-    if (name == "VIE2") {
-        // Three convex quadratics (x - c_i)' H_i (x - c_i): the Pareto set is
-        // every weighted-sum minimizer, i.e. every x whose three gradients hold
-        // 0 in their convex hull. The weights map very unevenly onto it (H_3 is
-        // nearly singular), so x is drawn uniformly over the set's bounding box
-        // and kept when it passes the gradient test.
-        static constexpr double H[3][3] = {
-            {1.0 / 2.0, 0.0, 1.0 / 13.0},
-            {1.0 / 36.0 + 1.0 / 8.0, 1.0 / 36.0 - 1.0 / 8.0, 1.0 / 36.0 + 1.0 / 8.0},
-            {1.0 / 175.0 + 1.0 / 17.0, 2.0 / 175.0 - 2.0 / 17.0, 4.0 / 175.0 + 4.0 / 17.0}};
-        static constexpr double Cn[3][2] = {{2.0, -1.0}, {2.5, 0.5}, {0.5, 0.25}};
-        const auto minimizer = [](const double* w, double* x) {
-            double a = 0, b = 0, d = 0, r0 = 0, r1 = 0;  // [a b; b d] x = r
-            for (int i = 0; i < 3; ++i) {
-                a += w[i] * H[i][0];
-                b += w[i] * H[i][1];
-                d += w[i] * H[i][2];
-                r0 += w[i] * (H[i][0] * Cn[i][0] + H[i][1] * Cn[i][1]);
-                r1 += w[i] * (H[i][1] * Cn[i][0] + H[i][2] * Cn[i][1]);
-            }
-            const double det = a * d - b * b;
-            x[0] = (d * r0 - b * r1) / det;
-            x[1] = (a * r1 - b * r0) / det;
-        };
-        double lo[2] = {1e300, 1e300}, hi[2] = {-1e300, -1e300};
-        constexpr int kSteps = 400;
-        for (int i = 0; i <= kSteps; ++i)
-            for (int j = 0; i + j <= kSteps; ++j) {
-                const double w[3] = {static_cast<double>(i) / kSteps, static_cast<double>(j) / kSteps,
-                                     static_cast<double>(kSteps - i - j) / kSteps};
-                double x[2];
-                minimizer(w, x);
-                for (int q = 0; q < 2; ++q) lo[q] = std::min(lo[q], x[q]), hi[q] = std::max(hi[q], x[q]);
-            }
-        // The edges of the weight simplex give the boundary of the set; near
-        // their ends a small weight moves x far, so the steps shrink there.
-        std::vector<double> steps;
-        for (int i = 0; i <= 2000; ++i) steps.push_back(i / 2000.0);
-        for (int j = 0; j <= 600; ++j) {
-            steps.push_back(std::pow(10.0, -j / 50.0));
-            steps.push_back(1.0 - std::pow(10.0, -j / 50.0));
-        }
-        for (int e = 0; e < 3; ++e)
-            for (double t : steps) {
-                double w[3] = {0.0, 0.0, 0.0};
-                w[e] = t;
-                w[(e + 1) % 3] = 1.0 - t;
-                double x[2];
-                minimizer(w, x);
-                p.extra.push_back({x[0], x[1]});
-            }
-        surface(Sampler::Cube, 2, false, [lo, hi](const double* u, double* x) {
-            double g[3][2];
-            for (int q = 0; q < 2; ++q) x[q] = lo[q] + u[q] * (hi[q] - lo[q]);
-            for (int i = 0; i < 3; ++i) {
-                const double d0 = x[0] - Cn[i][0], d1 = x[1] - Cn[i][1];
-                g[i][0] = H[i][0] * d0 + H[i][1] * d1;
-                g[i][1] = H[i][1] * d0 + H[i][2] * d1;
-            }
-            const auto cross = [&](int a, int b) { return g[a][0] * g[b][1] - g[a][1] * g[b][0]; };
-            const double c01 = cross(0, 1), c12 = cross(1, 2), c20 = cross(2, 0);
-            return (c01 >= 0 && c12 >= 0 && c20 >= 0) || (c01 <= 0 && c12 <= 0 && c20 <= 0);
-        });
-        p.area = true;
-        return p;
-    }
-    if (name == "BNH3") {
-        p.finite.push_back({0.000001, 0.000001});  // every objective grows with both variables
-        return p;
-    }
-    unknown_front(name);  // KUR, POL, QUA, VIE3, SDD, STZ3
 }
 
 // ---------------------------------------------------------------------------
@@ -740,8 +210,8 @@ std::vector<int> farthest_points(const std::vector<double>& F, int n, int M, int
 // Building the points.
 
 struct Builder {
-    Context c;
-    const Plan& plan;
+    KIV_FrontContext c;
+    const KIV_FrontPlan& plan;
     std::vector<double> x;  // one decision vector
 
     void eval(double* f) {
@@ -872,7 +342,7 @@ struct Builder {
 
     void draw(Rng& rng, int C, double* s) {
         const int D = plan.sdim;
-        if (plan.sampler == Sampler::Cube) {
+        if (plan.sampler == KIV_FrontSampler::Cube) {
             // A margin stretched onto the faces puts about as many candidates on
             // each face as its area asks for.
             const double a = std::min(0.15, 2.0 * std::pow(static_cast<double>(C), -1.0 / D));
@@ -883,18 +353,18 @@ struct Builder {
         for (;;) {
             double sum = 0.0;
             for (int j = 0; j < D; ++j) {
-                s[j] = plan.sampler == Sampler::Simplex ? -std::log(rng.open()) : std::fabs(rng.normal());
-                sum += plan.sampler == Sampler::Simplex ? s[j] : s[j] * s[j];
+                s[j] = plan.sampler == KIV_FrontSampler::Simplex ? -std::log(rng.open()) : std::fabs(rng.normal());
+                sum += plan.sampler == KIV_FrontSampler::Simplex ? s[j] : s[j] * s[j];
             }
-            const double norm = plan.sampler == Sampler::Simplex ? sum : std::sqrt(sum);
+            const double norm = plan.sampler == KIV_FrontSampler::Simplex ? sum : std::sqrt(sum);
             // Components within tau of a face are put on it.
             double again = 0.0;
             for (int j = 0; j < D; ++j) {
                 s[j] = s[j] / norm < tau ? 0.0 : s[j] / norm;
-                again += plan.sampler == Sampler::Simplex ? s[j] : s[j] * s[j];
+                again += plan.sampler == KIV_FrontSampler::Simplex ? s[j] : s[j] * s[j];
             }
             if (again <= 0.0) continue;
-            const double renorm = plan.sampler == Sampler::Simplex ? again : std::sqrt(again);
+            const double renorm = plan.sampler == KIV_FrontSampler::Simplex ? again : std::sqrt(again);
             for (int j = 0; j < D; ++j) s[j] /= renorm;
             if (plan.scale.empty()) return;
             // Uniform on the stretched sphere diag(scale) v: accept with the
@@ -914,7 +384,7 @@ struct Builder {
     double area_element(const double* s, const double* f0) {
         const int M = c.M;
         const int D = plan.sdim;
-        const int d = plan.sampler == Sampler::Cube ? D : D - 1;
+        const int d = plan.sampler == KIV_FrontSampler::Cube ? D : D - 1;
         constexpr double h = 1e-6;
         std::vector<double> t(s, s + D), f(M), J(static_cast<std::size_t>(M) * d);
         for (int j = 0; j < d; ++j) {
@@ -922,7 +392,7 @@ struct Builder {
             for (int attempt = 0; attempt < 2; ++attempt, step = -h) {
                 std::copy(s, s + D, t.begin());
                 t[j] += step;
-                if (plan.sampler == Sampler::Simplex) t[D - 1] -= step;
+                if (plan.sampler == KIV_FrontSampler::Simplex) t[D - 1] -= step;
                 bool inside = true;
                 for (int i = 0; i < D; ++i) inside = inside && t[i] >= 0.0 && t[i] <= 1.0;
                 if (inside && plan.surface(t.data(), x.data())) break;
@@ -978,7 +448,7 @@ struct Builder {
         std::vector<double> s(D), f(M);
         // The corners first: the extreme points of the front.
         std::vector<std::vector<double>> corners;
-        if (plan.sampler == Sampler::Cube) {
+        if (plan.sampler == KIV_FrontSampler::Cube) {
             if (D <= 12)
                 for (int b = 0; b < (1 << D); ++b) {
                     std::vector<double> u(D);
@@ -1091,6 +561,30 @@ struct Session {
 
 }  // namespace
 
+KIV_FrontPlan KIV_FrontPlan::make_curve(bool filter, std::function<void(double, double*)> f) {
+    KIV_FrontPlan p;
+    p.d = 1;
+    p.filter = filter;
+    p.curve = std::move(f);
+    return p;
+}
+
+KIV_FrontPlan KIV_FrontPlan::make_surface(KIV_FrontSampler s, int sdim, bool filter,
+                                          std::function<bool(const double*, double*)> f) {
+    KIV_FrontPlan p;
+    p.d = sdim - (s == KIV_FrontSampler::Cube ? 0 : 1);
+    p.sampler = s;
+    p.sdim = sdim;
+    p.filter = filter;
+    p.surface = std::move(f);
+    return p;
+}
+
+void KIV_Refront_unknown(const KIV_FrontContext& c) {
+    kiv::fatalf("Error, the Pareto front of %s with %d objectives is not known in closed form.\n",
+                c.mop->name.c_str(), c.M);
+}
+
 int KIV_Refront_make_counted(std::vector<double>* out, const char* problem, int nobj, int npoints, KIV_Parser* parser,
                              int* finite) {
     if (finite != nullptr) *finite = 0;
@@ -1123,8 +617,10 @@ int KIV_Refront_make_counted(std::vector<double>* out, const char* problem, int 
     if (nobj != 0 && s.mop.nobj != nobj)
         kiv::fatalf("Error, %s has %d objectives, not %d.\n", s.mop.name.c_str(), s.mop.nobj, nobj);
 
-    Context c{&s.mop, s.mop.nvar, s.mop.nobj, s.mop.npos};
-    const Plan plan = plan_for(c);
+    const KIV_FrontContext c{&s.mop, s.mop.nvar, s.mop.nobj, s.mop.npos};
+    const KIV_FrontFn front = KIV_Benchmark_front(s.mop.name.c_str());
+    if (front == nullptr) unknown_front(s.mop.name);  // KUR, POL, QUA, VIE3, SDD, STZ3
+    const KIV_FrontPlan plan = front(c);
     Builder b{c, plan, std::vector<double>(static_cast<std::size_t>(c.n), 0.0)};
     std::vector<double> pts;
     if (plan.d == 0) {

@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include <kiv/benchmark/family.h>
+#include <kiv/benchmark/refront.h>
 
 void ufaRange(KIV_MOP* mop) {
     mop->xmin[0] = 0.0;
@@ -204,4 +205,89 @@ void uf10(KIV_MOP* mop, double* f, const double* x) {
                   return 4.0 * y * y - std::cos(8.0 * KIV_PI * y) + 1.0;
               }));
     mop->feval++;
+}
+
+// ---------------------------------------------------------------------------
+// Pareto sets.
+
+namespace {
+
+// Two objectives: y_j = x_j - sin(6 pi x_1 + j pi/n) = 0 (UF3: x_j = x_1^(...)).
+void two_objective_set(int n, double* x, double x1) {
+    x[0] = x1;
+    for (int j = 2; j <= n; ++j) x[j - 1] = std::sin(6.0 * KIV_PI * x1 + j * KIV_PI / n);
+}
+
+// Three objectives: y_j = x_j - 2 x_2 sin(2 pi x_1 + j pi/n) = 0.
+void three_objective_set(int n, double* x, double x1, double x2) {
+    x[0] = x1;
+    x[1] = x2;
+    for (int j = 3; j <= n; ++j) x[j - 1] = 2.0 * x2 * std::sin(2.0 * KIV_PI * x1 + j * KIV_PI / n);
+}
+
+KIV_FrontPlan two_objective_curve(int n, bool filter) {
+    return KIV_FrontPlan::make_curve(filter, [n](double u, double* x) { two_objective_set(n, x, u); });
+}
+
+}  // namespace
+
+KIV_FrontPlan kiv::detail::uf1_front(const KIV_FrontContext& c) { return two_objective_curve(c.n, false); }
+
+KIV_FrontPlan kiv::detail::uf6_front(const KIV_FrontContext& c) { return two_objective_curve(c.n, true); }
+
+KIV_FrontPlan kiv::detail::uf7_front(const KIV_FrontContext& c) {
+    const int n = c.n;
+    // f_1 = x_1^0.2 = u
+    return KIV_FrontPlan::make_curve(false, [n](double u, double* x) { two_objective_set(n, x, u * u * u * u * u); });
+}
+
+KIV_FrontPlan kiv::detail::uf2_front(const KIV_FrontContext& c) {
+    const int n = c.n;
+    return KIV_FrontPlan::make_curve(false, [n](double u, double* x) {
+        x[0] = u;
+        for (int j = 2; j <= n; ++j) {
+            const double a = 0.3 * u * u * std::cos(24.0 * KIV_PI * u + 4.0 * j * KIV_PI / n) + 0.6 * u;
+            const double phase = 6.0 * KIV_PI * u + j * KIV_PI / n;
+            x[j - 1] = a * (j % 2 == 1 ? std::cos(phase) : std::sin(phase));
+        }
+    });
+}
+
+KIV_FrontPlan kiv::detail::uf3_front(const KIV_FrontContext& c) {
+    const int n = c.n;
+    return KIV_FrontPlan::make_curve(false, [n](double u, double* x) {
+        x[0] = u;
+        for (int j = 2; j <= n; ++j) x[j - 1] = std::pow(u, 0.5 * (1.0 + 3.0 * (j - 2.0) / (n - 2.0)));
+    });
+}
+
+KIV_FrontPlan kiv::detail::uf5_front(const KIV_FrontContext& c) {
+    // b = 0 only where sin(20 pi x_1) = 0: 21 points on f_1 + f_2 = 1.
+    KIV_FrontPlan p;
+    for (int i = 0; i <= 20; ++i) {
+        std::vector<double> x(c.n);
+        two_objective_set(c.n, x.data(), i / 20.0);
+        p.finite.push_back(x);
+    }
+    return p;
+}
+
+KIV_FrontPlan kiv::detail::uf8_front(const KIV_FrontContext& c) {
+    const int n = c.n;
+    return KIV_FrontPlan::make_surface(KIV_FrontSampler::Sphere, 3, false, [n](const double* v, double* x) {
+        three_objective_set(n, x, std::asin(std::clamp(v[2], 0.0, 1.0)) * 2.0 / KIV_PI,
+                            std::atan2(v[1], v[0]) * 2.0 / KIV_PI);
+        return true;
+    });
+}
+
+KIV_FrontPlan kiv::detail::uf9_front(const KIV_FrontContext& c) {
+    const int n = c.n;
+    // f_1 + f_2 + f_3 = 1 where g = 0, i.e. x_1 in [0, 1/4] or [3/4, 1].
+    return KIV_FrontPlan::make_surface(KIV_FrontSampler::Simplex, 3, true, [n](const double* s, double* x) {
+        const double x2 = 1.0 - s[2];
+        const double x1 = x2 > 0.0 ? std::clamp(s[0] / x2, 0.0, 1.0) : 0.0;
+        three_objective_set(n, x, x1, std::clamp(x2, 0.0, 1.0));
+        return x1 <= 0.25 || x1 >= 0.75;
+    });
 }

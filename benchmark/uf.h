@@ -6,6 +6,9 @@
 
 #include <kiv/framework/common.h>
 
+struct KIV_FrontContext;
+struct KIV_FrontPlan;
+
 void ufaRange(KIV_MOP* mop);
 void uf3Range(KIV_MOP* mop);
 void uf4Range(KIV_MOP* mop);
@@ -21,3 +24,15 @@ void uf7(KIV_MOP* mop, double* f, const double* x);
 void uf8(KIV_MOP* mop, double* f, const double* x);
 void uf9(KIV_MOP* mop, double* f, const double* x);
 void uf10(KIV_MOP* mop, double* f, const double* x);
+
+// Front plans for refront (see refront.h): the row's Pareto set and how to sample it.
+namespace kiv::detail {
+KIV_FrontPlan uf1_front(const KIV_FrontContext& c);  // UF1, UF4
+KIV_FrontPlan uf2_front(const KIV_FrontContext& c);
+KIV_FrontPlan uf3_front(const KIV_FrontContext& c);
+KIV_FrontPlan uf5_front(const KIV_FrontContext& c);
+KIV_FrontPlan uf6_front(const KIV_FrontContext& c);
+KIV_FrontPlan uf7_front(const KIV_FrontContext& c);
+KIV_FrontPlan uf8_front(const KIV_FrontContext& c);  // UF8, UF10
+KIV_FrontPlan uf9_front(const KIV_FrontContext& c);
+}  // namespace kiv::detail

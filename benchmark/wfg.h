@@ -6,6 +6,9 @@
 
 #include <kiv/framework/common.h>
 
+struct KIV_FrontContext;
+struct KIV_FrontPlan;
+
 void wfgRange(KIV_MOP* mop);
 
 void wfg1(KIV_MOP* mop, double* f, const double* x);
@@ -22,3 +25,16 @@ void wfg9(KIV_MOP* mop, double* f, const double* x);
 // fills S and A. 0 on success, 1 after printing the refusal.
 int mallocWFG(KIV_MOP* mop);
 void freeWFG(KIV_MOP* mop);
+
+// Front plans for refront (see refront.h): the row's Pareto set and how to sample it.
+namespace kiv::detail {
+KIV_FrontPlan wfg1_front(const KIV_FrontContext& c);
+KIV_FrontPlan wfg2_front(const KIV_FrontContext& c);
+KIV_FrontPlan wfg3_front(const KIV_FrontContext& c);
+KIV_FrontPlan wfg4_front(const KIV_FrontContext& c);
+KIV_FrontPlan wfg5_front(const KIV_FrontContext& c);
+KIV_FrontPlan wfg6_front(const KIV_FrontContext& c);
+KIV_FrontPlan wfg7_front(const KIV_FrontContext& c);
+KIV_FrontPlan wfg8_front(const KIV_FrontContext& c);
+KIV_FrontPlan wfg9_front(const KIV_FrontContext& c);
+}  // namespace kiv::detail

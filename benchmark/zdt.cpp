@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include <kiv/benchmark/family.h>
+#include <kiv/benchmark/refront.h>
 #include <kiv/lib/error.h>
 
 void zdtRange(KIV_MOP* mop) { KIV_Benchmark_fill_range(mop, 0, 0.0, 1.0); }
@@ -91,4 +92,40 @@ void zdt6(KIV_MOP* mop, double* f, const double* x) {
     f[0] = 1.0 - std::exp(-4.0 * x[0]) * std::pow(std::sin(6.0 * KIV_PI * x[0]), 6.0);
     f[1] = g * (1.0 - KIV_sq(f[0] / g));
     mop->feval++;
+}
+
+// ---------------------------------------------------------------------------
+// Pareto sets: g = 1 with every variable but x_1 at 0.
+
+namespace {
+
+KIV_FrontPlan first_variable(int n, double x1max, bool filter) {
+    return KIV_FrontPlan::make_curve(filter, [n, x1max](double u, double* x) {
+        std::fill(x, x + n, 0.0);
+        x[0] = u * x1max;
+    });
+}
+
+}  // namespace
+
+KIV_FrontPlan kiv::detail::zdt_front(const KIV_FrontContext& c) { return first_variable(c.n, 1.0, false); }
+
+KIV_FrontPlan kiv::detail::zdt3_front(const KIV_FrontContext& c) { return first_variable(c.n, 1.0, true); }
+
+KIV_FrontPlan kiv::detail::zdt6_front(const KIV_FrontContext& c) {
+    // f_1 falls from 1 to its minimum on [0, x*], x* = atan(9 pi)/(6 pi), and folds back after.
+    return first_variable(c.n, std::atan(9.0 * KIV_PI) / (6.0 * KIV_PI), false);
+}
+
+KIV_FrontPlan kiv::detail::zdt5_front(const KIV_FrontContext& c) {
+    // f_1 = 1 + ones of the first string; g is least (1 per string) with every other bit set.
+    const int n = c.n;
+    KIV_FrontPlan p;
+    const int first = std::min(30, n - 1);
+    for (int ones = 0; ones <= std::max(first, 0); ++ones) {
+        std::vector<double> x(n, 1.0);
+        for (int i = 0; i < first; ++i) x[i] = i < ones ? 1.0 : 0.0;
+        p.finite.push_back(x);
+    }
+    return p;
 }

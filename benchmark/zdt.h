@@ -5,6 +5,9 @@
 
 #include <kiv/framework/common.h>
 
+struct KIV_FrontContext;
+struct KIV_FrontPlan;
+
 void zdtRange(KIV_MOP* mop);
 void zdt4Range(KIV_MOP* mop);  // also prints "zdt4Range"
 
@@ -14,3 +17,11 @@ void zdt3(KIV_MOP* mop, double* f, const double* x);
 void zdt4(KIV_MOP* mop, double* f, const double* x);
 void zdt5(KIV_MOP* mop, double* f, const double* x);
 void zdt6(KIV_MOP* mop, double* f, const double* x);
+
+// Front plans for refront (see refront.h): the row's Pareto set and how to sample it.
+namespace kiv::detail {
+KIV_FrontPlan zdt_front(const KIV_FrontContext& c);  // ZDT1, ZDT2, ZDT4
+KIV_FrontPlan zdt3_front(const KIV_FrontContext& c);
+KIV_FrontPlan zdt5_front(const KIV_FrontContext& c);
+KIV_FrontPlan zdt6_front(const KIV_FrontContext& c);
+}  // namespace kiv::detail
