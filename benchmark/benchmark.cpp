@@ -101,10 +101,11 @@ bool starts_with(const std::string& s, const char* prefix) { return s.rfind(pref
 
 // A refused configuration leaves the record empty, as it was handed in; the
 // knapsack instance is released only when this configuration made it.
-[[noreturn]] void refuse(KIV_MOP* mop, const std::string& message, bool made_knapsack = false) {
+[[noreturn]] void refuse(KIV_MOP* mop, const std::string& message, bool made_knapsack = false,
+                         kiv::ErrorCategory category = kiv::ErrorCategory::value) {
     if (made_knapsack) freeKnapsack();
     *mop = KIV_MOP{};
-    kiv::fatal(message);
+    kiv::fatal(category, message);
 }
 
 }  // namespace
@@ -222,7 +223,7 @@ void KIV_Benchmark_alloc(KIV_MOP* mop, KIV_Param* param, const char* name) {
                                     has_profits ? profits.c_str() : nullptr);
         } catch (const kiv::FatalError& e) {
             KIV_Rand_free(&rand);
-            refuse(mop, e.what(), true);  // the file reader's message
+            refuse(mop, e.what(), true, e.category());  // the file reader's message
         }
         KIV_Rand_free(&rand);
         if (status != 0) refuse(mop, "", true);

@@ -72,7 +72,8 @@ void KIV_Param_alloc_from_file(KIV_Param* param, KIV_MOP* mop, char* algorithm, 
     // 14. The summary file; a file that cannot be created is an error, never
     // a later write through a missing stream.
     param->fsum.reset(summary.fd >= 0 ? KIV_Lock_stream(&summary) : std::fopen(param->sumname.c_str(), "w"));
-    if (param->fsum == nullptr) kiv::fatalf("Error to create the file %s\n", param->sumname.c_str());
+    if (param->fsum == nullptr)
+        kiv::fatalf(kiv::ErrorCategory::file, "Error to create the file %s\n", param->sumname.c_str());
     std::fprintf(param->fsum.get(), "#Run|Feval|Fitness|Time (s)\n");
     std::fflush(param->fsum.get());
 

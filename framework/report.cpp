@@ -20,7 +20,8 @@ using namespace kiv::detail;
 // own: a reader never sees half a table, and two reports into one directory
 // never write through each other's temporaries.
 void write_text(const std::string& path, const std::string& text) {
-    if (!KIV_File_write_whole(path, text, false, nullptr)) kiv::fatalf("Error to write file %s\n", path.c_str());
+    if (!KIV_File_write_whole(path, text, false, nullptr))
+        kiv::fatalf(kiv::ErrorCategory::file, "Error to write file %s\n", path.c_str());
 }
 
 bool have_gnuplot() {
@@ -49,7 +50,8 @@ bool run_gnuplot(const std::string& dir, const std::string& script) {
 }
 
 void mkdir_p(const std::string& dir) {
-    if (mkdir(dir.c_str(), 0777) != 0 && errno != EEXIST) kiv::fatalf("Error, cannot create the directory %s.\n", dir.c_str());
+    if (mkdir(dir.c_str(), 0777) != 0 && errno != EEXIST)
+        kiv::fatalf(kiv::ErrorCategory::file, "Error, cannot create the directory %s.\n", dir.c_str());
 }
 
 // Writes a plot's data file and returns the commands that draw it.

@@ -60,7 +60,7 @@ KIV_ReportSummary KIV_Report_summary(std::vector<double> v) {
 
 void KIV_Report_read_csv(std::vector<KIV_ReportRow>* rows, const char* path) {
     std::ifstream in(path, std::ios::binary);
-    if (!in) kiv::fatalf("Error to open file %s\n", path);
+    if (!in) kiv::fatalf(kiv::ErrorCategory::file, "Error to open file %s\n", path);
     std::string line;
     int n = 0;
     rows->clear();

@@ -73,7 +73,7 @@ void KIV_Debug_alloc_stream(KIV_Debug* dbg, int enabled, int level, const char* 
     dbg->level = level;
     dbg->enabled = enabled;
     dbg->line = 1;
-    if (owned == nullptr) kiv::fatalf("Error to create the file %s\n", path);
+    if (owned == nullptr) kiv::fatalf(kiv::ErrorCategory::file, "Error to create the file %s\n", path);
     copy_path(dbg, path);
     dbg->fp = std::move(owned);
     KIV_Debug_printf(dbg, "Start of the debug");
@@ -106,7 +106,8 @@ void KIV_Debug_rename(KIV_Debug* dbg, const char* path) {
     const char* to = path == nullptr ? "" : path;
     // A log on standard output has no file to move.
     if (dbg->path.empty() || dbg->fp == nullptr || std::rename(dbg->path.c_str(), to) != 0) {
-        kiv::fatalf("Error in renaming the file %s by %s\n", dbg->path.empty() ? kStdout : dbg->path.c_str(), to);
+        kiv::fatalf(kiv::ErrorCategory::file, "Error in renaming the file %s by %s\n",
+                    dbg->path.empty() ? kStdout : dbg->path.c_str(), to);
     }
     dbg->fp.reset();
     dbg->path.clear();
@@ -117,7 +118,7 @@ void KIV_Debug_rename(KIV_Debug* dbg, const char* path) {
     // Appending keeps every line written under the old name.
     copy_path(dbg, to);
     dbg->fp.reset(std::fopen(to, "a"));
-    if (dbg->fp == nullptr) kiv::fatalf("Error to create the file %s\n", to);
+    if (dbg->fp == nullptr) kiv::fatalf(kiv::ErrorCategory::file, "Error to create the file %s\n", to);
 }
 
 void KIV_Debug_free(KIV_Debug* dbg) {

@@ -12,16 +12,35 @@
 
 namespace kiv {
 
+// What a fatal error is about, for callers that react by kind (the Python
+// module raises OSError for `file` and ValueError otherwise).
+enum class ErrorCategory {
+    value,   // a value, an argument or the contents of an input
+    file,    // a file or directory that cannot be opened, created, written or renamed
+    memory,  // the heap is exhausted
+};
+
 class FatalError : public std::runtime_error {
 public:
-    using std::runtime_error::runtime_error;
+    explicit FatalError(const std::string& message, ErrorCategory category = ErrorCategory::value)
+        : std::runtime_error(message), category_(category) {}
+    ErrorCategory category() const noexcept { return category_; }
+
+private:
+    ErrorCategory category_;
 };
+
+// The category's name: "value", "file" or "memory".
+const char* category_name(ErrorCategory category);
 
 // Ends the program with `message` printed exactly (a line feed is added when
 // the text does not end with one). An empty message prints nothing: used when
-// the text has already gone to a log.
+// the text has already gone to a log. Without a category the error is about
+// a value.
 [[noreturn]] void fatal(const std::string& message);
+[[noreturn]] void fatal(ErrorCategory category, const std::string& message);
 [[noreturn]] void fatalf(const char* format, ...) __attribute__((format(printf, 1, 2)));
+[[noreturn]] void fatalf(ErrorCategory category, const char* format, ...) __attribute__((format(printf, 2, 3)));
 
 // Runs `fn`, which sets up a module's own working memory; an exhausted heap
 // (or a size beyond what a container holds) is the fatal error
@@ -31,9 +50,9 @@ void working_memory(const char* name, Fn&& fn) {
     try {
         fn();
     } catch (const std::bad_alloc&) {
-        fatalf("Error, not enough memory in %s.", name);
+        fatalf(ErrorCategory::memory, "Error, not enough memory in %s.", name);
     } catch (const std::length_error&) {
-        fatalf("Error, not enough memory in %s.", name);
+        fatalf(ErrorCategory::memory, "Error, not enough memory in %s.", name);
     }
 }
 
@@ -53,7 +72,11 @@ void set_message_sink(MessageSink sink);
 std::string format(const char* format, ...) __attribute__((format(printf, 1, 2)));
 
 // Runs a program body; a FatalError (or an exhausted heap) becomes its message
-// on standard output and exit status 1.
+// on standard output and exit status 1. When the environment variable
+// KIV_ERROR_FD names an open pipe, the error's category name and a line feed
+// are also written there: a parent that runs the program (the Python module's
+// run()) learns the kind without reading the text. Anything but a pipe is
+// left untouched.
 int run_main(int (*body)(int, char**), int argc, char** argv);
 
 // Closes a stream it owns; standard output and error are never closed.

@@ -432,7 +432,7 @@ kiv::FilePtr open_for_write(const char* path, TempFile* temp) {
 void KIV_File_read(std::vector<double>* data, int* rows, int* cols, const char* path, int start) {
     const char* file = path == nullptr ? "" : path;
     kiv::FilePtr fp(std::fopen(file, "r"));
-    if (fp == nullptr) kiv::fatalf("Error to open file %s\n", file);
+    if (fp == nullptr) kiv::fatalf(kiv::ErrorCategory::file, "Error to open file %s\n", file);
 
     Input in(fp.get());
     std::int64_t R = 0, C = 0;
@@ -496,7 +496,7 @@ int KIV_File_write(const double* data, const int* filter, int rows, int cols, co
         fp.reset(stdout);
     } else {
         fp = open_for_write(file, &temp);
-        if (fp == nullptr) kiv::fatalf("Error to open file %s\n", file);
+        if (fp == nullptr) kiv::fatalf(kiv::ErrorCategory::file, "Error to open file %s\n", file);
     }
     std::FILE* out = fp.get();
 
@@ -506,7 +506,8 @@ int KIV_File_write(const double* data, const int* filter, int rows, int cols, co
     } else {
         for (int i = 0; i < rows; ++i) selected += filter[i] != 0 ? 1 : 0;
     }
-    if (std::fprintf(out, "# %d %d\n", selected, cols) <= 0) kiv::fatalf("Error to write file %s\n", file);
+    if (std::fprintf(out, "# %d %d\n", selected, cols) <= 0)
+        kiv::fatalf(kiv::ErrorCategory::file, "Error to write file %s\n", file);
     // The formats the programs write with are made by to_chars: the same
     // characters as printf (both give the exact decimal rounding, ties to
     // even), several times faster. Any other format goes through fprintf.
@@ -515,7 +516,8 @@ int KIV_File_write(const double* data, const int* filter, int rows, int cols, co
     char buf[1 << 14];
     std::size_t used = 0;
     auto flush_buf = [&] {
-        if (used > 0 && std::fwrite(buf, 1, used, out) != used) kiv::fatalf("Error to write file %s\n", file);
+        if (used > 0 && std::fwrite(buf, 1, used, out) != used)
+            kiv::fatalf(kiv::ErrorCategory::file, "Error to write file %s\n", file);
         used = 0;
     };
     for (int i = 0; i < rows; ++i) {
@@ -533,15 +535,17 @@ int KIV_File_write(const double* data, const int* filter, int rows, int cols, co
             continue;
         }
         for (int j = 0; j < cols; ++j) {
-            if (std::fprintf(out, format, row[j]) <= 0) kiv::fatalf("Error to write file %s\n", file);
+            if (std::fprintf(out, format, row[j]) <= 0)
+                kiv::fatalf(kiv::ErrorCategory::file, "Error to write file %s\n", file);
         }
-        if (std::fputc('\n', out) == EOF) kiv::fatalf("Error to write file %s\n", file);
+        if (std::fputc('\n', out) == EOF) kiv::fatalf(kiv::ErrorCategory::file, "Error to write file %s\n", file);
     }
     flush_buf();
     // Buffered output fails at the flush at the latest (a full disk, say).
-    if (std::fflush(out) != 0 && !to_stdout) kiv::fatalf("Error to write file %s\n", file);
-    if (!to_stdout && std::fclose(fp.release()) != 0) kiv::fatalf("Error to write file %s\n", file);
-    if (!temp.commit(false)) kiv::fatalf("Error to write file %s\n", file);
+    if (std::fflush(out) != 0 && !to_stdout) kiv::fatalf(kiv::ErrorCategory::file, "Error to write file %s\n", file);
+    if (!to_stdout && std::fclose(fp.release()) != 0)
+        kiv::fatalf(kiv::ErrorCategory::file, "Error to write file %s\n", file);
+    if (!temp.commit(false)) kiv::fatalf(kiv::ErrorCategory::file, "Error to write file %s\n", file);
     return selected;
 }
 

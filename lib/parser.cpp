@@ -111,10 +111,11 @@ void KIV_Parser_alloc_from_file(KIV_Parser* parser, KIV_Debug* dbg, const char* 
     const char* file = path == nullptr ? "" : path;
     KIV_Debug_printf(dbg, "Reading parameter file %s", file);
     kiv::FilePtr fp(std::fopen(file, "r"));
-    if (fp == nullptr) kiv::fatalf("Error al abrir archivo de configuracion: %s\n", file);
+    if (fp == nullptr) kiv::fatalf(kiv::ErrorCategory::file, "Error al abrir archivo de configuracion: %s\n", file);
     const std::string text = read_all(fp.get());
     // A directory opens but cannot be read: that is no parameter file either.
-    if (std::ferror(fp.get()) != 0) kiv::fatalf("Error al abrir archivo de configuracion: %s\n", file);
+    if (std::ferror(fp.get()) != 0)
+        kiv::fatalf(kiv::ErrorCategory::file, "Error al abrir archivo de configuracion: %s\n", file);
     fp.reset();
     make_slots(parser, count_slots(text));
     parse(parser, text);

@@ -247,18 +247,21 @@ void KIV_VPath_write(const KIV_VPath* path, const char* filename) {
         std::fflush(stdout);
     } else {
         owned.reset(std::fopen(filename, "w"));
-        if (!owned) kiv::fatalf("Error to open file %s\n", filename);
+        if (!owned) kiv::fatalf(kiv::ErrorCategory::file, "Error to open file %s\n", filename);
         out = owned.get();
     }
-    if (std::fprintf(out, "# %d %d\n", path->y, path->x) <= 0) kiv::fatalf("Error to write file %s\n", filename);
+    if (std::fprintf(out, "# %d %d\n", path->y, path->x) <= 0)
+        kiv::fatalf(kiv::ErrorCategory::file, "Error to write file %s\n", filename);
     for (int g = path->y - 1; g >= 0; --g) {
         const int* row = path->grid.data() + static_cast<std::size_t>(g) * path->x;
         for (int c = 0; c < path->x; ++c)
             if (std::fprintf(out, "%.2f ", static_cast<double>(row[c])) <= 0)
-                kiv::fatalf("Error to write file %s\n", filename);
-        if (std::fputc('\n', out) == EOF) kiv::fatalf("Error to write file %s\n", filename);
+                kiv::fatalf(kiv::ErrorCategory::file, "Error to write file %s\n", filename);
+        if (std::fputc('\n', out) == EOF) kiv::fatalf(kiv::ErrorCategory::file, "Error to write file %s\n", filename);
     }
     // A full disk shows only when the buffered rows reach the file.
-    if (std::fflush(out) != 0 || std::ferror(out)) kiv::fatalf("Error to write file %s\n", filename);
-    if (owned && std::fclose(owned.release()) != 0) kiv::fatalf("Error to write file %s\n", filename);
+    if (std::fflush(out) != 0 || std::ferror(out))
+        kiv::fatalf(kiv::ErrorCategory::file, "Error to write file %s\n", filename);
+    if (owned && std::fclose(owned.release()) != 0)
+        kiv::fatalf(kiv::ErrorCategory::file, "Error to write file %s\n", filename);
 }

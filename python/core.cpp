@@ -52,18 +52,6 @@ std::string strip(std::string s) {
 // a note and end with an empty fatal error, and the exception needs the text.
 thread_local std::string g_notes;
 
-// The library's messages about a file that cannot be opened, created,
-// written or renamed (its older ones are in Spanish); the others are about
-// values. kiv.run sorts optirun's messages by the same list.
-bool is_file_error(const std::string& msg) {
-    static const char* const prefixes[] = {"Error to open",       "Error to write",      "Error to create",
-                                           "Error al abrir",      "Error, cannot open",  "Error, cannot create",
-                                           "Error, cannot write", "Error in renaming"};
-    for (const char* p : prefixes)
-        if (msg.rfind(p, 0) == 0) return true;
-    return false;
-}
-
 // Runs f with the library's errors turned into Python exceptions.
 template <typename F>
 auto guarded(F&& f) -> decltype(f()) {
@@ -72,7 +60,7 @@ auto guarded(F&& f) -> decltype(f()) {
         return f();
     } catch (const kiv::FatalError& e) {
         const std::string msg = strip(e.what()[0] != '\0' ? std::string(e.what()) : g_notes);
-        if (is_file_error(msg)) {
+        if (e.category() == kiv::ErrorCategory::file) {
             PyErr_SetString(PyExc_OSError, msg.c_str());
             throw py::error_already_set();
         }
@@ -628,8 +616,13 @@ PYBIND11_MODULE(_core, m) {
           R"(Exact hypervolume of points (n, m) dominated up to ref (m,), minimization.
 
 Rows not better than ref in every objective (or NaN there) are left out;
-dominated rows and duplicates add nothing. The engine is chosen by m:
-sweeps for 2-4 objectives, slicing above.)");
+dominated rows and duplicates add nothing. The engine is chosen by m: a
+sweep over the sorted points for 1-2 objectives and over a staircase for 3
+(O(n log n)); a sweep of exclusive three-objective volumes for 4 below 350
+rows (O(n^2)); from 5 objectives, and for 4 from 350 rows, a divide and
+conquer (QHV-II) whose top levels take exclusive volumes one objective at a
+time (WFG) from 7 objectives, with slicing as the fallback when its stack
+runs out. The workspace is kept per thread between calls of moderate size.)");
     m.def("hv_contributions", &hv_contributions, py::arg("points"), py::arg("ref"),
           "Exclusive hypervolume contribution of every row: the total minus the hypervolume without it.");
     m.def("nondominated_ranks", &nondominated_ranks, py::arg("points"),
@@ -684,8 +677,6 @@ as a dict keys={...}. A key the problem does not read is a ValueError.)")
           "keyword argument or in keys={...}).");
     m.def("weights", &weights, py::arg("nobj"), py::arg("divisions"), py::arg("inner") = py::none(),
           "Simplex-lattice weight vectors (as weightgen writes them).");
-    m.def("_is_file_error", &is_file_error, py::arg("message"),
-          "Whether a message of the toolkit is about a file (OSError) rather than a value (ValueError).");
     m.def("_indicators", &indicator_table,
           "The library's indicator table: (name, result file suffix, larger is better) per indicator.");
     m.def("_real_array", [](const py::object& a, const std::string& what, int ndim) { return as_real(a, what.c_str(), ndim); },

@@ -328,6 +328,27 @@ def test_run_errors_and_warnings():
         kiv.run("TARKU2", "DTLZ2", misspelled, [1], 1)
 
 
+# The package's namespace is its API: no standard module under its own name,
+# and every public name is one __all__ lists (or the summary dtype).
+def test_namespace_is_the_api():
+    for name in ("np", "os", "subprocess", "shutil", "tempfile", "warnings", "operator"):
+        assert not hasattr(kiv, name), name
+    public = {n for n in dir(kiv) if not n.startswith("_")}
+    assert public - set(kiv.__all__) == {"SUMMARY_DTYPE"}
+
+
+# run() takes the kind of optirun's error from its category, not its text: a
+# file optirun cannot create is an OSError whatever the message says, a value
+# it refuses a ValueError.
+def test_run_sorts_errors_by_category(tmp_path):
+    params = dict(tarku2_params(), feval=200)
+    (tmp_path / "file").write_text("")
+    with pytest.raises(OSError, match="Error"):
+        kiv.run("TARKU2", "DTLZ2", dict(params, wfile=str(tmp_path / "file" / "w.txt")), [1], 1)
+    with pytest.raises(ValueError, match="Error"):
+        kiv.run("TARKU2", "DTLZ2", dict(params, wfile=str(tmp_path / "file")), [1], 1)
+
+
 def test_nothing_is_printed_unless_asked(capfd):
     kiv.Problem("ZDT4", nobj=2, nvar=10)
     kiv.Problem("WFG3", nobj=3, nvar=24, npos=4)

@@ -14,18 +14,18 @@ ValueError (OSError for files); optirun's warnings in run() become
 OptirunWarning; nothing is printed unless set_verbose(True).
 """
 
-import operator
-import os
-import shutil
-import subprocess
-import tempfile
-import warnings
+# The standard modules under private names: the package's namespace is its API.
+import operator as _operator
+import os as _os
+import shutil as _shutil
+import subprocess as _subprocess
+import tempfile as _tempfile
+import warnings as _warnings
 
-import numpy as np
+import numpy as _np
 
 from ._core import (  # noqa: F401
     _indicators,
-    _is_file_error,
     _real_array,
     Problem,
     __version__,
@@ -51,7 +51,7 @@ __all__ = [
     "reference_front", "run", "set_verbose", "spacing", "weights", "write_matrix",
 ]
 
-_HERE = os.path.dirname(os.path.abspath(__file__))
+_HERE = _os.path.dirname(_os.path.abspath(__file__))
 
 
 class OptirunWarning(UserWarning):
@@ -61,10 +61,10 @@ class OptirunWarning(UserWarning):
 def _count(value, what, least):
     """A whole-number argument: an int or numpy integer (not a bool, which is
     an int to Python but a mistake as a count), at least `least`."""
-    if isinstance(value, (bool, np.bool_)):
+    if isinstance(value, (bool, _np.bool_)):
         raise ValueError("%s must be a whole number, not %r" % (what, value))
     try:
-        value = operator.index(value)
+        value = _operator.index(value)
     except TypeError:
         raise TypeError("%s must be a whole number, not %s" % (what, type(value).__name__)) from None
     if value < least:
@@ -74,8 +74,8 @@ def _count(value, what, least):
 
 def optirun_path():
     """The optirun program that run() uses: the one shipped beside this module."""
-    path = os.path.join(_HERE, "bin", "optirun")
-    if not os.access(path, os.X_OK):
+    path = _os.path.join(_HERE, "bin", "optirun")
+    if not _os.access(path, _os.X_OK):
         raise OSError("optirun is not installed beside the kiv module (expected %s)" % path)
     return path
 
@@ -114,7 +114,7 @@ def read_result(prefix, indicator):
     return values[:, 0].copy()
 
 
-SUMMARY_DTYPE = np.dtype([("run", np.int64), ("feval", np.int64), ("fitness", np.float64), ("time", np.float64)])
+SUMMARY_DTYPE = _np.dtype([("run", _np.int64), ("feval", _np.int64), ("fitness", _np.float64), ("time", _np.float64)])
 
 
 def read_summary(prefix):
@@ -141,7 +141,7 @@ def read_summary(prefix):
             except ValueError:
                 raise ValueError("%s, line %d: not a summary line (run feval fitness seconds): %r"
                                  % (path, number, line.rstrip("\n"))) from None
-    return np.array(rows, dtype=SUMMARY_DTYPE)
+    return _np.array(rows, dtype=SUMMARY_DTYPE)
 
 
 def _value_text(key, value):
@@ -151,6 +151,32 @@ def _value_text(key, value):
     if any(c in text for c in "#\n\r"):
         raise ValueError("invalid value %r for %s" % (text, key))
     return text
+
+
+def _run_optirun(argv, cwd):
+    """Runs optirun and returns (the completed process, the category of its
+    error: "file", "value", "memory", or "" when it named none). The category
+    comes through a pipe that the library's run_main writes to when
+    KIV_ERROR_FD names it."""
+    read_end, write_end = _os.pipe()
+    try:
+        env = dict(_os.environ, KIV_ERROR_FD=str(write_end))
+        done = _subprocess.run(argv, cwd=cwd, env=env, pass_fds=(write_end,), stdin=_subprocess.DEVNULL,
+                               stdout=_subprocess.PIPE, stderr=_subprocess.PIPE)
+        _os.close(write_end)
+        write_end = -1
+        # optirun has ended, so what it wrote is in the pipe; a child of its
+        # that still holds the write end must not make this wait.
+        _os.set_blocking(read_end, False)
+        try:
+            category = _os.read(read_end, 64).decode(errors="replace").strip()
+        except BlockingIOError:
+            category = ""
+        return done, category
+    finally:
+        for fd in (read_end, write_end):
+            if fd >= 0:
+                _os.close(fd)
 
 
 def run(algorithm, problem, params, seeds, runs, optirun=None):
@@ -180,28 +206,27 @@ def run(algorithm, problem, params, seeds, runs, optirun=None):
         if not isinstance(name, str) or not name or name.startswith("-") or any(c in name for c in "/\0\n"):
             raise ValueError("invalid %s name %r" % (what, name))
     exe = optirun or optirun_path()
-    work = tempfile.mkdtemp(prefix="kiv-run-")
+    work = _tempfile.mkdtemp(prefix="kiv-run-")
     try:
         lines = ["output = res", "seed = seeds.txt"]
         lines += ["%s = %s" % (k, _value_text(k, v)) for k, v in params.items()]
-        with open(os.path.join(work, "params.txt"), "w") as f:
+        with open(_os.path.join(work, "params.txt"), "w") as f:
             f.write("\n".join(lines) + "\n")
-        with open(os.path.join(work, "seeds.txt"), "w") as f:
+        with open(_os.path.join(work, "seeds.txt"), "w") as f:
             f.write("".join("%d\n" % s for s in seeds))
-        os.mkdir(os.path.join(work, "res"))
-        done = subprocess.run([exe, algorithm, "params.txt", problem, str(runs)], cwd=work,
-                              stdin=subprocess.DEVNULL, stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+        _os.mkdir(_os.path.join(work, "res"))
+        done, category = _run_optirun([exe, algorithm, "params.txt", problem, str(runs)], work)
         for line in done.stderr.decode(errors="replace").splitlines():
             if line.strip():
-                warnings.warn(line.strip(), OptirunWarning, stacklevel=2)
+                _warnings.warn(line.strip(), OptirunWarning, stacklevel=2)
         if done.returncode != 0:
             out = done.stdout.decode(errors="replace").strip().splitlines()
             message = out[-1] if out else "optirun failed with status %d" % done.returncode
-            raise (OSError if _is_file_error(message) else ValueError)(message)
-        names = [n for n in os.listdir(os.path.join(work, "res")) if n.endswith("_R01.pof")]
+            raise (OSError if category == "file" else ValueError)(message)
+        names = [n for n in _os.listdir(_os.path.join(work, "res")) if n.endswith("_R01.pof")]
         if len(names) != 1:
             raise ValueError("optirun wrote no run files")
-        prefix = os.path.join(work, "res", names[0][: -len("_R01.pof")])
+        prefix = _os.path.join(work, "res", names[0][: -len("_R01.pof")])
         return [read_run(prefix, r) for r in range(1, runs + 1)]
     finally:
-        shutil.rmtree(work, ignore_errors=True)
+        _shutil.rmtree(work, ignore_errors=True)
