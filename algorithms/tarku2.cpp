@@ -1,11 +1,6 @@
-// TARKU2's survival ranks by the R2 indicator over a weight set, as in
-// R. Hernández Gómez and C. A. Coello Coello, "MOMBI: a new metaheuristic for
-// many-objective optimization based on the R2 indicator", IEEE CEC 2013, and
-// moves its normalization reference point by the history, epsilon and
-// variance rules of R. Hernández Gómez and C. A. Coello Coello, "Improved
-// metaheuristic based on the R2 indicator for many-objective optimization"
-// (MOMBI-II), GECCO 2015, pp. 679-686. The R2 indicator itself: D. Brockhoff,
-// T. Wagner and H. Trautmann, "On the properties of the R2 indicator", GECCO 2012.
+// TARKU2: survival by R2 ranks over a fixed weight set, with the objectives
+// normalized between the run's ideal point and a reference point that moves
+// by the history, epsilon and variance rules of update_refpoint.
 #include <kiv/algorithms/tarku2.h>
 
 #include <cmath>
