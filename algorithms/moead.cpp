@@ -224,7 +224,7 @@ int KIV_MOEAD_generation(KIV_MOEAD* alg, KIV_Param* param, KIV_Population* pop, 
     const double* xmax = mop->xmax.data();
 
     for (int i = 0; i < N; ++i) {
-        if (check != 0 && KIV_Stop_end(param->stop.get()) != 0) return 1;
+        if (check != 0 && i > 0 && KIV_Stop_end(param->stop.get()) != 0) return 1;
         const int* Bi = alg->B.data() + static_cast<std::size_t>(i) * T;
         int n;
         if (alg->variant == KIV_MOEAD_SBX) {
@@ -277,15 +277,7 @@ int KIV_MOEAD_generation(KIV_MOEAD* alg, KIV_Param* param, KIV_Population* pop, 
     return 0;
 }
 
-void KIV_MOEAD_run(KIV_MOEAD* alg, KIV_Param* param, KIV_Population* pop, KIV_MOP* mop) {
-    KIV_MOEAD_start(alg, pop, mop);
-    KIV_Debug_printf(param->dbg.get(), "run MOEAD");
-    while (KIV_MOEAD_generation(alg, param, pop, mop, 1) == 0) {
-    }
-}
-
-void KIV_MOEAD_prun(KIV_MOEAD* alg, KIV_Param* param, KIV_Population* pop, KIV_MOP* mop) {
-    KIV_MOEAD_run(alg, param, pop, mop);
+void KIV_MOEAD_prun(KIV_MOEAD* /*alg*/, KIV_Param* param, KIV_Population* /*pop*/, KIV_MOP* /*mop*/) {
     // No ranking orders the subproblems: the parallel driver's lists stay empty.
     if (param->worst != nullptr) KIV_clear(param->worst.get());
     if (param->pairs != nullptr) KIV_clear(param->pairs.get());

@@ -47,7 +47,8 @@ struct KIV_MOEAD {
 
 void KIV_MOEAD_alloc(KIV_MOEAD* alg, KIV_Param* param, KIV_Population* pop, KIV_MOP* mop);
 void KIV_MOEAD_load_param(KIV_MOEAD* alg, KIV_Param* param, int nvar);
-void KIV_MOEAD_run(KIV_MOEAD* alg, KIV_Param* param, KIV_Population* pop, KIV_MOP* mop);
+// After a run (KIV_MOEA_prun): no ranking orders the subproblems, so the
+// parallel driver's lists are emptied.
 void KIV_MOEAD_prun(KIV_MOEAD* alg, KIV_Param* param, KIV_Population* pop, KIV_MOP* mop);
 void KIV_MOEAD_free(KIV_MOEAD* alg);
 
@@ -59,7 +60,8 @@ double KIV_MOEAD_value(const KIV_MOEAD* alg, int i, const double* f, int nobj);
 // Start of a run: the ideal point from the initial population.
 void KIV_MOEAD_start(KIV_MOEAD* alg, const KIV_Population* pop, const KIV_MOP* mop);
 // One pass over the subproblems in index order. With check set the stop
-// tracker is asked before every subproblem; returns 1 once it says stop.
+// tracker is asked before every subproblem but the first (the run loop asks
+// before each pass); returns 1 once it says stop.
 int KIV_MOEAD_generation(KIV_MOEAD* alg, KIV_Param* param, KIV_Population* pop, KIV_MOP* mop, int check);
 // Offers the child in row `child` to the subproblems in pool[0..n): in
 // random order with at most `limit` replacements when rand is given, else

@@ -192,14 +192,7 @@ void KIV_NSGA2_generation(KIV_NSGA2* alg, KIV_Param* param, KIV_Population* pop,
     KIV_Plot_run(param->plot.get(), F, static_cast<int>(mop->feval / mu), 0);
 }
 
-void KIV_NSGA2_run(KIV_NSGA2* alg, KIV_Param* param, KIV_Population* pop, KIV_MOP* mop) {
-    KIV_NSGA2_start(alg, pop, mop);
-    KIV_Debug_printf(param->dbg.get(), "run NSGA2");
-    while (KIV_Stop_end(param->stop.get()) == 0) KIV_NSGA2_generation(alg, param, pop, mop);
-}
-
-void KIV_NSGA2_prun(KIV_NSGA2* alg, KIV_Param* param, KIV_Population* pop, KIV_MOP* mop) {
-    KIV_NSGA2_run(alg, param, pop, mop);
+void KIV_NSGA2_prun(KIV_NSGA2* alg, KIV_Param* param, KIV_Population* pop, KIV_MOP* /*mop*/) {
     // The survivors from best to worst: by front, then by crowding distance.
     const int mu = pop->mu;
     for (int r = 0; r < mu; ++r) {

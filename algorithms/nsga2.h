@@ -56,7 +56,8 @@ struct KIV_NSGA2 {
 extern const char* const KIV_NSGA2_keys[];
 
 void KIV_NSGA2_alloc(KIV_NSGA2* alg, KIV_Param* param, KIV_Population* pop, KIV_MOP* mop);
-void KIV_NSGA2_run(KIV_NSGA2* alg, KIV_Param* param, KIV_Population* pop, KIV_MOP* mop);
+// After a run (KIV_MOEA_prun): the parallel driver's lists from the survivors
+// ordered by front, then by crowding distance.
 void KIV_NSGA2_prun(KIV_NSGA2* alg, KIV_Param* param, KIV_Population* pop, KIV_MOP* mop);
 void KIV_NSGA2_free(KIV_NSGA2* alg);
 

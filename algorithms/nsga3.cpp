@@ -355,14 +355,7 @@ void KIV_NSGA3_generation(KIV_NSGA3* alg, KIV_Param* param, KIV_Population* pop,
     KIV_Plot_run(param->plot.get(), F, static_cast<int>(mop->feval / mu), 0);
 }
 
-void KIV_NSGA3_run(KIV_NSGA3* alg, KIV_Param* param, KIV_Population* pop, KIV_MOP* mop) {
-    KIV_NSGA3_start(alg, pop, mop);
-    KIV_Debug_printf(param->dbg.get(), "run NSGA3");
-    while (KIV_Stop_end(param->stop.get()) == 0) KIV_NSGA3_generation(alg, param, pop, mop);
-}
-
-void KIV_NSGA3_prun(KIV_NSGA3* alg, KIV_Param* param, KIV_Population* pop, KIV_MOP* mop) {
-    KIV_NSGA3_run(alg, param, pop, mop);
+void KIV_NSGA3_prun(KIV_NSGA3* alg, KIV_Param* param, KIV_Population* pop, KIV_MOP* /*mop*/) {
     // The survivors from best to worst: by front, then by row.
     const int mu = pop->mu;
     int* order = alg->bucket.data();

@@ -53,7 +53,8 @@ struct KIV_NSGA3 {
 extern const char* const KIV_NSGA3_keys[];
 
 void KIV_NSGA3_alloc(KIV_NSGA3* alg, KIV_Param* param, KIV_Population* pop, KIV_MOP* mop);
-void KIV_NSGA3_run(KIV_NSGA3* alg, KIV_Param* param, KIV_Population* pop, KIV_MOP* mop);
+// After a run (KIV_MOEA_prun): the parallel driver's lists from the survivors
+// ordered by front, then by row.
 void KIV_NSGA3_prun(KIV_NSGA3* alg, KIV_Param* param, KIV_Population* pop, KIV_MOP* mop);
 void KIV_NSGA3_free(KIV_NSGA3* alg);
 

@@ -221,13 +221,7 @@ void KIV_SMSEMOA_generation(KIV_SMSEMOA* alg, KIV_Param* param, KIV_Population* 
     if (mop->feval % mu == 0) KIV_Plot_run(param->plot.get(), F, static_cast<int>(mop->feval / mu), 0);
 }
 
-void KIV_SMSEMOA_run(KIV_SMSEMOA* alg, KIV_Param* param, KIV_Population* pop, KIV_MOP* mop) {
-    KIV_Debug_printf(param->dbg.get(), "run SMSEMOA");
-    while (KIV_Stop_end(param->stop.get()) == 0) KIV_SMSEMOA_generation(alg, param, pop, mop);
-}
-
-void KIV_SMSEMOA_prun(KIV_SMSEMOA* alg, KIV_Param* param, KIV_Population* pop, KIV_MOP* mop) {
-    KIV_SMSEMOA_run(alg, param, pop, mop);
+void KIV_SMSEMOA_prun(KIV_SMSEMOA* /*alg*/, KIV_Param* param, KIV_Population* /*pop*/, KIV_MOP* /*mop*/) {
     // No ranking of the survivors is kept: the parallel driver's lists stay empty.
     if (param->worst != nullptr) KIV_clear(param->worst.get());
     if (param->pairs != nullptr) KIV_clear(param->pairs.get());

@@ -38,7 +38,8 @@ struct KIV_SMSEMOA {
 
 void KIV_SMSEMOA_alloc(KIV_SMSEMOA* alg, KIV_Param* param, KIV_Population* pop, KIV_MOP* mop);
 void KIV_SMSEMOA_load_param(KIV_SMSEMOA* alg, KIV_Param* param, int nvar);
-void KIV_SMSEMOA_run(KIV_SMSEMOA* alg, KIV_Param* param, KIV_Population* pop, KIV_MOP* mop);
+// After a run (KIV_MOEA_prun): no ranking of the survivors is kept, so the
+// parallel driver's lists are emptied.
 void KIV_SMSEMOA_prun(KIV_SMSEMOA* alg, KIV_Param* param, KIV_Population* pop, KIV_MOP* mop);
 void KIV_SMSEMOA_free(KIV_SMSEMOA* alg);
 

@@ -30,10 +30,6 @@ const char* const KIV_TARKU2_keys[] = {"psize", "pc",      "pm",      "nc",    "
 
 namespace {
 
-// Generation counter of update_refpoint: shared by every record and never
-// reset, so a later run starts its history test in its first generation.
-int gen = 0;
-
 double largest(const double* v, int n) {
     double m = -KIV_MAXD;
     for (int j = 0; j < n; ++j)
@@ -118,8 +114,6 @@ int rank_within(KIV_TARKU2* alg, int n, int K) {
 
 }  // namespace
 
-int KIV_TARKU2_gen() { return gen; }
-
 int KIV_TARKU2_rank(KIV_TARKU2* alg, int n, int mu) {
     bool nan = false;
     for (int i = 0; i < n; ++i) {
@@ -154,6 +148,7 @@ void KIV_TARKU2_load_param(KIV_TARKU2* alg, KIV_Param* param, int nvar) {
 
 void KIV_TARKU2_alloc(KIV_TARKU2* alg, KIV_Param* param, KIV_Population* pop, KIV_MOP* mop) {
     alg->wfile.clear();
+    alg->gen = 0;
     KIV_TARKU2_load_param(alg, param, mop->nvar);
     const int mu = param->mu;
     if (mu % 2 != 0) kiv::fatal("Error, population size must be even.");
@@ -212,7 +207,7 @@ void KIV_TARKU2_alloc(KIV_TARKU2* alg, KIV_Param* param, KIV_Population* pop, KI
 
 void update_refpoint(KIV_TARKU2* alg, KIV_Param* /*param*/, const double* F, int mu, int nobj) {
     const int H = alg->max_hist;
-    const int g = gen;
+    const int g = alg->gen;
     double* fmin = alg->fmin.data();
     double* fmax = alg->fmax.data();
     double* zmin = alg->zmin.data();
@@ -275,7 +270,7 @@ void update_refpoint(KIV_TARKU2* alg, KIV_Param* /*param*/, const double* F, int
             if (hold[j] > 0) hold[j] -= 1;
         }
     }
-    gen = g + 1;
+    alg->gen = g + 1;
 }
 
 void KIV_TARKU2_start(KIV_TARKU2* alg, const KIV_Population* pop, const KIV_MOP* mop) {
@@ -326,14 +321,7 @@ void KIV_TARKU2_generation(KIV_TARKU2* alg, KIV_Param* param, KIV_Population* po
     KIV_Plot_run(param->plot.get(), F, static_cast<int>(mop->feval / mu), 0);
 }
 
-void KIV_TARKU2_run(KIV_TARKU2* alg, KIV_Param* param, KIV_Population* pop, KIV_MOP* mop) {
-    KIV_TARKU2_start(alg, pop, mop);
-    KIV_Debug_printf(param->dbg.get(), "run TARKU2");
-    while (KIV_Stop_end(param->stop.get()) == 0) KIV_TARKU2_generation(alg, param, pop, mop);
-}
-
-void KIV_TARKU2_prun(KIV_TARKU2* alg, KIV_Param* param, KIV_Population* pop, KIV_MOP* mop) {
-    KIV_TARKU2_run(alg, param, pop, mop);
+void KIV_TARKU2_prun(KIV_TARKU2* alg, KIV_Param* param, KIV_Population* pop, KIV_MOP* /*mop*/) {
     const int mu = pop->mu;
     sort_by_rank(alg, mu);
     // The lists belong to a parallel driver; without them there is nothing to fill.

@@ -40,6 +40,10 @@ struct KIV_TARKU2 {
     std::vector<double> util;           // one utility per row
     std::vector<int> top;               // the leading rows of one weight's order
     int max_hist = 0;
+    // Calls of update_refpoint since alloc. Not reset by a run's start: the
+    // runs of one experiment continue it, so a later run tests its history in
+    // its first generation.
+    int gen = 0;
     double epsilon = 0;
     double alpha = 0;
     std::string wfile;
@@ -50,11 +54,12 @@ extern const char* const KIV_TARKU2_keys[];
 
 void KIV_TARKU2_alloc(KIV_TARKU2* alg, KIV_Param* param, KIV_Population* pop, KIV_MOP* mop);
 void KIV_TARKU2_load_param(KIV_TARKU2* alg, KIV_Param* param, int nvar);
-void KIV_TARKU2_run(KIV_TARKU2* alg, KIV_Param* param, KIV_Population* pop, KIV_MOP* mop);
+// After a run (KIV_MOEA_prun): the parallel driver's worst and pairs lists
+// from the survivors' R2 ranks.
 void KIV_TARKU2_prun(KIV_TARKU2* alg, KIV_Param* param, KIV_Population* pop, KIV_MOP* mop);
 void KIV_TARKU2_free(KIV_TARKU2* alg);
 
-// One generation of a run that has been set up by KIV_TARKU2_run (exposed so
+// One generation of a run that has been set up by KIV_TARKU2_start (exposed so
 // that the cost and the allocations of a single generation can be measured).
 void KIV_TARKU2_generation(KIV_TARKU2* alg, KIV_Param* param, KIV_Population* pop, KIV_MOP* mop);
 // Start of a run: ideal point, reference point and history column 0 from the parents.
@@ -67,7 +72,5 @@ void KIV_TARKU2_start(KIV_TARKU2* alg, const KIV_Population* pop, const KIV_MOP*
 int KIV_TARKU2_rank(KIV_TARKU2* alg, int n, int mu);
 
 // Moves zmin and zref from the objective matrix F (2 mu rows); advances the
-// module-wide generation counter, which no run resets.
+// record's generation counter `gen`.
 void update_refpoint(KIV_TARKU2* alg, KIV_Param* param, const double* F, int mu, int nobj);
-// The module-wide generation counter of update_refpoint.
-int KIV_TARKU2_gen();

@@ -3,6 +3,7 @@
 #include <kiv/benchmark/benchmark.h>
 
 #include <cstring>
+#include <memory>
 #include <limits>
 #include <new>
 #include <string>
@@ -99,11 +100,10 @@ constexpr int kKnapsackDefaultSeed = 1;
 
 bool starts_with(const std::string& s, const char* prefix) { return s.rfind(prefix, 0) == 0; }
 
-// A refused configuration leaves the record empty, as it was handed in; the
-// knapsack instance is released only when this configuration made it.
-[[noreturn]] void refuse(KIV_MOP* mop, const std::string& message, bool made_knapsack = false,
+// A refused configuration leaves the record empty, as it was handed in (its
+// data slot, such as a knapsack instance made here, released with it).
+[[noreturn]] void refuse(KIV_MOP* mop, const std::string& message,
                          kiv::ErrorCategory category = kiv::ErrorCategory::value) {
-    if (made_knapsack) freeKnapsack();
     *mop = KIV_MOP{};
     kiv::fatal(category, message);
 }
@@ -217,20 +217,22 @@ void KIV_Benchmark_alloc(KIV_MOP* mop, KIV_Param* param, const char* name) {
             get_int(&seed, "knapsack_seed");
             KIV_Rand_alloc(&rand, dbg, static_cast<std::uint64_t>(seed));
         }
+        auto instance = std::make_shared<KIV_Knapsack>();
+        mop->data = instance;
         int status = 1;
         try {
-            status = mallocKnapsack(&rand, nvar, nobj, has_weights ? weights.c_str() : nullptr,
+            status = mallocKnapsack(instance.get(), &rand, nvar, nobj, has_weights ? weights.c_str() : nullptr,
                                     has_profits ? profits.c_str() : nullptr);
         } catch (const kiv::FatalError& e) {
             KIV_Rand_free(&rand);
-            refuse(mop, e.what(), true, e.category());  // the file reader's message
+            refuse(mop, e.what(), e.category());  // the file reader's message
         }
         KIV_Rand_free(&rand);
-        if (status != 0) refuse(mop, "", true);
-        if (knapsack_data::_dimension != nobj) {
+        if (status != 0) refuse(mop, "");
+        if (instance->dimension != nobj) {
             KIV_Debug_printf(dbg, "Benchmark: warning, the knapsack files hold %d knapsacks, not %d; using %d objectives.",
-                             knapsack_data::_dimension, nobj, knapsack_data::_dimension);
-            nobj = knapsack_data::_dimension;
+                             instance->dimension, nobj, instance->dimension);
+            nobj = instance->dimension;
         }
         mop->ytmp.assign(static_cast<std::size_t>(nvar), 0.0);  // the rounded string
     }
@@ -277,7 +279,6 @@ const char* const* KIV_Benchmark_keys(const char* name) {
 }
 
 void KIV_Benchmark_free(KIV_MOP* mop) {
-    if (starts_with(mop->name, "KNAPSACK")) freeKnapsack();
     *mop = KIV_MOP{};
 }
 
@@ -290,8 +291,10 @@ void KIV_Benchmark_free(KIV_MOP* mop) {
 void knapsack_mop(KIV_MOP* mop, double* f, const double* x) {
     double* bits = mop->ytmp.data();
     for (int j = 0; j < mop->nvar; ++j) bits[j] = x[j] >= 0.5 ? 1.0 : 0.0;
-    knapsack(f, bits);
+    knapsack(static_cast<const KIV_Knapsack*>(mop->data.get()), f, bits);
     mop->feval++;
 }
 
-void knapsack_mopRange(KIV_MOP* mop) { knapsackRange(mop->xmin.data(), mop->xmax.data()); }
+void knapsack_mopRange(KIV_MOP* mop) {
+    knapsackRange(static_cast<const KIV_Knapsack*>(mop->data.get()), mop->xmin.data(), mop->xmax.data());
+}

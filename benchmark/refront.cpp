@@ -593,13 +593,6 @@ int KIV_Refront_make_counted(std::vector<double>* out, const char* problem, int 
         kiv::fatalf("Error, npoints must be between 1 and %d (got %d).\n", KIV_REFRONT_MAX_POINTS, npoints);
     if (nobj < 0) kiv::fatalf("Error, invalid nobj %d.\n", nobj);
 
-    // The knapsack row would draw a random instance into the registry's
-    // global state before being refused: refused first.
-    std::string upper(problem);
-    KIV_to_upper(&upper);
-    if (upper.rfind("KNAPSACK", 0) == 0)
-        kiv::fatal("Error, the Pareto front of the knapsack instance is not known in closed form.");
-
     Session s;
     // The registry's keys: the caller's nvar, nvar_wfg and npos (0 when
     // absent), nobj from the argument; its log lines are dropped.

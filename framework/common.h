@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -23,6 +24,9 @@ struct KIV_MOP {
     int coding = 1;               // 1 real, 0 binary
     int nbits = 0;
     std::int64_t feval = 0;
+    // The problem's own data (the KNAPSACK instance, a user problem's state),
+    // released with the record. Copies of the record share it.
+    std::shared_ptr<void> data;
     // Problem data (WFG; DTLZ5/DTLZ6 use t for their angles).
     std::vector<double> t;
     std::vector<double> xs;

@@ -2,6 +2,9 @@
 
 #include <string>
 
+#include <kiv/framework/param.h>
+#include <kiv/framework/stop.h>
+#include <kiv/lib/debug.h>
 #include <kiv/lib/error.h>
 #include <kiv/lib/text.h>
 
@@ -9,9 +12,11 @@ namespace {
 
 struct Entry {
     const char* name;
+    const char* title;        // the name the log gives its runs
     KIV_MOEA_Op alloc;
     KIV_MOEA_Free free;
-    KIV_MOEA_Op run;
+    KIV_MOEA_Op start;
+    KIV_MOEA_Step generation;
     KIV_MOEA_Op prun;
     void* (*record)(KIV_MOEA*);
     const char* const* keys;  // the algorithm's KIV_<NAME>_keys
@@ -29,37 +34,118 @@ void release(void* data) {
     F(static_cast<T*>(data));
 }
 
+template <typename T, void (*F)(T*, KIV_Param*, KIV_Population*, KIV_MOP*)>
+int step(void* data, KIV_Param* param, KIV_Population* pop, KIV_MOP* mop) {
+    F(static_cast<T*>(data), param, pop, mop);
+    return 0;
+}
+
+// MOEAD asks the tracker before each subproblem after the first, so a run
+// may end inside a generation; the loop asks before the first.
+int moead_step(void* data, KIV_Param* param, KIV_Population* pop, KIV_MOP* mop) {
+    return KIV_MOEAD_generation(static_cast<KIV_MOEAD*>(data), param, pop, mop, 1);
+}
+
+// Start operations that take the records as they are declared.
+void tarku2_start(void* data, KIV_Param*, KIV_Population* pop, KIV_MOP* mop) {
+    KIV_TARKU2_start(static_cast<KIV_TARKU2*>(data), pop, mop);
+}
+void nsga2_start(void* data, KIV_Param*, KIV_Population* pop, KIV_MOP* mop) {
+    KIV_NSGA2_start(static_cast<KIV_NSGA2*>(data), pop, mop);
+}
+void nsga3_start(void* data, KIV_Param*, KIV_Population* pop, KIV_MOP* mop) {
+    KIV_NSGA3_start(static_cast<KIV_NSGA3*>(data), pop, mop);
+}
+void moead_start(void* data, KIV_Param*, KIV_Population* pop, KIV_MOP* mop) {
+    KIV_MOEAD_start(static_cast<KIV_MOEAD*>(data), pop, mop);
+}
+
 // The address of the algorithm's record inside the dispatcher.
 template <auto Member>
 void* record(KIV_MOEA* moea) {
     return &(moea->*Member);
 }
 
+constexpr Entry kMoead = {
+    .name = "MOEAD",
+    .title = "MOEAD",
+    .alloc = op<KIV_MOEAD, KIV_MOEAD_alloc>,
+    .free = release<KIV_MOEAD, KIV_MOEAD_free>,
+    .start = moead_start,
+    .generation = moead_step,
+    .prun = op<KIV_MOEAD, KIV_MOEAD_prun>,
+    .record = record<&KIV_MOEA::moead>,
+    .keys = KIV_MOEAD_keys,
+    .fitness = false,
+};
+
+constexpr Entry moead_as(const char* name) {
+    Entry e = kMoead;
+    e.name = name;
+    return e;
+}
+
 // The names end with an empty entry.
 constexpr Entry kTable[] = {
-    {"TARKU2", op<KIV_TARKU2, KIV_TARKU2_alloc>, release<KIV_TARKU2, KIV_TARKU2_free>,
-     op<KIV_TARKU2, KIV_TARKU2_run>, op<KIV_TARKU2, KIV_TARKU2_prun>, record<&KIV_MOEA::tarku2>, KIV_TARKU2_keys,
-     false},
-    {"NSGA2", op<KIV_NSGA2, KIV_NSGA2_alloc>, release<KIV_NSGA2, KIV_NSGA2_free>, op<KIV_NSGA2, KIV_NSGA2_run>,
-     op<KIV_NSGA2, KIV_NSGA2_prun>, record<&KIV_MOEA::nsga2>, KIV_NSGA2_keys, false},
-    {"NSGA3", op<KIV_NSGA3, KIV_NSGA3_alloc>, release<KIV_NSGA3, KIV_NSGA3_free>, op<KIV_NSGA3, KIV_NSGA3_run>,
-     op<KIV_NSGA3, KIV_NSGA3_prun>, record<&KIV_MOEA::nsga3>, KIV_NSGA3_keys, false},
+    {
+        .name = "TARKU2",
+        .title = "TARKU2",
+        .alloc = op<KIV_TARKU2, KIV_TARKU2_alloc>,
+        .free = release<KIV_TARKU2, KIV_TARKU2_free>,
+        .start = tarku2_start,
+        .generation = step<KIV_TARKU2, KIV_TARKU2_generation>,
+        .prun = op<KIV_TARKU2, KIV_TARKU2_prun>,
+        .record = record<&KIV_MOEA::tarku2>,
+        .keys = KIV_TARKU2_keys,
+        .fitness = false,
+    },
+    {
+        .name = "NSGA2",
+        .title = "NSGA2",
+        .alloc = op<KIV_NSGA2, KIV_NSGA2_alloc>,
+        .free = release<KIV_NSGA2, KIV_NSGA2_free>,
+        .start = nsga2_start,
+        .generation = step<KIV_NSGA2, KIV_NSGA2_generation>,
+        .prun = op<KIV_NSGA2, KIV_NSGA2_prun>,
+        .record = record<&KIV_MOEA::nsga2>,
+        .keys = KIV_NSGA2_keys,
+        .fitness = false,
+    },
+    {
+        .name = "NSGA3",
+        .title = "NSGA3",
+        .alloc = op<KIV_NSGA3, KIV_NSGA3_alloc>,
+        .free = release<KIV_NSGA3, KIV_NSGA3_free>,
+        .start = nsga3_start,
+        .generation = step<KIV_NSGA3, KIV_NSGA3_generation>,
+        .prun = op<KIV_NSGA3, KIV_NSGA3_prun>,
+        .record = record<&KIV_MOEA::nsga3>,
+        .keys = KIV_NSGA3_keys,
+        .fitness = false,
+    },
+    kMoead,
     // MOEA_D is the name runorder plans for MOEAD.
-    {"MOEAD", op<KIV_MOEAD, KIV_MOEAD_alloc>, release<KIV_MOEAD, KIV_MOEAD_free>, op<KIV_MOEAD, KIV_MOEAD_run>,
-     op<KIV_MOEAD, KIV_MOEAD_prun>, record<&KIV_MOEA::moead>, KIV_MOEAD_keys, false},
-    {"MOEA_D", op<KIV_MOEAD, KIV_MOEAD_alloc>, release<KIV_MOEAD, KIV_MOEAD_free>, op<KIV_MOEAD, KIV_MOEAD_run>,
-     op<KIV_MOEAD, KIV_MOEAD_prun>, record<&KIV_MOEA::moead>, KIV_MOEAD_keys, false},
-    {"SMSEMOA", op<KIV_SMSEMOA, KIV_SMSEMOA_alloc>, release<KIV_SMSEMOA, KIV_SMSEMOA_free>,
-     op<KIV_SMSEMOA, KIV_SMSEMOA_run>, op<KIV_SMSEMOA, KIV_SMSEMOA_prun>, record<&KIV_MOEA::smsemoa>, KIV_SMSEMOA_keys,
-     false},
-    {"", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, false},
+    moead_as("MOEA_D"),
+    {
+        .name = "SMSEMOA",
+        .title = "SMSEMOA",
+        .alloc = op<KIV_SMSEMOA, KIV_SMSEMOA_alloc>,
+        .free = release<KIV_SMSEMOA, KIV_SMSEMOA_free>,
+        .start = nullptr,
+        .generation = step<KIV_SMSEMOA, KIV_SMSEMOA_generation>,
+        .prun = op<KIV_SMSEMOA, KIV_SMSEMOA_prun>,
+        .record = record<&KIV_MOEA::smsemoa>,
+        .keys = KIV_SMSEMOA_keys,
+        .fitness = false,
+    },
+    {},
 };
 
 const Entry* find(const char* name) {
     std::string upper(name == nullptr ? "" : name);
     KIV_to_upper(&upper);
     for (const Entry& e : kTable) {
-        if (e.name[0] == '\0') break;
+        if (e.name == nullptr) break;
         if (upper == e.name) return &e;
     }
     return nullptr;
@@ -86,17 +172,23 @@ void KIV_MOEA_alloc(KIV_MOEA* moea, KIV_Param* param, KIV_Population* pop, KIV_M
     }
     moea->alloc = entry->alloc;
     moea->free = entry->free;
-    moea->run = entry->run;
+    moea->start = entry->start;
+    moea->generation = entry->generation;
     moea->prun = entry->prun;
+    moea->name = entry->title;
     moea->data = entry->record(moea);
     moea->alloc(moea->data, param, pop, mop);
 }
 
 void KIV_MOEA_run(KIV_MOEA* moea, KIV_Param* param, KIV_Population* pop, KIV_MOP* mop) {
-    moea->run(moea->data, param, pop, mop);
+    if (moea->start != nullptr) moea->start(moea->data, param, pop, mop);
+    KIV_Debug_printf(param->dbg.get(), "run %s", moea->name);
+    while (KIV_Stop_end(param->stop.get()) == 0)
+        if (moea->generation(moea->data, param, pop, mop) != 0) break;
 }
 
 void KIV_MOEA_prun(KIV_MOEA* moea, KIV_Param* param, KIV_Population* pop, KIV_MOP* mop) {
+    KIV_MOEA_run(moea, param, pop, mop);
     moea->prun(moea->data, param, pop, mop);
 }
 

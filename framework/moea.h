@@ -1,4 +1,5 @@
-// Choice of the algorithm by name: four operations and the algorithm's record.
+// Choice of the algorithm by name, the algorithm's record, and the one run
+// loop that every algorithm shares.
 #pragma once
 
 #include <kiv/algorithms/moead.h>
@@ -12,13 +13,17 @@ struct KIV_Population;
 struct KIV_MOP;
 
 using KIV_MOEA_Op = void (*)(void* data, KIV_Param* param, KIV_Population* pop, KIV_MOP* mop);
+// One generation; nonzero when the stop tracker, asked inside it, ended the run.
+using KIV_MOEA_Step = int (*)(void* data, KIV_Param* param, KIV_Population* pop, KIV_MOP* mop);
 using KIV_MOEA_Free = void (*)(void* data);
 
 struct KIV_MOEA {
     KIV_MOEA_Op alloc = nullptr;
     KIV_MOEA_Free free = nullptr;
-    KIV_MOEA_Op run = nullptr;
-    KIV_MOEA_Op prun = nullptr;
+    KIV_MOEA_Op start = nullptr;       // sets up a run on the initial population; may be null
+    KIV_MOEA_Step generation = nullptr;
+    KIV_MOEA_Op prun = nullptr;        // after a run: the parallel driver's lists
+    const char* name = nullptr;        // the algorithm, as the log names its runs
     KIV_TARKU2 tarku2;
     KIV_MOEAD moead;
     KIV_SMSEMOA smsemoa;
@@ -35,6 +40,11 @@ const char* const* KIV_MOEA_keys(const char* name);
 bool KIV_MOEA_computes_fitness(const char* name);
 
 void KIV_MOEA_alloc(KIV_MOEA* moea, KIV_Param* param, KIV_Population* pop, KIV_MOP* mop, const char* name);
+// One run on an initialized population: the algorithm's start, "run NAME" in
+// the log, then generations until the stop tracker says stop. What the record
+// keeps from one run to the next is the algorithm's.
 void KIV_MOEA_run(KIV_MOEA* moea, KIV_Param* param, KIV_Population* pop, KIV_MOP* mop);
+// The parallel driver's run: KIV_MOEA_run, then the algorithm fills the
+// driver's worst and pairs lists from its final ranking.
 void KIV_MOEA_prun(KIV_MOEA* moea, KIV_Param* param, KIV_Population* pop, KIV_MOP* mop);
 void KIV_MOEA_free(KIV_MOEA* moea);

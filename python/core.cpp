@@ -441,22 +441,6 @@ std::vector<std::pair<std::string, std::string>> call_keys(const py::object& key
     return out;
 }
 
-// The library keeps the knapsack instance in global state: a second KNAPSACK
-// problem would replace the first one's items under it (and freeing either
-// frees both, leaving the other to read freed memory), so one lives at a time.
-std::mutex g_knapsack_mutex;
-bool g_knapsack_live = false;
-
-bool is_knapsack(std::string name) {
-    for (char& c : name) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    return name.rfind("KNAPSACK", 0) == 0;
-}
-
-void release_knapsack() {
-    std::lock_guard<std::mutex> lock(g_knapsack_mutex);
-    g_knapsack_live = false;
-}
-
 // A registry problem configured as optirun configures it, evaluated in rows.
 class Problem {
 public:
@@ -475,27 +459,14 @@ public:
         set("nvar_wfg", std::to_string(nvar));
         set("npos", std::to_string(npos));
         for (const auto& [k, v] : keys) set(k, v);
-        if (is_knapsack(name)) {
-            std::lock_guard<std::mutex> lock(g_knapsack_mutex);
-            if (g_knapsack_live)
-                throw py::value_error("only one KNAPSACK problem can exist at a time (the library keeps its instance "
-                                      "in shared state): delete the other one first");
-            g_knapsack_live = knapsack_ = true;
-        }
-        try {
-            guarded([&] {
-                KIV_Benchmark_alloc(&mop_, &param_, name.c_str());
-                return 0;
-            });
-        } catch (...) {
-            if (knapsack_) release_knapsack();
-            throw;
-        }
+        guarded([&] {
+            KIV_Benchmark_alloc(&mop_, &param_, name.c_str());
+            return 0;
+        });
         allocated_ = true;
     }
     ~Problem() {
         if (allocated_) KIV_Benchmark_free(&mop_);
-        if (knapsack_) release_knapsack();
         if (param_.parser != nullptr) KIV_Parser_free(param_.parser.get());
     }
     Problem(const Problem&) = delete;
@@ -535,7 +506,6 @@ private:
     KIV_Param param_;
     KIV_MOP mop_;
     bool allocated_ = false;
-    bool knapsack_ = false;
     std::mutex mutex_;
 };
 

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include <kiv/framework/common.h>
+#include <kiv/framework/moea.h>
 #include <kiv/framework/param.h>
 #include <kiv/framework/stop.h>
 #include <kiv/lib/debug.h>
@@ -324,11 +325,12 @@ TEST(MoeadRun, IdealPointIsTheBestSeenAndTheRunStopsOnTheBudget) {
         Fixture fx(keys, &mop);
         KIV_Stop_set_feval(fx.param.stop.get(), 500);  // not a multiple of 91
         KIV_Population pop;
-        KIV_MOEAD alg;
-        KIV_MOEAD_alloc(&alg, &fx.param, &pop, &mop);
+        KIV_MOEA moea;
+        KIV_MOEA_alloc(&moea, &fx.param, &pop, &mop, "MOEAD");
+        KIV_MOEAD& alg = moea.moead;
         KIV_Stop_start(fx.param.stop.get());
         init_population(&fx.param, &pop, &mop);
-        KIV_MOEAD_run(&alg, &fx.param, &pop, &mop);
+        KIV_MOEA_run(&moea, &fx.param, &pop, &mop);
         EXPECT_EQ(mop.feval, 500);
         for (int j = 0; j < 3; ++j) {
             double best = 1e300;
@@ -395,11 +397,12 @@ TEST(MoeadRun, ConvergesOnDtlz2) {
         Fixture fx(c.keys, &mop);
         KIV_Stop_set_feval(fx.param.stop.get(), 30000);
         KIV_Population pop;
-        KIV_MOEAD alg;
-        KIV_MOEAD_alloc(&alg, &fx.param, &pop, &mop);
+        KIV_MOEA moea;
+        KIV_MOEA_alloc(&moea, &fx.param, &pop, &mop, "MOEAD");
+        KIV_MOEAD& alg = moea.moead;
         KIV_Stop_start(fx.param.stop.get());
         init_population(&fx.param, &pop, &mop);
-        KIV_MOEAD_run(&alg, &fx.param, &pop, &mop);
+        KIV_MOEA_run(&moea, &fx.param, &pop, &mop);
         double worst = 0;
         for (int r = 0; r < 91; ++r) {
             const double* f = pop.obj.data() + 3 * r;

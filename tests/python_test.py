@@ -158,18 +158,19 @@ def test_keys_as_keyword_arguments(tmp_path):
     assert np.array_equal(front, kiv.reference_front("WFG4", 3, 40, npos=4, keys={"nvar_wfg": 24}))
 
 
-# The library keeps the knapsack instance in global state: a second live
-# KNAPSACK problem would change the first one's values (and freeing it would
-# leave the first reading freed memory), so it is refused.
-def test_one_knapsack_problem_at_a_time():
+# Each KNAPSACK problem holds its own instance: two live side by side, and
+# deleting one leaves the other's values as they were.
+def test_knapsack_problems_live_side_by_side():
+    X = (np.random.default_rng(4).random((10, 250)) < 0.4).astype(float)
+    alone3 = kiv.Problem("KNAPSACK", knapsack_seed=3).evaluate(X)
+    alone4 = kiv.Problem("KNAPSACK", knapsack_seed=4).evaluate(X)
+    assert not np.array_equal(alone3, alone4)
     p = kiv.Problem("KNAPSACK", knapsack_seed=3)
-    X = (np.random.default_rng(4).random((10, p.nvar)) < 0.4).astype(float)
-    F = p.evaluate(X)
-    with pytest.raises(ValueError, match="only one KNAPSACK problem can exist at a time"):
-        kiv.Problem("knapsack", knapsack_seed=4)
-    assert np.array_equal(F, p.evaluate(X))
+    q = kiv.Problem("knapsack", knapsack_seed=4)
+    assert np.array_equal(p.evaluate(X), alone3)
+    assert np.array_equal(q.evaluate(X), alone4)
     del p
-    assert not np.array_equal(F, kiv.Problem("KNAPSACK", knapsack_seed=4).evaluate(X))
+    assert np.array_equal(q.evaluate(X), alone4)
 
 
 def test_weights_and_reference_fronts_equal_the_programs(tmp_path):

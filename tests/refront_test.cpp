@@ -345,7 +345,8 @@ TEST(Refront, KeysAndRefusals) {
              Refusal{"WFG3", 3, 10, "Error, the Pareto front of WFG3 with 3 objectives is not known in closed form.\n"},
              Refusal{"KUR", 2, 10, "Error, the Pareto front of KUR is not known in closed form.\n"},
              Refusal{"SDD", 3, 10, "Error, the Pareto front of SDD is not known in closed form.\n"},
-             Refusal{"knapsack", 0, 10, "Error, the Pareto front of the knapsack instance is not known in closed form."},
+             // Configured like any problem (its instance in its own record), then refused.
+             Refusal{"knapsack", 0, 10, "Error, the Pareto front of KNAPSACK is not known in closed form.\n"},
              Refusal{"ZDT1", 3, 10, "Error, ZDT1 has 2 objectives, not 3.\n"},
              Refusal{"DTLZ2", 3, 0, "Error, npoints must be between 1 and 100000 (got 0).\n"},
              Refusal{"NOPE", 3, 10, "Error, unknown function NOPE.\n"},

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include <kiv/framework/common.h>
+#include <kiv/framework/moea.h>
 #include <kiv/framework/param.h>
 #include <kiv/framework/stop.h>
 #include <kiv/lib/debug.h>
@@ -233,11 +234,11 @@ TEST(SmsemoaRun, ConvergesOnDtlz2) {
     Fixture fx(default_keys("40"), &mop);
     KIV_Stop_set_feval(fx.param.stop.get(), 12000);
     KIV_Population pop;
-    KIV_SMSEMOA alg;
-    KIV_SMSEMOA_alloc(&alg, &fx.param, &pop, &mop);
+    KIV_MOEA moea;
+    KIV_MOEA_alloc(&moea, &fx.param, &pop, &mop, "SMSEMOA");
     KIV_Stop_start(fx.param.stop.get());
     init_population(&fx.param, &pop, &mop);
-    KIV_SMSEMOA_run(&alg, &fx.param, &pop, &mop);
+    KIV_MOEA_run(&moea, &fx.param, &pop, &mop);
     EXPECT_EQ(mop.feval, 12000);
     double worst = 0;
     for (int r = 0; r < 40; ++r) {

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include <kiv/framework/common.h>
+#include <kiv/framework/moea.h>
 #include <kiv/framework/param.h>
 #include <kiv/framework/stop.h>
 #include <kiv/lib/debug.h>
@@ -164,19 +165,16 @@ void set_ref(KIV_TARKU2* alg, const RefCase& c) {
 
 void run_ref(const RefCase& c) {
     SCOPED_TRACE(c.what);
-    // The rule applies once the history is full: advance the counter as needed.
-    while (KIV_TARKU2_gen() < c.H - 1) {
-        KIV_TARKU2 warm;
-        set_ref(&warm, c);
-        update_refpoint(&warm, nullptr, c.F.data(), 2, 2);
-    }
     KIV_TARKU2 alg;
     set_ref(&alg, c);
-    const int g = KIV_TARKU2_gen();
+    // The rule applies once the history is full; a counter past the first
+    // ring shows that the slot wraps.
+    alg.gen = 2 * c.H + 1;
+    const int g = alg.gen;
     for (int j = 0; j < 2; ++j)
         for (int k = 0; k < c.H; ++k) alg.hist[j * c.H + k] = c.hist_fill[j];
     update_refpoint(&alg, nullptr, c.F.data(), 2, 2);
-    EXPECT_EQ(KIV_TARKU2_gen(), g + 1);
+    EXPECT_EQ(alg.gen, g + 1);
     EXPECT_EQ(alg.zref, c.want_zref);
     EXPECT_EQ(alg.zmin, c.want_zmin);
     EXPECT_EQ(alg.hold, c.want_hold);
@@ -211,8 +209,9 @@ TEST(UpdateRefpoint, RulesTable) {
 }
 
 TEST(UpdateRefpoint, OnlyRecordsWhileTheHistoryFills) {
-    const int g = KIV_TARKU2_gen();
     KIV_TARKU2 alg;
+    alg.gen = 2;
+    const int g = alg.gen;
     alg.max_hist = g + 5;
     alg.epsilon = 0.01;
     alg.alpha = 1.0;
@@ -230,7 +229,7 @@ TEST(UpdateRefpoint, OnlyRecordsWhileTheHistoryFills) {
     EXPECT_EQ(alg.zideal, (std::vector<double>{0.1, 0.25}));
     EXPECT_EQ(alg.hist[g], 2);
     EXPECT_EQ(alg.hist[alg.max_hist + g], 0.25);
-    EXPECT_EQ(KIV_TARKU2_gen(), g + 1);
+    EXPECT_EQ(alg.gen, g + 1);
 }
 
 // Replays the draws a generation must make when crossover and mutation
@@ -300,11 +299,12 @@ TEST(Tarku2Run, RunStopsOnTheTrackerAndLogs) {
     Fixture fx(keys, &mop);
     KIV_Stop_set_feval(fx.param.stop.get(), 200);
     KIV_Population pop;
-    KIV_TARKU2 alg;
-    KIV_TARKU2_alloc(&alg, &fx.param, &pop, &mop);
+    KIV_MOEA moea;
+    KIV_MOEA_alloc(&moea, &fx.param, &pop, &mop, "TARKU2");
+    KIV_TARKU2& alg = moea.tarku2;
     KIV_Stop_start(fx.param.stop.get());
     init_population(&fx.param, &pop, &mop);
-    KIV_TARKU2_run(&alg, &fx.param, &pop, &mop);
+    KIV_MOEA_run(&moea, &fx.param, &pop, &mop);
     EXPECT_EQ(mop.feval, 200);
     const std::string log = fx.log();
     EXPECT_NE(log.find("=> run TARKU2\n"), std::string::npos);
@@ -328,11 +328,12 @@ TEST(Tarku2Run, ParallelEntryListsWorstAndPairs) {
     fx.param.nworst = 3;
     fx.param.npairs = 5;
     KIV_Population pop;
-    KIV_TARKU2 alg;
-    KIV_TARKU2_alloc(&alg, &fx.param, &pop, &mop);
+    KIV_MOEA moea;
+    KIV_MOEA_alloc(&moea, &fx.param, &pop, &mop, "TARKU2");
+    KIV_TARKU2& alg = moea.tarku2;
     KIV_Stop_start(fx.param.stop.get());
     init_population(&fx.param, &pop, &mop);
-    KIV_TARKU2_prun(&alg, &fx.param, &pop, &mop);
+    KIV_MOEA_prun(&moea, &fx.param, &pop, &mop);
 
     std::vector<int> order(20);
     std::iota(order.begin(), order.end(), 0);
