@@ -174,7 +174,7 @@ void KIV_Population_survive(KIV_Population* pop, int* iv, double* dv, const KIV_
         KIV_Population_swap(pop, iv, dv, mop, s, v);
     }
     if (vacancies->size > 0)
-        kiv::fatalf("Error in survivalPopulation, missing %d, available %d\n", 0, vacancies->size);
+        kiv::fatalf("Error in KIV_Population_survive, parent places left empty: %d\n", vacancies->size);
 }
 
 void KIV_Population_free(KIV_Population* pop) {

@@ -158,6 +158,17 @@ const char* const* KIV_MOEA_keys(const char* name) {
     return entry != nullptr ? entry->keys : nullptr;
 }
 
+std::string KIV_MOEA_names() {
+    std::string out;
+    for (const Entry& e : kTable) {
+        if (e.name == nullptr) break;
+        if (std::string(e.name) != e.title) continue;  // an alias
+        if (!out.empty()) out += ", ";
+        out += e.name;
+    }
+    return out;
+}
+
 bool KIV_MOEA_computes_fitness(const char* name) {
     const Entry* entry = find(name);
     return entry != nullptr && entry->fitness;

@@ -2,6 +2,8 @@
 // loop that every algorithm shares.
 #pragma once
 
+#include <string>
+
 #include <kiv/algorithms/moead.h>
 #include <kiv/algorithms/nsga2.h>
 #include <kiv/algorithms/nsga3.h>
@@ -35,6 +37,8 @@ struct KIV_MOEA {
 // The parameter keys the algorithm `name` (any case) reads, null-terminated;
 // null for a name the dispatcher does not know.
 const char* const* KIV_MOEA_keys(const char* name);
+// The algorithms' names in the dispatcher's order, aliases left out: "TARKU2, NSGA2, ...".
+std::string KIV_MOEA_names();
 // Whether the algorithm computes the fitness that the `fitness` stop compares
 // (false for a name the dispatcher does not know).
 bool KIV_MOEA_computes_fitness(const char* name);

@@ -38,7 +38,6 @@ void KIV_Param_alloc_from_file(KIV_Param* param, KIV_MOP* mop, char* algorithm, 
     param->logname = tmplog.path;
     kiv::messagef("log tmp %s\n", param->logname.c_str());
     KIV_Debug_alloc_stream(param->dbg.get(), 1, 0, param->logname.c_str(), KIV_Lock_stream(&tmplog));
-    param->algorithm2 = param->algorithm;
 
     // 6.-7. The parameter file, then the problem (its keys come first).
     KIV_Parser_alloc_from_file(param->parser.get(), param->dbg.get(), parameter_file);
@@ -47,7 +46,6 @@ void KIV_Param_alloc_from_file(KIV_Param* param, KIV_MOP* mop, char* algorithm, 
     // 8.-11. The output names; the log moves next to the other files.
     if (KIV_Parser_get_char(param->parser.get(), &value, "output") == 0)
         kiv::fatal("Error, output is not defined in the configuration file.");
-    KIV_Debug_printf(param->dbg.get(), "KIV_MPI is not defined");
     const char* alg = param->algorithm.c_str();
     const char* prob = mop->name.c_str();
     param->logname = kiv::format("%s/%s_%s_%.2dD.log", value.c_str(), alg, prob, mop->nobj);
@@ -146,7 +144,6 @@ void KIV_Param_free(KIV_Param* param) {
         param->parser.reset();
     }
     param->algorithm.clear();
-    param->algorithm2.clear();
     param->prefix.clear();
     param->logname.clear();
     param->sumname.clear();

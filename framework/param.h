@@ -24,7 +24,6 @@ struct KIV_Param {
     std::unique_ptr<KIV_Plot> plot;
     KIV_MOP* mop = nullptr;             // the driver's problem; only its arrays are released here
     std::string algorithm;
-    std::string algorithm2;
     kiv::FilePtr fsum;                  // the summary file
     int mu = 0;
     double pc = 0;
@@ -52,12 +51,12 @@ void KIV_Param_alloc(KIV_Param* param, int capacity);
 void KIV_Param_set(KIV_Param* param, const char* name, const char* value);
 // Reads the variation keys pc, pm, nc and nm, in that order; a missing one is fatal.
 void KIV_Param_need_variation(KIV_Param* param, KIV_Parser* parser);
-// Offspring rows child and child + 1 of parents a and b: SBX, polynomial
-// mutation of each child, then the evaluation of each, with param's generator
-// and variation keys.
 // Hands a parallel driver its lists from the mu survivors ordered best first:
 // worst gets the last nworst of them (worst first), pairs npairs / 2 pairs of
 // the i-th best and the i-th worst. Lists the driver did not make stay absent.
 void KIV_Param_publish_order(KIV_Param* param, const int* order, int mu);
+// Offspring rows child and child + 1 of parents a and b: SBX, polynomial
+// mutation of each child, then the evaluation of each, with param's generator
+// and variation keys.
 void KIV_Param_sbx_pair(KIV_Param* param, KIV_Population* pop, KIV_MOP* mop, int child, int a, int b);
 void _KIV_Param_to_upper(char* text);

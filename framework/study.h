@@ -111,7 +111,7 @@ std::string KIV_Study_command(const KIV_Study& study, const KIV_Experiment& exp,
 void KIV_Study_indicators(const KIV_Study& study, const std::vector<KIV_Experiment>& exps,
                           const std::vector<bool>& finished, int threads);
 
-// Tables and figures from OUTPUT/study.csv, when the report module is built in.
+// Tables and figures from OUTPUT/study.csv.
 void KIV_Study_report(const KIV_Study& study, const std::vector<KIV_Experiment>& exps);
 
 struct KIV_StudyMPI;

@@ -30,7 +30,7 @@ StrandedLog stranded_log;
 int body(int argc, char** argv) {
     if (argc != 5) {
         std::printf("Syntax: %s MOEA parameter_file test_problem runs\n", argv[0]);
-        std::printf("MOEA = {TARKU2}\n");
+        std::printf("MOEA = {%s}\n", KIV_MOEA_names().c_str());
         return 1;
     }
     const int runs = static_cast<int>(std::strtol(argv[4], nullptr, 10));

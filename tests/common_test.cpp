@@ -209,7 +209,7 @@ TEST(Population, SurviveWithTooFewKeptRowsIsFatal) {
         KIV_Population_survive(&pop, nullptr, nullptr, &mop, &survivors, &vacancies, keep);
         FAIL() << "no error";
     } catch (const kiv::FatalError& e) {
-        EXPECT_STREQ(e.what(), "Error in survivalPopulation, missing 0, available 1\n");
+        EXPECT_STREQ(e.what(), "Error in KIV_Population_survive, parent places left empty: 1\n");
     }
 }
 

@@ -96,7 +96,7 @@ TEST(Optirun, WrongArgumentCountPrintsUsage) {
         const auto r = ex.run(args);
         EXPECT_EQ(r.status, 1);
         EXPECT_EQ(r.out, "Syntax: " + kiv_test::bin_path("optirun") +
-                             " MOEA parameter_file test_problem runs\nMOEA = {TARKU2}\n");
+                             " MOEA parameter_file test_problem runs\nMOEA = {TARKU2, NSGA2, NSGA3, MOEAD, SMSEMOA}\n");
     }
 }
 
@@ -114,7 +114,6 @@ TEST(Optirun, ZeroRunsPerformsTheWholeSetUp) {
     const std::vector<std::string> head = {"Start of the debug",
                                            "Reading parameter file p.txt",
                                            "Parser:get_char:output=res",
-                                           "KIV_MPI is not defined",
                                            "Parser:get_char:seed=seeds.txt",
                                            "KIV_Rand:skipping 0 seeds",
                                            "KIV_Rand:Setting the seed                   11",

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <filesystem>
 #include <map>
 #include <numeric>
 #include <sstream>
@@ -484,3 +485,80 @@ TEST(Tarku2Run, GenerationAllocatesNothing) {
 }
 
 }  // namespace
+
+// Two TARKU2 experiments whose runs alternate in one process write the same
+// run files as each one alone in its own optirun process: nothing one record
+// carries from run to run (its generation counter) leaks into the other.
+TEST(Tarku2Experiments, InterleavedInOneProcessEqualSeparateProcesses) {
+    kiv_test::TempDir dir;
+    dir.write("seeds.txt", "11\n22\n33\n");
+    const std::string wfile = kiv_test::source_path("examples/weights/W03D_91.txt");
+    const auto params = [&](const char* output, const char* psize, const char* max_hist) {
+        return std::string("nvar = 0\nnobj = 3\nnpos = 0\noutput = ") + output +
+               "\nseed = seeds.txt\nfeval = 1500\npsize = " + psize +
+               "\nplot = 0\nterm = dumb\ndebug = 0\npc = 0.9\npm = -1\nnc = 20\nnm = 20\nwfile = " + wfile +
+               "\nmax_hist = " + max_hist + "\nepsilon = 0.001\nalpha = 0.05\n";
+    };
+    struct Experiment {
+        const char* output;
+        const char* psize;
+        const char* max_hist;
+    };
+    const Experiment experiments[] = {{"a", "20", "5"}, {"b", "16", "3"}};
+    const int runs = 3;
+    for (const Experiment& e : experiments) {
+        dir.write(std::string(e.output) + ".txt", params(e.output, e.psize, e.max_hist));
+        std::filesystem::create_directory(dir.file(e.output));
+        const auto r = kiv_test::run_program("optirun", {"TARKU2", std::string(e.output) + ".txt", "DTLZ2", "3"},
+                                             dir.path());
+        ASSERT_EQ(r.status, 0) << r.out;
+        std::filesystem::rename(dir.file(e.output), dir.file(std::string(e.output) + "_alone"));
+        std::filesystem::create_directory(dir.file(e.output));
+    }
+
+    struct Live {
+        KIV_Param param;
+        KIV_MOP mop;
+        KIV_Population pop;
+        KIV_MOEA moea;
+    };
+    const std::filesystem::path cwd = std::filesystem::current_path();
+    std::filesystem::current_path(dir.path());  // the parameter files name their outputs relative to it
+    testing::internal::CaptureStdout();
+    {
+        Live live[2];
+        for (int i = 0; i < 2; ++i) {
+            char algorithm[] = "TARKU2";
+            const std::string file = std::string(experiments[i].output) + ".txt";
+            KIV_Param_alloc_from_file(&live[i].param, &live[i].mop, algorithm, file.c_str(), "DTLZ2");
+            KIV_MOEA_alloc(&live[i].moea, &live[i].param, &live[i].pop, &live[i].mop, "TARKU2");
+        }
+        for (int r = 1; r <= runs; ++r) {
+            for (Live& l : live) {
+                KIV_Stop_start(l.param.stop.get());
+                KIV_Population_init(&l.pop, l.param.rand.get(), &l.mop);
+                KIV_MOEA_run(&l.moea, &l.param, &l.pop, &l.mop);
+                KIV_Population_write(&l.pop, nullptr, &l.mop, l.param.prefix.c_str(), r);
+                KIV_Param_save(&l.param, &l.pop, &l.mop, r);
+                KIV_Rand_next_seed(l.param.rand.get(), 0);
+            }
+        }
+        for (Live& l : live) {
+            KIV_MOEA_free(&l.moea);
+            KIV_Param_free(&l.param);
+        }
+    }
+    testing::internal::GetCapturedStdout();
+    std::filesystem::current_path(cwd);
+
+    for (const Experiment& e : experiments) {
+        for (int r = 1; r <= runs; ++r) {
+            for (const char* ext : {".pos", ".pof"}) {
+                const std::string name = std::string("/TARKU2_DTLZ2_03D_R0") + std::to_string(r) + ext;
+                const std::string alone = dir.read(std::string(e.output) + "_alone" + name);
+                EXPECT_FALSE(alone.empty()) << name;
+                EXPECT_EQ(dir.read(e.output + name), alone) << e.output << name;
+            }
+        }
+    }
+}
