@@ -195,12 +195,12 @@ TEST(Optirun, DebugZeroKeepsOnlyTheReports) {
     ex.params(with(all_keys(), "debug", "0"));
     ASSERT_EQ(ex.run("TARKU2", "DEFAULT", "2").status, 0);
     const auto log = log_messages(ex.read("res/TARKU2_WING_DESIGN_02D.log"));
-    ASSERT_EQ(log.size(), 12u + 6u);
-    EXPECT_EQ(log[11], "Parser:get_int:debug=0");
-    EXPECT_EQ(log[12].rfind("Total execution time: 0s.", 0), 0u);
-    EXPECT_EQ(log[13], "Number of objective function evaluations: 1000");
-    EXPECT_EQ(log[14], "Performance indicator of the Pareto front: 0.000000");
-    EXPECT_EQ(log[17], "Performance indicator of the Pareto front: 0.000000");
+    ASSERT_EQ(log.size(), 11u + 6u);
+    EXPECT_EQ(log[10], "Parser:get_int:debug=0");
+    EXPECT_EQ(log[11].rfind("Total execution time: 0s.", 0), 0u);
+    EXPECT_EQ(log[12], "Number of objective function evaluations: 1000");
+    EXPECT_EQ(log[13], "Performance indicator of the Pareto front: 0.000000");
+    EXPECT_EQ(log[16], "Performance indicator of the Pareto front: 0.000000");
 }
 
 TEST(Optirun, ZeroEvaluationLimitStopsAfterTheInitialPopulation) {
