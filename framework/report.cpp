@@ -3,9 +3,15 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
+#include <deque>
+#include <fstream>
+#include <set>
 #include <sstream>
+#include <thread>
 
 #include <kiv/framework/report_render.h>
 #include <kiv/lib/error.h>
@@ -39,14 +45,57 @@ bool have_gnuplot() {
     return false;
 }
 
-// Runs gnuplot on a script file in `dir`, without a shell; its messages go
-// to gnuplot.log there. It dies with the report. Returns true on exit status 0.
-bool run_gnuplot(const std::string& dir, const std::string& script) {
-    KIV_ProcessOptions o;
-    o.workdir = dir;
-    o.output = o.errors = "gnuplot.log";
-    o.die_with_parent = true;
-    return KIV_Process_run({"gnuplot", script}, o, nullptr) == 0;
+std::string read_text(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream o;
+    o << in.rdbuf();
+    return o.str();
+}
+
+// Draws every plot with a gnuplot process of its own, a few at a time, so
+// that a figure gnuplot cannot draw (or a crash of gnuplot) costs that figure
+// alone. Each process dies with the report. gnuplot's messages, figure by
+// figure, go to gnuplot.log. Returns the stems of the figures not drawn.
+std::set<std::string> draw(const std::vector<ReportPlot>& plots, const std::string& out) {
+    struct Running {
+        std::size_t plot;
+        pid_t pid;
+    };
+    const std::size_t at_once = std::clamp<std::size_t>(std::thread::hardware_concurrency(), 1, 4);
+    std::set<std::string> failed;
+    std::string log;
+    std::deque<Running> running;
+    auto finish = [&](const Running& r, int status, const std::string& why) {
+        const std::string& stem = plots[r.plot].stem;
+        const std::string messages = read_text(out + "/" + stem + ".log");
+        std::remove((out + "/" + stem + ".log").c_str());
+        if (status != 0) {
+            failed.insert(stem);
+            log += stem + ".gp: " + (why.empty() ? kiv::format("gnuplot ended with status %d", status) : why) + "\n";
+        }
+        if (!messages.empty()) log += (status == 0 ? stem + ".gp:\n" : std::string()) + messages;
+    };
+    for (std::size_t i = 0; i <= plots.size(); ++i) {
+        while (!running.empty() && (running.size() >= at_once || i == plots.size())) {
+            finish(running.front(), KIV_Process_wait(running.front().pid), "");
+            running.pop_front();
+        }
+        if (i == plots.size()) break;
+        const ReportPlot& p = plots[i];
+        for (const char* ext : {".png", ".svg", ".pdf"}) std::remove((out + "/" + p.stem + ext).c_str());
+        if (!p.data.empty()) write_text(out + "/" + p.stem + ".dat", p.data);
+        write_text(out + "/" + p.stem + ".gp", report_gnuplot_commands(p));
+        KIV_ProcessOptions o;
+        o.workdir = out;
+        o.output = o.errors = p.stem + ".log";
+        o.die_with_parent = true;
+        std::string error;
+        const pid_t pid = KIV_Process_start({"gnuplot", p.stem + ".gp"}, o, &error);
+        if (pid < 0) finish({i, pid}, -1, error);
+        else running.push_back({i, pid});
+    }
+    write_text(out + "/gnuplot.log", log);
+    return failed;
 }
 
 void mkdir_p(const std::string& dir) {
@@ -54,15 +103,9 @@ void mkdir_p(const std::string& dir) {
         kiv::fatalf(kiv::ErrorCategory::file, "Error, cannot create the directory %s.\n", dir.c_str());
 }
 
-// Writes a plot's data file and returns the commands that draw it.
-std::string plot_commands(const ReportPlot& p, const std::string& out) {
-    if (!p.data.empty()) write_text(out + "/" + p.stem + ".dat", p.data);
-    return report_gnuplot_commands(p);
-}
-
 }  // namespace
 
-void KIV_Report_build(const KIV_ReportOptions& opt) {
+int KIV_Report_build(const KIV_ReportOptions& opt) {
     std::vector<KIV_ReportRow> rows;
     KIV_Report_read_csv(&rows, opt.csv.c_str());
     const ReportModel m = report_analyse(rows, {opt.csv, opt.base_entry, opt.entry_order, opt.alpha});
@@ -96,17 +139,17 @@ void KIV_Report_build(const KIV_ReportOptions& opt) {
     ReportGallery g;
     g.wanted = opt.figures;
     if (opt.figures) {
-        if (!have_gnuplot()) {
+        g.gnuplot = have_gnuplot();
+        if (!g.gnuplot) {
             kiv::warnf("Warning, gnuplot is not available; the report has no figures.\n");
         } else {
             mkdir_p(out + "/fig");
-            std::ostringstream gp;
-            for (const ReportPlot& p : report_box_plots(m, n, &g)) gp << plot_commands(p, out);
+            std::vector<ReportPlot> plots = report_box_plots(m, n, &g);
             for (const ReportRanks& r : ranks) {
                 if (!r.done) continue;
                 const std::string stem = "fig/cd_" + n.of_indicator(m, r.indicator);
-                gp << plot_commands(report_cd_diagram(r, m, stem), out);
-                g.cds.push_back({stem + ".png", "Critical differences, " + r.indicator});
+                plots.push_back(report_cd_diagram(r, m, stem));
+                g.cd_of[r.indicator] = {stem, "Critical differences, " + r.indicator, 0};
             }
             std::vector<std::string> names;
             for (const auto& f : opt.fronts) names.push_back(f.entry + "_" + f.problem + "_" + std::to_string(f.nobj));
@@ -114,15 +157,16 @@ void KIV_Report_build(const KIV_ReportOptions& opt) {
             for (std::size_t i = 0; i < opt.fronts.size(); ++i) {
                 const KIV_ReportFront& f = opt.fronts[i];
                 const std::string stem = "fig/front_" + fe[i];
-                gp << plot_commands(report_front_plot(f, stem), out);
-                g.fronts.push_back(
-                    {stem + ".png", f.entry + " on " + f.problem + ", " + std::to_string(f.nobj) + " objectives"});
+                plots.push_back(report_front_plot(f, stem));
+                g.fronts.push_back({stem, f.entry + " on " + f.problem + ", " + std::to_string(f.nobj) + " objectives",
+                                    f.nobj});
             }
-            write_text(out + "/fig/figures.gp", gp.str());
-            g.drawn = run_gnuplot(out, "fig/figures.gp");
-            if (!g.drawn)
-                kiv::warnf("Warning, gnuplot failed on %s/fig/figures.gp (see %s/gnuplot.log).\n", out.c_str(), out.c_str());
+            g.failed = draw(plots, out);
+            for (const std::string& stem : g.failed)
+                kiv::warnf("Warning, gnuplot failed on %s/%s.gp (see %s/gnuplot.log).\n", out.c_str(), stem.c_str(),
+                           out.c_str());
         }
     }
     write_text(out + "/report.html", report_html_page(m, ranks, g, opt.alpha));
+    return static_cast<int>(g.failed.size());
 }

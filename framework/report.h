@@ -24,4 +24,7 @@ struct KIV_ReportOptions {
     double alpha = 0.05;                   // significance level after Holm's correction
 };
 
-void KIV_Report_build(const KIV_ReportOptions& opt);
+// Writes the report; returns the number of figures gnuplot failed to draw
+// (each named on the page, in gnuplot.log and in a warning). A missing
+// gnuplot is only a warning: the report then has no figures.
+int KIV_Report_build(const KIV_ReportOptions& opt);

@@ -1,6 +1,7 @@
 #include <kiv/framework/report_figures.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <sstream>
 
@@ -37,10 +38,10 @@ std::string report_gnuplot_commands(const ReportPlot& p) {
     const int w = p.width, h = p.height;
     std::ostringstream gp;
     gp << "set terminal pngcairo noenhanced size " << w << "," << h << "\nset output " << gp_quote(p.stem + ".png")
-       << "\n"
-       << p.commands << "set terminal pdfcairo noenhanced size " << w / 100.0 << "in," << h / 100.0
-       << "in\nset output " << gp_quote(p.stem + ".pdf") << "\n"
-       << p.commands << "unset output\nreset\n";
+       << "\n" << p.commands << "set terminal svg noenhanced size " << w << "," << h << "\nset output "
+       << gp_quote(p.stem + ".svg") << "\n" << p.commands << "set terminal pdfcairo noenhanced size " << w / 100.0
+       << "in," << h / 100.0 << "in\nset output " << gp_quote(p.stem + ".pdf") << "\n" << p.commands
+       << "unset output\n";
     return gp.str();
 }
 
@@ -66,9 +67,25 @@ std::vector<ReportPlot> report_box_plots(const ReportModel& m, const ReportNames
                         std::to_string(e + 1);
                 ++blocks;
             }
+            // Values all equal (HV 0 in every run, say) give gnuplot an empty
+            // range: centre it on the value instead.
+            double lo = 0, hi = 0;
+            bool first = true;
+            for (const auto& [key, c] : t.cell)
+                if (key.first == p)
+                    for (double v : c.values) {
+                        lo = first ? v : std::min(lo, v);
+                        hi = first ? v : std::max(hi, v);
+                        first = false;
+                    }
+            if (lo == hi) {
+                const double d = lo == 0 ? 1 : std::fabs(lo) * 0.1;
+                plot = kiv::format("set yrange [%.17g:%.17g]\n", lo - d, hi + d) + plot;
+            }
             box.commands = plot + "\n";
             box.data = dat.str();
-            g->box_of[report_table_stem(t, m, n) + "/" + std::to_string(p)] = box.stem + ".png";
+            g->box_of[report_table_stem(t, m, n) + "/" + std::to_string(p)] = {
+                box.stem, m.problems[static_cast<std::size_t>(p)] + ", " + report_title(t), t.nobj};
             plots.push_back(std::move(box));
         }
     }
@@ -88,14 +105,15 @@ ReportPlot report_cd_diagram(const ReportRanks& r, const ReportModel& m, const s
       << E + 3 << "]\nset xlabel 'mean rank (1 = best)'\nset title "
       << gp_quote(r.indicator + ": Friedman p = " + fmt("%.3g", r.f.p) + ", Nemenyi CD = " + fmt("%.3f", r.cd)) << "\n";
     s << "set arrow from 1," << E + 2 << " to " << 1 + r.cd << "," << E + 2 << " nohead lw 3\n";
-    s << "set label 'CD' at " << 1 + r.cd / 2 << "," << E + 2.5 << " center\n";
+    // A character's height above the bar, whatever the figure's height.
+    s << "set label 'CD' at " << 1 + r.cd / 2 << "," << E + 2 << " center offset 0,1\n";
     for (int i = 0; i < E; ++i) {
         const int e = order[static_cast<std::size_t>(i)];
         const double x = r.f.mean_rank[static_cast<std::size_t>(e)];
         const double y = E - i;
         s << "set arrow from " << x << ",0 to " << x << "," << y << " nohead\n";
         s << "set label " << gp_quote(m.entries[static_cast<std::size_t>(e)] + " (" + fmt("%.2f", x) + ")") << " at "
-          << x << "," << y + 0.3 << " center\n";
+          << x << "," << y << " center offset 0,0.7\n";
     }
     // Groups: maximal runs of consecutive entries whose ranks differ by less than CD.
     int line = 0;
@@ -120,7 +138,7 @@ ReportPlot report_cd_diagram(const ReportRanks& r, const ReportModel& m, const s
     plot.stem = stem;
     plot.commands = s.str();
     plot.width = 800;
-    plot.height = 90 + 40 * E;
+    plot.height = 120 + 40 * E;
     return plot;
 }
 
@@ -132,43 +150,55 @@ ReportPlot report_front_plot(const KIV_ReportFront& f, const std::string& stem) 
     if (!R.empty() && rcols != cols)
         kiv::fatalf("Error, the reference front %s has %d columns, the front %s %d.\n", f.reference_file.c_str(),
                     rcols, f.front_file.c_str(), cols);
-    std::ostringstream dat;
+    // Up to three objectives a point is a row of its coordinates. From four
+    // on, parallel coordinates: a point is a polyline through (j, f_j), one
+    // "j value" line per objective, so that a plot command reads two columns
+    // however many objectives there are (gnuplot's own parallelaxes style
+    // takes one plot element per axis and a bounded number of columns).
+    const bool parallel = cols > 3;
+    std::string dat;
     auto block = [&](const std::vector<double>& M, int r, int c) {
         for (int i = 0; i < r; ++i) {
-            for (int j = 0; j < c; ++j) dat << (j ? " " : "") << fmt("%.17g", M[static_cast<std::size_t>(i) * c + j]);
-            dat << '\n';
+            for (int j = 0; j < c; ++j) {
+                const std::string v = fmt("%.17g", M[static_cast<std::size_t>(i) * c + j]);
+                if (parallel) dat += std::to_string(j + 1) + ' ' + v + '\n';
+                else dat += (j ? " " : "") + v;
+            }
+            dat += '\n';   // a row's end, or a blank line between polylines
         }
-        dat << "\n\n";
+        dat += parallel ? "\n" : "\n\n";   // two blank lines end a data block
     };
     block(F, rows, cols);
     if (!R.empty()) block(R, rrows, rcols);
     const std::string d = gp_quote(stem + ".dat");
     std::string plot = "set title " + gp_quote(f.entry + " on " + f.problem + ", " + std::to_string(f.nobj) +
                                                " objectives (median-HV run)") + "\n";
+    // The reference front first, in grey, so that the run is drawn on top.
+    std::string style = " with points pt 7 ps ";
     if (cols == 2) {
         plot += "set xlabel 'f1'\nset ylabel 'f2'\nplot ";
-        if (!R.empty()) plot += d + " index 1 with points pt 7 ps 0.3 lc rgb 'gray' title 'reference front', ";
-        plot += d + " index 0 with points pt 7 ps 0.6 lc rgb 'blue' title " + gp_quote(f.entry) + "\n";
     } else if (cols == 3) {
-        plot += "set xlabel 'f1'\nset ylabel 'f2'\nset zlabel 'f3'\nset view 60,30\nsplot ";
-        if (!R.empty()) plot += d + " index 1 with points pt 7 ps 0.3 lc rgb 'gray' title 'reference front', ";
-        plot += d + " index 0 with points pt 7 ps 0.6 lc rgb 'blue' title " + gp_quote(f.entry) + "\n";
+        // The floor at the lowest z, so that the z axis's first tick sits on it.
+        plot += "set xlabel 'f1'\nset ylabel 'f2'\nset zlabel 'f3'\nset view 60,30\nset xyplane relative 0\nsplot ";
     } else {
-        plot += "set xtics (";
-        for (int j = 0; j < cols; ++j) plot += (j ? ", " : "") + std::string("'f") + std::to_string(j + 1) + "' " + std::to_string(j + 1);
-        plot += ")\nset for [j=1:" + std::to_string(cols) + "] paxis j tics\nplot ";
-        std::string cols_spec;
-        for (int j = 1; j <= cols; ++j) {
-            if (j > 1) cols_spec += ':';
-            cols_spec += std::to_string(j);
+        // One vertical axis per objective; at many objectives only every
+        // k-th is labelled, so that the labels stay legible.
+        const int every = cols <= 20 ? 1 : (cols + 9) / 10;
+        plot += "set xrange [0.8:" + std::to_string(cols) + ".2]\nset xtics (";
+        for (int j = 1, n = 0; j <= cols; ++j) {
+            if (j != 1 && j != cols && j % every != 0) continue;
+            plot += kiv::format("%s'f%d' %d", n++ ? ", " : "", j, j);
         }
-        if (!R.empty()) plot += d + " index 1 using " + cols_spec + " with parallelaxes lc rgb 'gray' title 'reference front', ";
-        plot += d + " index 0 using " + cols_spec + " with parallelaxes lc rgb 'blue' title " + gp_quote(f.entry) + "\n";
+        plot += ")\nset xtics nomirror\nset ylabel 'objective value'\nset key below\nset for [j=1:" +
+                std::to_string(cols) + "] arrow j from j, graph 0 to j, graph 1 nohead lc rgb 'black' lw 0.5\nplot ";
+        style = " using 1:2 with lines lw ";
     }
+    if (!R.empty()) plot += d + " index 1" + style + (parallel ? "1" : "0.3") + " lc rgb 'gray' title 'reference front', ";
+    plot += d + " index 0" + style + (parallel ? "1.5" : "0.6") + " lc rgb 'blue' title " + gp_quote(f.entry) + "\n";
     ReportPlot out;
     out.stem = stem;
     out.commands = plot;
-    out.data = dat.str();
+    out.data = dat;
     return out;
 }
 

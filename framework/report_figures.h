@@ -24,12 +24,13 @@ struct ReportPlot {
     int width = 640, height = 480;
 };
 
-// Box plots of every problem of every table; box_of maps each to its PNG.
+// Box plots of every problem of every table, each entered in g->box_of.
 std::vector<ReportPlot> report_box_plots(const ReportModel& m, const ReportNames& n, ReportGallery* g);
 ReportPlot report_cd_diagram(const ReportRanks& r, const ReportModel& m, const std::string& stem);
 // Reads the front and reference files (kiv::fatal when their columns differ).
 ReportPlot report_front_plot(const KIV_ReportFront& f, const std::string& stem);
-// The commands that draw a plot twice: PNG for the page, PDF for papers.
+// The script that draws a plot three times: PNG and SVG (which the page
+// shows) and PDF for papers.
 std::string report_gnuplot_commands(const ReportPlot& p);
 
 }  // namespace kiv::detail

@@ -316,51 +316,113 @@ std::string report_html_page(const ReportModel& m, const std::vector<ReportRanks
                              double alpha) {
     const auto f = ReportFormat::Html;
     const ReportNames n(m);
+    auto indicator_id = [&](const std::string& ind) { return "ind_" + n.of_indicator(m, ind); };
+    auto fronts_id = [](int nobj) { return kiv::format("fronts_%02dD", nobj); };
+    std::set<int> front_nobjs;
+    for (const ReportFigure& fig : g.fronts) front_nobjs.insert(fig.nobj);
+
     std::ostringstream h;
     h << "<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n<title>Study report</title>\n<style>\n"
          "body{font-family:sans-serif;margin:2em;max-width:80em}table{border-collapse:collapse;margin:1em 0}"
          "td,th{border:1px solid #ccc;padding:.2em .5em;text-align:right}td:first-child,th:first-child{text-align:left}"
-         "b{color:#036}img{max-width:100%}figure{display:inline-block;margin:.5em}#missing{color:#b00}\n</style>\n"
+         "b{color:#036}figure{margin:0}figcaption{font-size:90%}"
+         ".grid{display:grid;grid-template-columns:repeat(auto-fill,minmax(18em,1fr));gap:1em;margin:1em 0}"
+         ".grid img{width:100%;height:auto;border:1px solid #ddd}.failed,#missing{color:#b00}\n</style>\n"
          "</head>\n<body>\n<h1>Study report</h1>\n<p id=\"missing\"></p>\n<p>Base entry: <b>"
       << html_escape(m.base_name())
       << "</b>. Two-sided Wilcoxon rank-sum tests of each entry against the base, Holm-corrected within each table; "
          "+ better, − worse, ≈ no significant difference at "
       << alpha << ". Best medians and means in bold. HV counts larger as better, the other indicators smaller. "
          "Tables as <a href=\"tables.md\">Markdown</a>, <a href=\"tables.tex\">LaTeX</a> and CSV under "
-         "<a href=\"tables/\">tables/</a>.</p>\n";
-    for (const ReportTable& t : m.tables) {
-        h << "<h2>" << html_escape(report_title(t)) << "</h2>\n";
-        for (const ReportTableKind& kind : kReportTableKinds)
-            h << "<h3>" << report_heading(kind, m, f) << "</h3>\n" << report_table(t, m, kind, f);
-        if (g.drawn) {
-            for (int p : t.problems) {
-                const auto it = g.box_of.find(report_table_stem(t, m, n) + "/" + std::to_string(p));
-                if (it == g.box_of.end()) continue;
-                h << "<figure><img src=\"" << html_escape(it->second) << "\" alt=\""
-                  << html_escape(m.problems[static_cast<std::size_t>(p)] + ", " + report_title(t)) << "\"></figure>\n";
-            }
-        }
+         "<a href=\"tables/\">tables/</a>; figures as SVG, PNG and PDF under <a href=\"fig/\">fig/</a> "
+         "(a thumbnail opens its figure full size).</p>\n";
+    if (g.wanted && !g.gnuplot) h << "<p class=\"failed\">No figures: gnuplot is not available.</p>\n";
+    if (!g.failed.empty()) {
+        h << "<p class=\"failed\">" << g.failed.size() << " figure(s) could not be drawn (gnuplot's messages are in "
+          << "<a href=\"gnuplot.log\">gnuplot.log</a>):";
+        for (const std::string& stem : g.failed) h << ' ' << html_escape(stem);
+        h << ".</p>\n";
     }
-    for (const ReportRanks& r : ranks) {
-        if (!r.done) continue;
-        h << "<h2>Friedman ranks, " << html_escape(r.indicator)
-          << "</h2>\n<table class=\"ranks\">\n<tr><th>entry</th><th>mean rank</th></tr>\n";
-        for (std::size_t e = 0; e < m.entries.size(); ++e)
-            h << "<tr><td>" << html_escape(m.entries[e]) << "</td><td>" << fmt("%.3f", r.f.mean_rank[e]) << "</td></tr>\n";
-        h << "</table>\n<p>Friedman chi-squared " << fmt("%.4f", r.f.statistic) << ", df " << r.f.df << ", p "
-          << fmt("%.3e", r.f.p) << " over " << r.blocks << " blocks (problem × objective count, on medians); "
-          << "Nemenyi critical difference at 0.05: " << fmt("%.3f", r.cd) << ".</p>\n";
+
+    // Contents.
+    h << "<nav>\n<h2>Contents</h2>\n<ul>\n";
+    for (const std::string& ind : m.indicators) {
+        h << "<li><a href=\"#" << indicator_id(ind) << "\">" << html_escape(ind) << "</a>\n<ul>\n";
+        for (const ReportTable& t : m.tables)
+            if (t.indicator == ind)
+                h << "<li><a href=\"#" << report_table_stem(t, m, n) << "\">" << t.nobj << " objectives</a></li>\n";
+        for (const ReportRanks& r : ranks)
+            if (r.done && r.indicator == ind)
+                h << "<li><a href=\"#ranks_" << n.of_indicator(m, ind) << "\">Friedman ranks</a></li>\n";
+        h << "</ul></li>\n";
     }
+    if (!g.fronts.empty()) {
+        h << "<li><a href=\"#fronts\">Fronts of the median-HV runs</a>\n<ul>\n";
+        for (int nobj : front_nobjs) h << "<li><a href=\"#" << fronts_id(nobj) << "\">" << nobj << " objectives</a></li>\n";
+        h << "</ul></li>\n";
+    }
+    h << "</ul>\n</nav>\n";
+
     auto figure = [&](const ReportFigure& fig) {
-        h << "<figure><img src=\"" << html_escape(fig.file) << "\" alt=\"" << html_escape(fig.caption)
-          << "\"><figcaption>" << html_escape(fig.caption) << "</figcaption></figure>\n";
+        if (g.failed.count(fig.stem) != 0) {
+            h << "<figure class=\"failed\"><figcaption>" << html_escape(fig.caption) << ": not drawn, gnuplot failed on "
+              << html_escape(fig.stem) << ".gp</figcaption></figure>\n";
+            return;
+        }
+        const std::string svg = html_escape(fig.stem + ".svg");
+        h << "<figure><a href=\"" << svg << "\"><img src=\"" << svg << "\" alt=\"" << html_escape(fig.caption)
+          << "\"></a><figcaption>" << html_escape(fig.caption) << "</figcaption></figure>\n";
     };
-    if (g.drawn) {
-        for (const auto& fig : g.cds) figure(fig);
-        if (!g.fronts.empty()) h << "<h2>Fronts of the median-HV runs</h2>\n";
-        for (const auto& fig : g.fronts) figure(fig);
-    } else if (g.wanted) {
-        h << "<p>No figures: gnuplot was not available or failed.</p>\n";
+    const bool drawn = g.wanted && g.gnuplot;
+
+    // One section per indicator, one per objective count within it: tables first, then figures.
+    for (const std::string& ind : m.indicators) {
+        h << "<section id=\"" << indicator_id(ind) << "\">\n<h2>" << html_escape(ind) << "</h2>\n";
+        for (const ReportTable& t : m.tables) {
+            if (t.indicator != ind) continue;
+            const std::string stem = report_table_stem(t, m, n);
+            h << "<section id=\"" << stem << "\">\n<h3>" << html_escape(report_title(t)) << "</h3>\n";
+            for (const ReportTableKind& kind : kReportTableKinds)
+                h << "<h4>" << report_heading(kind, m, f) << "</h4>\n" << report_table(t, m, kind, f);
+            if (drawn) {
+                h << "<div class=\"grid\">\n";
+                for (int p : t.problems) {
+                    const auto it = g.box_of.find(stem + "/" + std::to_string(p));
+                    if (it != g.box_of.end()) figure(it->second);
+                }
+                h << "</div>\n";
+            }
+            h << "</section>\n";
+        }
+        for (const ReportRanks& r : ranks) {
+            if (!r.done || r.indicator != ind) continue;
+            h << "<section id=\"ranks_" << n.of_indicator(m, ind) << "\">\n<h3>Friedman ranks, " << html_escape(ind)
+              << "</h3>\n<table class=\"ranks\">\n<tr><th>entry</th><th>mean rank</th></tr>\n";
+            for (std::size_t e = 0; e < m.entries.size(); ++e)
+                h << "<tr><td>" << html_escape(m.entries[e]) << "</td><td>" << fmt("%.3f", r.f.mean_rank[e])
+                  << "</td></tr>\n";
+            h << "</table>\n<p>Friedman chi-squared " << fmt("%.4f", r.f.statistic) << ", df " << r.f.df << ", p "
+              << fmt("%.3e", r.f.p) << " over " << r.blocks << " blocks (problem × objective count, on medians); "
+              << "Nemenyi critical difference at 0.05: " << fmt("%.3f", r.cd) << ".</p>\n";
+            const auto it = g.cd_of.find(ind);
+            if (drawn && it != g.cd_of.end()) {
+                h << "<div class=\"grid\">\n";
+                figure(it->second);
+                h << "</div>\n";
+            }
+            h << "</section>\n";
+        }
+        h << "</section>\n";
+    }
+    if (drawn && !g.fronts.empty()) {
+        h << "<section id=\"fronts\">\n<h2>Fronts of the median-HV runs</h2>\n";
+        for (int nobj : front_nobjs) {
+            h << "<section id=\"" << fronts_id(nobj) << "\">\n<h3>" << nobj << " objectives</h3>\n<div class=\"grid\">\n";
+            for (const ReportFigure& fig : g.fronts)
+                if (fig.nobj == nobj) figure(fig);
+            h << "</div>\n</section>\n";
+        }
+        h << "</section>\n";
     }
     // Says so on the page when a figure did not load.
     h << "<script>\nwindow.addEventListener('load', function () {\n"

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -45,15 +46,19 @@ struct ReportNames {
 // "HV_03D": the file stem of a table.
 std::string report_table_stem(const ReportTable& t, const ReportModel& m, const ReportNames& n);
 
-// The figures the page shows (paths relative to the report directory).
+// The figures the page shows; each is stem.png, stem.svg and stem.pdf
+// (stems relative to the report directory).
 struct ReportFigure {
-    std::string file, caption;
+    std::string stem, caption;
+    int nobj = 0;
 };
 struct ReportGallery {
-    bool wanted = false;                       // figures were asked for
-    bool drawn = false;                        // and gnuplot drew them
-    std::map<std::string, std::string> box_of; // "TABLESTEM/problem index" -> box plot
-    std::vector<ReportFigure> cds, fronts;
+    bool wanted = false;                         // figures were asked for
+    bool gnuplot = false;                        // and gnuplot was there to draw them
+    std::map<std::string, ReportFigure> box_of;  // "TABLESTEM/problem index" -> its box plot
+    std::map<std::string, ReportFigure> cd_of;   // indicator -> its critical-difference diagram
+    std::vector<ReportFigure> fronts;
+    std::set<std::string> failed;                // stems of the figures gnuplot did not draw
 };
 
 // The per-table Markdown file: the three kinds under the table's title.

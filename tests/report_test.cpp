@@ -1,12 +1,17 @@
 #include <kiv/framework/report.h>
 
 #include <gtest/gtest.h>
+#include <png.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <regex>
+#include <set>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -47,6 +52,55 @@ std::string study_csv() {
 }
 
 std::string file(const TempDir& d, const std::string& name) { return kiv_test::read_file(d.file(name)); }
+
+// A PNG decoded to RGBA pixels (width 0 when it cannot be read).
+struct Image {
+    int width = 0, height = 0;
+    std::vector<std::uint32_t> pixels;
+    std::size_t colours() const { return std::set<std::uint32_t>(pixels.begin(), pixels.end()).size(); }
+    // Pixels near blue (the run) and near gnuplot's grey #bebebe (the reference front).
+    std::size_t blue() const {
+        return count([](int r, int g, int b) { return b > 200 && r < 60 && g < 60; });
+    }
+    std::size_t grey() const {
+        return count([](int r, int g, int b) { return r == g && g == b && r > 170 && r < 210; });
+    }
+    template <typename Pred>
+    std::size_t count(Pred pred) const {
+        return static_cast<std::size_t>(std::count_if(pixels.begin(), pixels.end(), [&](std::uint32_t p) {
+            return pred(static_cast<int>(p & 0xff), static_cast<int>(p >> 8 & 0xff), static_cast<int>(p >> 16 & 0xff));
+        }));
+    }
+};
+
+Image read_png(const std::string& path) {
+    png_image png{};
+    png.version = PNG_IMAGE_VERSION;
+    Image out;
+    if (png_image_begin_read_from_file(&png, path.c_str()) == 0) return out;
+    png.format = PNG_FORMAT_RGBA;
+    std::vector<std::uint32_t> px(static_cast<std::size_t>(png.width) * png.height);
+    if (png_image_finish_read(&png, nullptr, px.data(), 0, nullptr) == 0) {
+        png_image_free(&png);
+        return out;
+    }
+    out.width = static_cast<int>(png.width);
+    out.height = static_cast<int>(png.height);
+    out.pixels = std::move(px);
+    return out;
+}
+
+// A front file: rows points of `cols` objectives on a simplex-like pattern.
+std::string front_text(int rows, int cols, double shift) {
+    std::ostringstream o;
+    o << "# " << rows << ' ' << cols << '\n';
+    for (int i = 0; i < rows; ++i) {
+        for (int j = 0; j < cols; ++j)
+            o << (j ? " " : "") << shift + 0.5 + 0.5 * std::sin(1.3 * i + 0.7 * j);
+        o << '\n';
+    }
+    return o.str();
+}
 
 TEST(Report, SummaryUsesTypeSevenQuantilesAndSampleDeviation) {
     // R: quantile(c(1,2,4,7,11), c(.25,.5,.75)) = 2, 4, 7; sd = 4.0620192023179804.
@@ -251,10 +305,118 @@ TEST(Report, PageShowsEveryTableAndFigureInABrowser) {
     for (std::size_t at = r.out.find("<table"); at != std::string::npos; at = r.out.find("<table", at + 1)) ++tables;
     EXPECT_EQ(tables, 2u * 2 * 3 + 2);  // 2 indicators x 2 objective counts x 3 tables, 2 rank tables
     EXPECT_NE(r.out.find("B&lt;&amp;'"), std::string::npos);
+    // The contents list leads to a section per indicator and objective count,
+    // each with its tables before its thumbnails, which link to the full figure.
+    const std::regex link("href=\"#([^\"]+)\"");
+    int links = 0;
+    for (auto it = std::sregex_iterator(r.out.begin(), r.out.end(), link); it != std::sregex_iterator(); ++it, ++links)
+        EXPECT_NE(r.out.find("id=\"" + (*it)[1].str() + "\""), std::string::npos) << (*it)[1];
+    EXPECT_EQ(links, 2 + 4 + 2 + 1 + 2);  // indicators, tables, rank sections, the fronts and their objective counts
+    const std::size_t section = r.out.find("<section id=\"HV_03D\">");
+    ASSERT_NE(section, std::string::npos);
+    EXPECT_LT(r.out.find("<table", section), r.out.find("<div class=\"grid\">", section));
+    EXPECT_NE(r.out.find("<a href=\"fig/box_HV_03D_P1.svg\"><img src=\"fig/box_HV_03D_P1.svg\""), std::string::npos);
     // A figure that disappears is reported on the page.
-    std::filesystem::remove(d.file("fig/box_HV_03D_P1.png"));
+    std::filesystem::remove(d.file("fig/box_HV_03D_P1.svg"));
     const auto r2 = kiv_test::run_program(std::string("/usr/bin/") + browser, args, d.path());
     EXPECT_NE(r2.out.find("data-missing-images=\"1\""), std::string::npos);
+}
+
+// Fronts at 2, 3, 5 and 100 objectives (gnuplot's column limit), box plots
+// and a CD diagram, drawn twice by the real gnuplot.
+TEST(Report, FiguresAreRightAtEveryObjectiveCountAndTheSameTwice) {
+    if (!have("gnuplot")) GTEST_SKIP() << "gnuplot is not installed";
+    TempDir d;
+    d.write("s.csv", study_csv());
+    KIV_ReportOptions opt;
+    opt.csv = d.file("s.csv");
+    for (int m : {2, 3, 5, 100}) {
+        const std::string k = std::to_string(m);
+        d.write("f" + k + ".pof", front_text(4, m, 0.2));
+        d.write("r" + k + ".txt", front_text(30, m, 0));
+        opt.fronts.push_back({"A", "P1", m, d.file("f" + k + ".pof"), d.file("r" + k + ".txt")});
+    }
+    for (const char* dir : {"a", "b"}) {
+        opt.outdir = d.file(dir);
+        std::filesystem::create_directory(opt.outdir);
+        EXPECT_EQ(KIV_Report_build(opt), 0);
+    }
+    EXPECT_EQ(file(d, "a/gnuplot.log"), "");  // not one warning
+    const struct {
+        std::string stem;
+        int width, height;
+        bool front;
+    } figures[] = {
+        {"fig/box_HV_03D_P1", 640, 480, false},  {"fig/box_IGDplus_05D_P3", 640, 480, false},
+        {"fig/cd_HV", 800, 240, false},          {"fig/front_A_P1_2", 640, 480, true},
+        {"fig/front_A_P1_3", 640, 480, true},    {"fig/front_A_P1_5", 640, 480, true},
+        {"fig/front_A_P1_100", 640, 480, true},
+    };
+    for (const auto& f : figures) {
+        const Image png = read_png(d.file("a/" + f.stem + ".png"));
+        EXPECT_EQ(png.width, f.width) << f.stem;
+        EXPECT_EQ(png.height, f.height) << f.stem;
+        EXPECT_GT(png.colours(), 8u) << f.stem << " is blank";
+        if (f.front) {
+            EXPECT_GT(png.blue(), 20u) << f.stem << ": the run is not drawn";
+            EXPECT_GT(png.grey(), 20u) << f.stem << ": the reference front is not drawn";
+        }
+        for (const char* ext : {".png", ".svg"})
+            EXPECT_EQ(file(d, "a/" + f.stem + ext), file(d, "b/" + f.stem + ext)) << f.stem << ext << " differs";
+        EXPECT_TRUE(d.exists("a/" + f.stem + ".pdf")) << f.stem;
+    }
+    // Parallel coordinates: one axis per objective, labelled f1..fM.
+    const std::string five = file(d, "a/fig/front_A_P1_5.svg");
+    for (int j = 1; j <= 5; ++j)
+        EXPECT_NE(five.find("<text>f" + std::to_string(j) + "</text>"), std::string::npos) << j;
+    EXPECT_EQ(five.find("<text>f6</text>"), std::string::npos);
+    const std::string hundred = file(d, "a/fig/front_A_P1_100.svg");
+    EXPECT_NE(hundred.find("<text>f100</text>"), std::string::npos);
+
+    // The CD label sits above its bar: its baseline at least a pixel above
+    // the bar's upper edge (the bar is 3 px wide), and within 20 px of it.
+    const std::string cd = file(d, "a/fig/cd_HV.svg");
+    std::smatch label, bar;
+    ASSERT_TRUE(std::regex_search(cd, label, std::regex(R"(translate\([0-9.]+,([0-9.]+)\)[^>]*>\s*<text>CD</text>)")));
+    ASSERT_TRUE(std::regex_search(cd, bar, std::regex(R"(stroke="black" stroke-width="3.00"[^>]*>\s*<path[^>]*d='M[0-9.]+,([0-9.]+) L)")));
+    const double baseline = std::stod(label[1]), bar_y = std::stod(bar[1]);
+    EXPECT_LT(baseline, bar_y - 1.5 - 1) << "CD label at " << baseline << ", bar at " << bar_y;
+    EXPECT_GT(baseline, bar_y - 20);
+}
+
+// A figure gnuplot fails on (here it crashes) costs that figure alone: it is
+// named on the page, in gnuplot.log, in a warning and in the status; the
+// others are drawn.
+TEST(Report, AFailedFigureCostsThatFigureAlone) {
+    if (!have("gnuplot")) GTEST_SKIP() << "gnuplot is not installed";
+    TempDir d;
+    const auto real = kiv_test::run_program("/bin/sh", {"-c", "command -v gnuplot"}, d.path());
+    std::string gnuplot = real.out.substr(0, real.out.find('\n'));
+    std::filesystem::create_directory(d.file("bin"));
+    d.write("bin/gnuplot", "#!/bin/sh\ncase \"$1\" in *cd_HV.gp) kill -SEGV $$ ;; esac\nexec " + gnuplot + " \"$@\"\n");
+    std::filesystem::permissions(d.file("bin/gnuplot"), std::filesystem::perms::owner_all);
+    const std::string path = std::getenv("PATH") != nullptr ? std::getenv("PATH") : "/usr/bin:/bin";
+    setenv("PATH", (d.file("bin") + ":" + path).c_str(), 1);
+    d.write("s.csv", study_csv());
+    KIV_ReportOptions opt;
+    opt.csv = d.file("s.csv");
+    opt.outdir = d.path().string();
+    testing::internal::CaptureStderr();
+    const int failed = KIV_Report_build(opt);
+    const std::string err = testing::internal::GetCapturedStderr();
+    setenv("PATH", path.c_str(), 1);
+    EXPECT_EQ(failed, 1);
+    EXPECT_NE(err.find("gnuplot failed on " + d.path().string() + "/fig/cd_HV.gp"), std::string::npos) << err;
+    EXPECT_NE(file(d, "gnuplot.log").find("fig/cd_HV.gp: gnuplot ended with status 139"), std::string::npos)
+        << file(d, "gnuplot.log");
+    const std::string page = file(d, "report.html");
+    EXPECT_NE(page.find("1 figure(s) could not be drawn"), std::string::npos);
+    EXPECT_NE(page.find("not drawn, gnuplot failed on fig/cd_HV.gp"), std::string::npos);
+    EXPECT_EQ(page.find("src=\"fig/cd_HV.svg\""), std::string::npos);
+    EXPECT_FALSE(d.exists("fig/cd_HV.png"));
+    EXPECT_TRUE(d.exists("fig/cd_IGDplus.svg"));
+    EXPECT_NE(page.find("src=\"fig/cd_IGDplus.svg\""), std::string::npos);
+    EXPECT_GT(read_png(d.file("fig/box_HV_03D_P1.png")).colours(), 8u);
 }
 
 }  // namespace
