@@ -21,6 +21,7 @@ struct Entry {
     void* (*record)(KIV_MOEA*);
     const char* const* keys;  // the algorithm's KIV_<NAME>_keys
     bool fitness;             // computes the fitness of the `fitness` stop
+    const KIV_MOEA_Study* study;  // what optistudy knows of it
 };
 
 // Adapters from the dispatcher's untyped record to each algorithm's own.
@@ -66,6 +67,16 @@ void* record(KIV_MOEA* moea) {
     return &(moea->*Member);
 }
 
+// What optistudy knows of each algorithm. The selection's share of an
+// evaluation's cost was measured on TARKU2 (about 14 ns per member and
+// objective) and serves the others too: it orders the experiments, never a
+// result.
+constexpr const char* kWeightFile[] = {"wfile", nullptr};
+constexpr const char* kTarku2Required[] = {"pc", "pm", "nc", "nm", "wfile", "max_hist", "epsilon", "alpha", nullptr};
+constexpr KIV_MOEA_Study kTarku2Study = {kTarku2Required, kWeightFile, 14e-9, false};
+constexpr KIV_MOEA_Study kWeightedStudy = {nullptr, kWeightFile, 14e-9, true};
+constexpr KIV_MOEA_Study kPlainStudy = {nullptr, nullptr, 14e-9, true};
+
 constexpr Entry kMoead = {
     .name = "MOEAD",
     .title = "MOEAD",
@@ -77,6 +88,7 @@ constexpr Entry kMoead = {
     .record = record<&KIV_MOEA::moead>,
     .keys = KIV_MOEAD_keys,
     .fitness = false,
+    .study = &kWeightedStudy,
 };
 
 constexpr Entry moead_as(const char* name) {
@@ -98,6 +110,7 @@ constexpr Entry kTable[] = {
         .record = record<&KIV_MOEA::tarku2>,
         .keys = KIV_TARKU2_keys,
         .fitness = false,
+        .study = &kTarku2Study,
     },
     {
         .name = "NSGA2",
@@ -110,6 +123,7 @@ constexpr Entry kTable[] = {
         .record = record<&KIV_MOEA::nsga2>,
         .keys = KIV_NSGA2_keys,
         .fitness = false,
+        .study = &kPlainStudy,
     },
     {
         .name = "NSGA3",
@@ -122,6 +136,7 @@ constexpr Entry kTable[] = {
         .record = record<&KIV_MOEA::nsga3>,
         .keys = KIV_NSGA3_keys,
         .fitness = false,
+        .study = &kWeightedStudy,
     },
     kMoead,
     // MOEA_D is the name runorder plans for MOEAD.
@@ -137,6 +152,7 @@ constexpr Entry kTable[] = {
         .record = record<&KIV_MOEA::smsemoa>,
         .keys = KIV_SMSEMOA_keys,
         .fitness = false,
+        .study = &kPlainStudy,
     },
     {},
 };
@@ -167,6 +183,11 @@ std::string KIV_MOEA_names() {
         out += e.name;
     }
     return out;
+}
+
+const KIV_MOEA_Study* KIV_MOEA_study(const char* name) {
+    const Entry* entry = find(name);
+    return entry != nullptr ? entry->study : nullptr;
 }
 
 bool KIV_MOEA_computes_fitness(const char* name) {

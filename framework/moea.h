@@ -39,6 +39,17 @@ struct KIV_MOEA {
 const char* const* KIV_MOEA_keys(const char* name);
 // The algorithms' names in the dispatcher's order, aliases left out: "TARKU2, NSGA2, ...".
 std::string KIV_MOEA_names();
+// What a study needs to know of an algorithm before it runs it.
+struct KIV_MOEA_Study {
+    const char* const* required;   // keys a parameter file must give, null-terminated (null: optirun
+                                   // reports what is missing)
+    const char* const* file_keys;  // its own keys that name files it reads, null-terminated (null: none)
+    double member_objective_seconds;  // the selection's share of one evaluation, per member and objective
+    bool independent_runs;         // its runs share no state: each can run alone from its own seed line
+};
+// Null for a name the dispatcher does not know.
+const KIV_MOEA_Study* KIV_MOEA_study(const char* name);
+
 // Whether the algorithm computes the fitness that the `fitness` stop compares
 // (false for a name the dispatcher does not know).
 bool KIV_MOEA_computes_fitness(const char* name);

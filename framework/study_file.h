@@ -1,0 +1,77 @@
+// The study file: what a study declares (entries × problems × objective
+// counts, runs, indicators, reference sets) read from "key = value" lines,
+// and the small helpers every stage of the study shares.
+#pragma once
+
+#include <map>
+#include <string>
+#include <vector>
+
+struct KIV_StudyEntry {
+    std::string label;
+    std::string algorithm;     // upper case, as the dispatcher names it
+    std::string param_file;    // absolute
+    int line = 0;
+};
+
+// What differs per objective count; unset values keep the base file's.
+struct KIV_StudyObjectives {
+    int nobj = 0;
+    long long psize = -1;
+    std::map<std::string, long long> entry_psize;  // psize.M.LABEL: one entry's own (MOEAD's = its weights)
+    long long feval = -1;
+    std::string wfile;                // absolute, or empty
+    std::vector<int> divisions;       // weightgen divisions (outer [, inner]), or empty
+    std::vector<double> hv_point;     // fixed HV reference point for this count, or empty
+};
+
+struct KIV_Study {
+    std::string path;          // the study file
+    std::string dir;           // its directory: relative paths start here
+    std::string output;        // the study directory (absolute)
+    std::string seed;          // absolute
+    int runs = 0;
+    std::vector<KIV_StudyEntry> entries;
+    std::vector<std::string> problems;            // upper case
+    std::vector<KIV_StudyObjectives> objectives;  // in the order given
+    std::vector<std::string> indicators;          // HV, IGD, IGD+, GD, DeltaP
+    std::string hv_rule;                          // "point" or "nadir"
+    std::vector<double> hv_point;                 // point rule: one value (every objective) or nobj values
+    double hv_factor = 1.1;                       // nadir rule
+    double p = 1;                                 // exponent of GD, IGD and DeltaP
+    std::map<std::string, std::string> references;  // "PROBLEM.M" -> absolute file
+    bool refront = false;                         // true fronts from the toolkit's reference-front module
+    int refront_points = 1000;
+    std::string base;                             // entry the others are tested against
+    bool figures = true;
+};
+
+// Reads and checks the study file; kiv::fatal with "file:line: message" on error.
+void KIV_Study_parse(KIV_Study* study, const char* path);
+void KIV_Study_parse_text(KIV_Study* study, const std::string& text, const std::string& path,
+                          const std::string& dir);
+
+// Helpers of the study's stages (not part of the library's interface).
+namespace kiv::detail::study {
+
+std::string trim(const std::string& s);
+std::string upper(std::string s);
+// A count within [lo, hi], or a finite number: the whole text.
+bool parse_count(const std::string& text, long long lo, long long hi, long long* out);
+bool parse_number(const std::string& text, double* out);
+// The whole file; *ok false when it cannot be read.
+std::string read_text(const std::string& path, bool* ok);
+bool regular_file(const std::string& path);
+// The SHA-256 of a file's content, or "missing".
+std::string file_digest(const std::string& path);
+// Writes a file whole or not at all (kiv::fatal on failure). `durable`
+// (manifests) also keeps the rename over a crash of the machine; the run
+// files a manifest names are checked against their digests before it counts,
+// so nothing lost with the page cache passes for finished.
+void write_whole(const std::string& path, const std::string& text, bool durable = false);
+std::string absolute_from(const std::string& dir, const std::string& path);
+std::string relative_to(const std::string& target, const std::string& from);
+// A lower layer's message inside one of ours: without its own "Error, ".
+std::string reason(const char* what);
+
+}  // namespace kiv::detail::study

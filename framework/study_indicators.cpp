@@ -1,0 +1,269 @@
+#include <kiv/framework/study_indicators.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <limits>
+#include <map>
+#include <sstream>
+#include <thread>
+
+#include <kiv/framework/report.h>
+#include <kiv/lib/debug.h>
+#include <kiv/lib/error.h>
+#include <kiv/lib/hypervolume.h>
+#include <kiv/lib/indicator.h>
+#include <kiv/lib/io.h>
+#include <kiv/lib/parser.h>
+
+namespace fs = std::filesystem;
+using namespace kiv::detail::study;
+
+namespace {
+
+struct RefSet {
+    std::vector<double> points;
+    int rows = 0;
+    std::string file;  // where it is (given, or written for the report)
+};
+
+void read_matrix(const std::string& path, int cols, std::vector<double>* data, int* rows) {
+    int c = cols;
+    *rows = 0;
+    KIV_File_read(data, rows, &c, path.c_str(), 0);
+}
+
+double hypervolume(const std::vector<double>& pts, int rows, int nobj, const std::vector<double>& ref) {
+    // Only rows better than the reference point in every objective count.
+    std::vector<double> kept;
+    int n = 0;
+    for (int i = 0; i < rows; ++i) {
+        const double* p = pts.data() + static_cast<std::size_t>(i) * nobj;
+        bool inside = true;
+        for (int k = 0; k < nobj; ++k) inside = inside && p[k] < ref[static_cast<std::size_t>(k)];
+        if (!inside) continue;
+        kept.insert(kept.end(), p, p + nobj);
+        ++n;
+    }
+    if (n == 0) return 0;
+    KIV_Hypervolume w;
+    KIV_Hypervolume_alloc(&w, n, nobj);
+    const double v = KIV_Hypervolume_run(&w, kept.data(), nullptr, n, ref.data());
+    KIV_Hypervolume_free(&w);
+    return v;
+}
+
+}  // namespace
+
+void KIV_Study_indicators(const KIV_Study& study, const std::vector<KIV_Experiment>& exps,
+                          const std::vector<bool>& finished, int threads) {
+    // Reference sets, one per problem and objective count, read or made once.
+    bool need_ref = study.hv_rule == "nadir";
+    for (const std::string& i : study.indicators) need_ref = need_ref || i != "HV";
+    std::map<std::string, RefSet> refs;
+    if (need_ref) {
+        for (const KIV_Experiment& x : exps) {
+            const std::string key = x.problem + "." + std::to_string(x.nobj);
+            if (!finished[static_cast<std::size_t>(x.index)] || refs.count(key) != 0) continue;
+            RefSet r;
+            auto it = study.references.find(key);
+            if (it != study.references.end()) {
+                r.file = it->second;
+                read_matrix(r.file, x.nobj, &r.points, &r.rows);
+            } else {
+                // The problem as the experiment configures it (nvar, nvar_wfg, npos).
+                KIV_Parser parser;
+                KIV_Debug quiet;  // disabled: lookups leave no trace
+                KIV_Parser_alloc(&parser, &quiet,
+                                 static_cast<int>(std::count(x.param_text.begin(), x.param_text.end(), '\n')));
+                std::istringstream lines(x.param_text);
+                std::string kv;
+                while (std::getline(lines, kv)) {
+                    const std::size_t eq = kv.find(" = ");
+                    if (eq != std::string::npos) KIV_Parser_set(&parser, kv.substr(0, eq).c_str(), kv.substr(eq + 3).c_str());
+                }
+                r.rows = problems().front(&r.points, x.problem.c_str(), x.nobj, study.refront_points, &parser);
+                KIV_Parser_free(&parser);
+                std::error_code ec;
+                fs::create_directories(fs::path(study.output) / "references", ec);
+                r.file = (fs::path(study.output) / "references" / kiv::format("%s_%02dD.txt", x.problem.c_str(), x.nobj))
+                             .string();
+                std::string text = kiv::format("# %d %d\n", r.rows, x.nobj);
+                for (int i = 0; i < r.rows; ++i) {
+                    for (int k = 0; k < x.nobj; ++k)
+                        text += kiv::format(k == 0 ? "%.17g" : " %.17g",
+                                            r.points[static_cast<std::size_t>(i) * x.nobj + k]);
+                    text += "\n";
+                }
+                write_whole(r.file, text);
+            }
+            if (r.rows <= 0) kiv::fatalf("Error, the reference set for %s is empty\n", key.c_str());
+            refs.emplace(key, std::move(r));
+        }
+    }
+
+    // One task per run of an experiment and indicator (a 10-objective HV
+    // takes seconds, so whole experiments would balance badly), listed in
+    // the order of the CSV.
+    struct Task {
+        int exp;
+        int indicator;
+        int run;
+    };
+    std::vector<Task> tasks;
+    for (const KIV_Experiment& x : exps)
+        if (finished[static_cast<std::size_t>(x.index)])
+            for (std::size_t i = 0; i < study.indicators.size(); ++i)
+                for (int r = 1; r <= study.runs; ++r) tasks.push_back({x.index, static_cast<int>(i), r});
+    std::vector<double> results(tasks.size());
+    std::vector<std::string> errors(tasks.size());
+    std::atomic<std::size_t> next{0};
+    auto work = [&]() {
+        for (;;) {
+            const std::size_t t = next.fetch_add(1);
+            if (t >= tasks.size()) return;
+            const KIV_Experiment& x = exps[static_cast<std::size_t>(tasks[t].exp)];
+            const std::string& name = study.indicators[static_cast<std::size_t>(tasks[t].indicator)];
+            const std::string key = x.problem + "." + std::to_string(x.nobj);
+            try {
+                const RefSet* ref = refs.count(key) != 0 ? &refs.at(key) : nullptr;
+                std::vector<double> hvref;
+                if (name == "HV") {
+                    const KIV_StudyObjectives* o = nullptr;
+                    for (const KIV_StudyObjectives& s : study.objectives)
+                        if (s.nobj == x.nobj) o = &s;
+                    if (o != nullptr && !o->hv_point.empty()) {
+                        hvref = o->hv_point;
+                    } else if (study.hv_rule == "point") {
+                        hvref = study.hv_point.size() == 1 ? std::vector<double>(x.nobj, study.hv_point[0])
+                                                           : study.hv_point;
+                    } else {
+                        hvref.assign(static_cast<std::size_t>(x.nobj), -std::numeric_limits<double>::infinity());
+                        for (int i = 0; i < ref->rows; ++i)
+                            for (int k = 0; k < x.nobj; ++k)
+                                hvref[k] = std::max(hvref[k], ref->points[static_cast<std::size_t>(i) * x.nobj + k]);
+                        for (double& v : hvref) v *= study.hv_factor;
+                    }
+                }
+                {
+                    const int r = tasks[t].run;
+                    std::vector<double> pts;
+                    int rows = 0;
+                    read_matrix((fs::path(x.workdir) / run_file(x, r, ".pof")).string(), x.nobj, &pts, &rows);
+                    double v = 0;
+                    if (name == "HV") v = hypervolume(pts, rows, x.nobj, hvref);
+                    else if (name == "IGD") v = KIV_igd(pts.data(), nullptr, rows, ref->points.data(), ref->rows, x.nobj, study.p);
+                    else if (name == "IGD+") v = KIV_igd_plus(pts.data(), nullptr, rows, ref->points.data(), ref->rows, x.nobj);
+                    else if (name == "GD") v = KIV_gd(pts.data(), nullptr, rows, ref->points.data(), ref->rows, x.nobj, study.p);
+                    else v = KIV_deltap(pts.data(), nullptr, rows, ref->points.data(), ref->rows, x.nobj, study.p);
+                    results[t] = v;
+                }
+            } catch (const std::exception& e) {
+                errors[t] = x.name + " " + name + ": " + trim(e.what());
+            }
+        }
+    };
+    const int n = std::max(1, std::min<int>(threads, static_cast<int>(tasks.size())));
+    std::vector<std::thread> pool;
+    for (int i = 1; i < n; ++i) pool.emplace_back(work);
+    work();
+    for (std::thread& t : pool) t.join();
+    for (const std::string& e : errors)
+        if (!e.empty()) kiv::fatalf("Error, indicator %s\n", e.c_str());
+
+    std::string csv = "entry,problem,objectives,run,indicator,value\n";
+    for (std::size_t t = 0; t < tasks.size(); ++t) {
+        const KIV_Experiment& x = exps[static_cast<std::size_t>(tasks[t].exp)];
+        csv += kiv::format("%s,%s,%d,%d,%s,%.17g\n", study.entries[static_cast<std::size_t>(x.entry)].label.c_str(),
+                           x.problem.c_str(), x.nobj, tasks[t].run,
+                           study.indicators[static_cast<std::size_t>(tasks[t].indicator)].c_str(), results[t]);
+    }
+    write_whole((fs::path(study.output) / "study.csv").string(), csv);
+}
+
+void KIV_Study_report(const KIV_Study& study, const std::vector<KIV_Experiment>& exps) {
+    bool any = false;
+    for (const KIV_Experiment& x : exps)
+        any = any || regular_file((fs::path(x.workdir) / kManifest).string());
+    if (!any) {
+        std::fprintf(stderr, "optistudy: no finished experiment, no report\n");
+        return;
+    }
+    KIV_ReportOptions opt;
+    opt.csv = (fs::path(study.output) / "study.csv").string();
+    opt.outdir = (fs::path(study.output) / "report").string();
+    std::error_code ec;
+    fs::create_directories(opt.outdir, ec);
+    opt.base_entry = study.base;
+    for (const KIV_StudyEntry& e : study.entries) opt.entry_order.push_back(e.label);
+    opt.figures = study.figures;
+    // The median-HV run of every experiment, read back from the CSV (its
+    // values are the full-precision ones).
+    bool ok = false;
+    const std::string csv = read_text(opt.csv, &ok);
+    std::map<std::string, std::vector<std::pair<double, int>>> hv;
+    std::istringstream in(csv);
+    std::string line;
+    std::getline(in, line);
+    while (std::getline(in, line)) {
+        std::vector<std::string> f;
+        std::stringstream ss(line);
+        std::string cell;
+        while (std::getline(ss, cell, ',')) f.push_back(cell);
+        if (f.size() != 6 || f[4] != "HV") continue;
+        hv[f[0] + "/" + f[1] + "_" + kiv::format("%02dD", std::atoi(f[2].c_str()))].emplace_back(
+            std::strtod(f[5].c_str(), nullptr), std::atoi(f[3].c_str()));
+    }
+    for (const KIV_Experiment& x : exps) {
+        auto it = hv.find(x.name);
+        if (it == hv.end() || it->second.empty()) continue;
+        std::vector<std::pair<double, int>> v = it->second;
+        std::sort(v.begin(), v.end());
+        KIV_ReportFront f;
+        f.entry = study.entries[static_cast<std::size_t>(x.entry)].label;
+        f.problem = x.problem;
+        f.nobj = x.nobj;
+        f.front_file = (fs::path(x.workdir) / run_file(x, v[(v.size() - 1) / 2].second, ".pof")).string();
+        auto ref = study.references.find(x.problem + "." + std::to_string(x.nobj));
+        if (ref != study.references.end()) f.reference_file = ref->second;
+        else {
+            const fs::path made = fs::path(study.output) / "references" / kiv::format("%s_%02dD.txt", x.problem.c_str(), x.nobj);
+            if (regular_file(made.string())) f.reference_file = made.string();
+        }
+        opt.fronts.push_back(f);
+    }
+    KIV_Report_build(opt);
+}
+
+int KIV_Study_analyze(int argc, char** argv, const std::string& syntax) {
+    KIV_ReportOptions opt;
+    std::vector<std::string> pos;
+    for (int i = 2; i < argc; ++i) {
+        const std::string a = argv[i];
+        if (a == "--base" && i + 1 < argc) {
+            opt.base_entry = argv[++i];
+        } else if (a == "--no-figures") {
+            opt.figures = false;
+        } else if (!a.empty() && a[0] != '-') {
+            pos.push_back(a);
+        } else {
+            pos.clear();
+            break;
+        }
+    }
+    if (pos.size() != 2) {
+        std::fputs(syntax.c_str(), stdout);
+        return 1;
+    }
+    opt.csv = pos[0];
+    opt.outdir = pos[1];
+    std::error_code ec;
+    fs::create_directories(opt.outdir, ec);
+    if (ec) kiv::fatalf("Error, cannot create the directory %s.\n", opt.outdir.c_str());
+    KIV_Report_build(opt);
+    std::printf("Report of %s written to %s/report.html\n", opt.csv.c_str(), opt.outdir.c_str());
+    return 0;
+}
+

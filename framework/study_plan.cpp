@@ -1,0 +1,427 @@
+#include <kiv/framework/study_plan.h>
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <map>
+#include <memory>
+
+#include <kiv/framework/common.h>
+#include <kiv/framework/moea.h>
+#include <kiv/framework/param.h>
+#include <kiv/lib/debug.h>
+#include <kiv/lib/error.h>
+#include <kiv/lib/io.h>
+#include <kiv/lib/parser.h>
+#include <kiv/lib/sha256.h>
+#include <kiv/version.h>
+
+namespace fs = std::filesystem;
+using namespace kiv::detail::study;
+
+namespace {
+
+KIV_StudyProblems g_problems;
+
+}  // namespace
+
+const KIV_StudyProblems& kiv::detail::study::problems() {
+    if (g_problems.configure == nullptr || g_problems.release == nullptr || g_problems.front == nullptr)
+        kiv::fatal("Error, optistudy was started without its problem registry.");
+    return g_problems;
+}
+
+void KIV_Study_set_problems(const KIV_StudyProblems& problems) { g_problems = problems; }
+
+namespace {
+
+// Seconds of one evaluation of a configured problem, timed on a fixed set of
+// points spread over its box (at most about a millisecond): only the order in
+// which experiments start depends on it, never a result. Problems that are not
+// real-coded are given a cost by their size.
+double evaluation_seconds(KIV_MOP* mop) {
+    const std::size_t nvar = static_cast<std::size_t>(std::max(mop->nvar, 0));
+    if (mop->f == nullptr || mop->coding != 1 || mop->xmin.size() < nvar || mop->xmax.size() < nvar)
+        return 5e-9 * static_cast<double>(nvar + static_cast<std::size_t>(std::max(mop->nobj, 0)));
+    std::vector<double> x(nvar), f(static_cast<std::size_t>(std::max(mop->nobj, 1)) + 1);
+    const std::int64_t feval = mop->feval;
+    // The least time of batches of 8: a batch that the scheduler cut into
+    // (the machine may be busy) takes longer, never shorter.
+    double best = 0, total = 0;
+    int n = 0;
+    for (int batch = 0; batch < 50 && (batch < 3 || total < 1e-3); ++batch) {
+        const auto t0 = std::chrono::steady_clock::now();
+        for (int k = 0; k < 8; ++k, ++n) {
+            for (std::size_t j = 0; j < nvar; ++j) {
+                const double u = std::fmod(0.6180339887 * (n + 1) + 0.4142135624 * static_cast<double>(j + 1), 1.0);
+                x[j] = mop->xmin[j] + u * (mop->xmax[j] - mop->xmin[j]);
+            }
+            mop->f(mop, f.data(), x.data());
+        }
+        const double t = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+        total += t;
+        if (batch == 0 || t < best) best = t;
+    }
+    mop->feval = feval;
+    return best / 8;
+}
+
+// ---------------------------------------------------------------------------
+// What optirun reads: the driver's keys, the registry's, and each
+// algorithm's own (from the dispatcher); the required ones are refused early.
+
+constexpr const char* kProblemKeys[] = {"nvar", "nvar_wfg", "nobj", "npos", "knapsack_weights", "knapsack_profits",
+                                        "knapsack_seed"};
+constexpr const char* kDriverRequired[] = {"nobj", "npos", "psize", "plot", "term", "debug", "feval"};
+// Keys whose values name files: rewritten for the experiment's working
+// directory (the algorithms' own come from their dispatcher rows too).
+constexpr const char* kFileKeys[] = {"seed", "wfile", "knapsack_weights", "knapsack_profits"};
+
+bool known_key(const std::string& algorithm, const std::string& key) {
+    for (const char* k : kProblemKeys)
+        if (key == k) return true;
+    for (const char* const* k = KIV_Param_keys; *k != nullptr; ++k)
+        if (key == *k) return true;
+    const char* const* own = KIV_MOEA_keys(algorithm.c_str());
+    for (const char* const* k = own; k != nullptr && *k != nullptr; ++k)
+        if (key == *k) return true;
+    return false;
+}
+
+// Runs fn with standard output going to a scratch file; what it printed goes
+// to *printed. The registry prints some refusals (and notes) before raising
+// an empty error; such a refusal is raised again with the printed text.
+template <typename Fn>
+void quietly(Fn&& fn, std::string* printed) {
+    std::fflush(stdout);
+    std::FILE* scratch = std::tmpfile();
+    const int saved = dup(1);
+    if (scratch == nullptr || saved < 0) {
+        if (scratch != nullptr) std::fclose(scratch);
+        if (saved >= 0) close(saved);
+        fn();
+        return;
+    }
+    dup2(fileno(scratch), 1);
+    std::string error;
+    bool failed = false;
+    try {
+        fn();
+    } catch (const kiv::FatalError& e) {
+        failed = true;
+        error = e.what();
+    }
+    std::fflush(stdout);
+    dup2(saved, 1);
+    close(saved);
+    std::rewind(scratch);
+    char buf[4096];
+    std::size_t n = 0;
+    while ((n = std::fread(buf, 1, sizeof buf, scratch)) > 0) printed->append(buf, n);
+    std::fclose(scratch);
+    if (failed) throw kiv::FatalError(trim(error).empty() ? *printed : error);
+}
+
+int count_seeds(const std::string& text) {
+    // A seed line ends with a line feed and has no "#" (the generator's rule).
+    int n = 0;
+    bool comment = false;
+    for (char c : text) {
+        if (c == '#') comment = true;
+        if (c == '\n') {
+            if (!comment) ++n;
+            comment = false;
+        }
+    }
+    return n;
+}
+
+bool writable_dir(const std::string& dir) {
+    fs::path p(dir);
+    std::error_code ec;
+    while (!p.empty()) {
+        if (fs::exists(p, ec)) return fs::is_directory(p, ec) && access(p.c_str(), W_OK | X_OK) == 0;
+        if (p == p.parent_path()) break;
+        p = p.parent_path();
+    }
+    return false;
+}
+
+std::string weight_name(int nobj, const std::vector<int>& div) {
+    std::string s = kiv::format("W%02dD_H%d", nobj, div[0]);
+    if (div.size() > 1) s += "_" + std::to_string(div[1]);
+    return s + ".txt";
+}
+
+long long lattice(int m, int h) {
+    double c = 1;
+    for (int k = 1; k < m; ++k) c = c * (h + k) / k;
+    return c > 1e9 ? -1 : static_cast<long long>(std::llround(c));
+}
+
+}  // namespace
+
+std::vector<KIV_Experiment> KIV_Study_expand(const KIV_Study& study, bool fronts) {
+    std::vector<std::string> errors;
+    auto fail = [&](const std::string& m) {
+        if (errors.size() < 20) errors.push_back(m);
+    };
+    if (!writable_dir(study.output)) fail("the study directory " + study.output + " cannot be written");
+
+    bool ok = false;
+    const std::string seed_text = read_text(study.seed, &ok);
+    if (!regular_file(study.seed) || !ok) fail("cannot read the seed file " + study.seed);
+    else if (count_seeds(seed_text) < study.runs)
+        fail(kiv::format("the seed file %s has %d seeds for %d runs", study.seed.c_str(), count_seeds(seed_text),
+                         study.runs));
+    const std::string seed_digest = KIV_Sha256_text(seed_text);
+
+    // Base parameter files: their pairs as optirun's parser reads them (the
+    // last value of a name counts), in the order of first appearance.
+    struct Base {
+        std::vector<std::pair<std::string, std::string>> pairs;
+        bool ok = false;
+    };
+    std::vector<Base> bases(study.entries.size());
+    for (std::size_t e = 0; e < study.entries.size(); ++e) {
+        const KIV_StudyEntry& entry = study.entries[e];
+        if (KIV_MOEA_keys(entry.algorithm.c_str()) == nullptr) {
+            fail("entry " + entry.label + ": unknown algorithm " + entry.algorithm);
+            continue;
+        }
+        if (!regular_file(entry.param_file)) {
+            fail("entry " + entry.label + ": cannot open the parameter file " + entry.param_file);
+            continue;
+        }
+        KIV_Parser parser;
+        KIV_Debug quiet;  // disabled: lookups leave no trace
+        try {
+            KIV_Parser_alloc_from_file(&parser, &quiet, entry.param_file.c_str());
+        } catch (const kiv::FatalError& err) {
+            fail("entry " + entry.label + ": " + reason(err.what()));
+            continue;
+        }
+        std::map<std::string, std::size_t> at;
+        for (int i = 0; i < parser.pos; ++i) {
+            const std::string& k = parser.name[static_cast<std::size_t>(i)];
+            const std::string& v = parser.value[static_cast<std::size_t>(i)];
+            auto it = at.find(k);
+            if (it == at.end()) {
+                at[k] = bases[e].pairs.size();
+                bases[e].pairs.emplace_back(k, v);
+            } else {
+                bases[e].pairs[it->second].second = v;
+            }
+        }
+        for (const auto& [k, v] : bases[e].pairs) {
+            if (!known_key(entry.algorithm, k)) fail("entry " + entry.label + ": unknown key " + k + " in " + entry.param_file);
+            if (k == "time")
+                fail("entry " + entry.label + ": runs that stop on time cannot be reproduced; use feval in " +
+                     entry.param_file);
+        }
+        bases[e].ok = true;
+    }
+
+    std::vector<KIV_Experiment> exps;
+    std::map<std::string, std::string> weight_digest;  // weight file -> digest (or recipe)
+    std::map<std::string, double> eval_seconds;        // "PROBLEM nobj nvar" -> seconds per evaluation
+    for (std::size_t e = 0; e < study.entries.size(); ++e) {
+        if (!bases[e].ok) continue;
+        const KIV_StudyEntry& entry = study.entries[e];
+        const KIV_MOEA_Study* traits = KIV_MOEA_study(entry.algorithm.c_str());
+        for (const std::string& problem : study.problems) {
+            for (const KIV_StudyObjectives& o : study.objectives) {
+                KIV_Experiment x;
+                x.index = static_cast<int>(exps.size());
+                x.entry = static_cast<int>(e);
+                x.algorithm = entry.algorithm;
+                x.problem = problem;
+                x.nobj = o.nobj;
+                x.name = kiv::format("%s/%s_%02dD", entry.label.c_str(), problem.c_str(), o.nobj);
+                x.workdir = (fs::path(study.output) / "experiments" / entry.label /
+                             kiv::format("%s_%02dD", problem.c_str(), o.nobj))
+                                .string();
+                const std::string where = "experiment " + x.name + ": ";
+
+                std::vector<std::pair<std::string, std::string>> pairs = bases[e].pairs;
+                auto set = [&](const std::string& k, const std::string& v) {
+                    for (auto& kv : pairs)
+                        if (kv.first == k) {
+                            kv.second = v;
+                            return;
+                        }
+                    pairs.emplace_back(k, v);
+                };
+                auto get = [&](const std::string& k) -> const std::string* {
+                    for (auto& kv : pairs)
+                        if (kv.first == k) return &kv.second;
+                    return nullptr;
+                };
+                set("nobj", std::to_string(o.nobj));
+                set("output", ".");
+                set("seed", study.seed);
+                if (const auto own = o.entry_psize.find(entry.label); own != o.entry_psize.end())
+                    set("psize", std::to_string(own->second));
+                else if (o.psize > 0)
+                    set("psize", std::to_string(o.psize));
+                if (o.feval > 0) set("feval", std::to_string(o.feval));
+                if (!o.wfile.empty()) set("wfile", o.wfile);
+                if (!o.divisions.empty()) {
+                    x.weight_source = (fs::path(study.output) / "weights" / weight_name(o.nobj, o.divisions)).string();
+                    x.divisions = o.divisions;
+                    set("wfile", x.weight_source);
+                }
+                bool complete = true;
+                for (const char* r : kDriverRequired)
+                    if (get(r) == nullptr) {
+                        fail(where + "the parameter file " + entry.param_file + " lacks " + r);
+                        complete = false;
+                    }
+                for (const char* const* r = traits->required; r != nullptr && *r != nullptr; ++r)
+                    if (get(*r) == nullptr) {
+                        fail(where + "the parameter file " + entry.param_file + " lacks " + *r);
+                        complete = false;
+                    }
+                if (!complete) continue;
+
+                // File keys: relative paths of the base file start at the study
+                // file's directory; every one is rewritten relative to the
+                // experiment's working directory and becomes an input.
+                for (auto& kv : pairs) {
+                    bool file_key = false;
+                    for (const char* f : kFileKeys) file_key = file_key || kv.first == f;
+                    for (const char* const* f = traits->file_keys; f != nullptr && *f != nullptr; ++f)
+                        file_key = file_key || kv.first == *f;
+                    if (!file_key) continue;
+                    const std::string abs = absolute_from(study.dir, kv.second);
+                    kv.second = relative_to(abs, x.workdir);
+                    if (kv.first == "seed") {
+                        x.inputs.push_back({"seed file", kv.second, seed_digest});
+                    } else if (kv.first == "wfile") {
+                        if (abs == x.weight_source) {
+                            std::string recipe = kiv::format("weightgen %d %d", o.nobj, o.divisions[0]);
+                            if (o.divisions.size() > 1) recipe += " " + std::to_string(o.divisions[1]);
+                            const long long n0 = lattice(o.nobj, o.divisions[0]);
+                            if (n0 < 0 || n0 > 1000000) fail(where + "divisions make too many weight vectors");
+                            x.inputs.push_back({"weight file", kv.second, KIV_Sha256_text(recipe)});
+                            continue;
+                        }
+                        auto it = weight_digest.find(abs);
+                        if (it == weight_digest.end()) {
+                            std::string digest = "missing";
+                            if (!regular_file(abs)) {
+                                fail(where + "cannot open the weight file " + abs);
+                            } else {
+                                std::vector<double> w;
+                                int rows = 0;
+                                int cols = 0;
+                                try {
+                                    KIV_File_read(&w, &rows, &cols, abs.c_str(), 0);
+                                    digest = file_digest(abs);
+                                    if (cols != o.nobj)
+                                        fail(kiv::format("%sthe weight file %s has %d columns for %d objectives",
+                                                         where.c_str(), abs.c_str(), cols, o.nobj));
+                                } catch (const kiv::FatalError& err) {
+                                    fail(where + reason(err.what()));
+                                }
+                            }
+                            it = weight_digest.emplace(abs, digest).first;
+                        }
+                        x.inputs.push_back({"weight file", kv.second, it->second});
+                    } else {
+                        if (!regular_file(abs)) fail(where + "cannot open the " + kv.first + " file " + abs);
+                        x.inputs.push_back({"data file", kv.second, file_digest(abs)});
+                    }
+                }
+
+                // The problem through the registry itself, with the experiment's
+                // pairs: unknown names and counts it refuses fail here.
+                double eval_cost = 0;
+                {
+                    KIV_Param param;
+                    KIV_Param_alloc(&param, static_cast<int>(pairs.size()));
+                    param.dbg = std::make_unique<KIV_Debug>();  // disabled
+                    param.parser->dbg = param.dbg.get();
+                    for (const auto& kv : pairs) KIV_Param_set(&param, kv.first.c_str(), kv.second.c_str());
+                    KIV_MOP mop;
+                    std::string printed;
+                    try {
+                        quietly([&]() { problems().configure(&mop, &param, problem.c_str()); }, &printed);
+                        if (mop.nobj != o.nobj)
+                            fail(kiv::format("%s%s has %d objectives, not %d", where.c_str(), problem.c_str(), mop.nobj,
+                                             o.nobj));
+                        x.prefix = kiv::format("%s_%s_%02dD_R", entry.algorithm.c_str(), mop.name.c_str(), mop.nobj);
+                        const std::string shape = kiv::format("%s %d %d", mop.name.c_str(), mop.nobj, mop.nvar);
+                        auto known = eval_seconds.find(shape);
+                        if (known == eval_seconds.end())
+                            known = eval_seconds.emplace(shape, evaluation_seconds(&mop)).first;
+                        eval_cost = known->second;
+                        problems().release(&mop);
+                    } catch (const kiv::FatalError& err) {
+                        fail(where + reason(err.what()));
+                    }
+                    KIV_Parser_free(param.parser.get());
+                }
+
+                // Expected seconds: every evaluation costs the problem's own time
+                // plus the selection's share, which grows with psize x nobj
+                // (the dispatcher row's figure per member and objective).
+                double feval = 0, psize = 0;
+                parse_number(*get("feval"), &feval);
+                parse_number(*get("psize"), &psize);
+                x.cost = static_cast<double>(study.runs) * std::max(feval, 1.0) *
+                         (eval_cost + traits->member_objective_seconds * std::max(psize, 1.0) * o.nobj);
+
+                for (const auto& [k, v] : pairs) x.param_text += k + " = " + v + "\n";
+                x.inputs.insert(x.inputs.begin(), {"parameter file", "params.txt", KIV_Sha256_text(x.param_text)});
+                x.inputs.push_back({"command", "", KIV_Sha256_text(entry.algorithm + " " + problem + " " +
+                                                                   std::to_string(study.runs))});
+                x.inputs.push_back({"runs", std::to_string(study.runs), KIV_Sha256_text(std::to_string(study.runs))});
+                x.inputs.push_back({"toolkit version", KIV_VERSION, KIV_Sha256_text(KIV_VERSION)});
+                exps.push_back(std::move(x));
+            }
+        }
+    }
+
+    // Reference sets the indicators need.
+    bool need_ref = false;
+    for (const std::string& i : study.indicators) need_ref = need_ref || i != "HV";
+    need_ref = need_ref || study.hv_rule == "nadir";
+    if (need_ref) {
+        for (const std::string& problem : study.problems)
+            for (const KIV_StudyObjectives& o : study.objectives) {
+                const std::string key = problem + "." + std::to_string(o.nobj);
+                auto it = study.references.find(key);
+                if (it != study.references.end()) {
+                    if (!regular_file(it->second)) fail("cannot open the reference set " + it->second);
+                    continue;
+                }
+                if (!study.refront) {
+                    fail("no reference set for " + problem + " with " + std::to_string(o.nobj) +
+                         " objectives (reference." + key + " = file, or reference = refront)");
+                    continue;
+                }
+                // A small front now: a problem without a known front fails
+                // here, not after its experiments ran.
+                if (fronts) try {
+                    std::vector<double> pts;
+                    problems().front(&pts, problem.c_str(), o.nobj, 10, nullptr);
+                } catch (const kiv::FatalError& err) {
+                    fail("no true front for " + problem + " with " + std::to_string(o.nobj) + " objectives: " +
+                         reason(err.what()) + " (give reference." + key + " = file)");
+                }
+            }
+    }
+
+    if (!errors.empty()) {
+        std::string m;
+        for (const std::string& e : errors) m += "Error, " + e + "\n";
+        kiv::fatal(m);
+    }
+    return exps;
+}
+

@@ -1,0 +1,58 @@
+// The study's plan: every experiment (entry × problem × objective count) with
+// its complete optirun parameter file, its inputs and their digests, and its
+// expected cost, all checked before anything runs.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include <kiv/framework/study_file.h>
+
+struct KIV_StudyInput {
+    std::string what;    // "parameter file", "seed file", "weight file", "runs", "toolkit version"
+    std::string path;    // relative to the experiment's working directory, or the value itself
+    std::string digest;  // SHA-256 of the content (or of the value)
+};
+
+struct KIV_Experiment {
+    int index = 0;                 // position in the numbered list
+    int entry = 0;                 // into KIV_Study::entries
+    std::string algorithm;
+    std::string problem;
+    int nobj = 0;
+    std::string name;              // "label/PROBLEM_MMD"
+    std::string workdir;           // absolute working directory
+    std::string param_text;        // the complete optirun parameter file
+    std::string prefix;            // run file prefix inside workdir: ALG_PROBLEM_MMD_R
+    std::string weight_source;     // generated weight file to make first, or empty
+    std::vector<int> divisions;
+    double cost = 0;               // expected work, for longest-first scheduling
+    std::vector<KIV_StudyInput> inputs;
+};
+
+// What the study needs of the problem registry and the true fronts, which
+// live in the benchmark layer above this one: the program hands them in.
+struct KIV_MOP;
+struct KIV_Param;
+struct KIV_Parser;
+struct KIV_StudyProblems {
+    void (*configure)(KIV_MOP* mop, KIV_Param* param, const char* name) = nullptr;  // KIV_Benchmark_alloc
+    void (*release)(KIV_MOP* mop) = nullptr;                                         // KIV_Benchmark_free
+    int (*front)(std::vector<double>* out, const char* problem, int nobj, int npoints,
+                 KIV_Parser* parser) = nullptr;                                      // KIV_Refront_make
+};
+void KIV_Study_set_problems(const KIV_StudyProblems& problems);
+
+// Every experiment, numbered entry-major (entry, problem, objective count), with
+// its parameter file text and inputs. Validates everything an experiment needs
+// (algorithm, problem, keys, files, weight widths) and fails before anything runs.
+// `fronts`: also try the true fronts that `reference = refront` asks for
+// (skipped by a task or an MPI worker, which computes no indicator).
+std::vector<KIV_Experiment> KIV_Study_expand(const KIV_Study& study, bool fronts = true);
+
+namespace kiv::detail::study {
+
+// The registry handed in; kiv::fatal when the program gave none.
+const KIV_StudyProblems& problems();
+
+}  // namespace kiv::detail::study

@@ -1,0 +1,471 @@
+#include <kiv/framework/study_run.h>
+
+#include <fcntl.h>
+#include <sched.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <filesystem>
+#include <map>
+#include <sstream>
+#include <thread>
+
+#include <kiv/framework/study_indicators.h>
+#include <kiv/framework/study_mpi.h>
+#include <kiv/lib/error.h>
+#include <kiv/lib/process.h>
+
+namespace fs = std::filesystem;
+using namespace kiv::detail::study;
+
+namespace {
+
+constexpr const char* kParams = "params.txt";
+
+// For the commands the log shows a person: never run through a shell here.
+std::string shell_quote(const std::string& s) {
+    bool plain = !s.empty();
+    for (char c : s)
+        plain = plain && (std::isalnum(static_cast<unsigned char>(c)) || std::strchr("/._-+=:,", c) != nullptr);
+    if (plain) return s;
+    std::string q = "'";
+    for (char c : s) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return q + "'";
+}
+
+std::string now_text() {
+    const std::time_t t = std::time(nullptr);
+    std::tm tm{};
+    gmtime_r(&t, &tm);
+    char buf[32];
+    std::strftime(buf, sizeof buf, "%Y-%m-%dT%H:%M:%SZ", &tm);
+    return buf;
+}
+
+double seconds_since(std::chrono::steady_clock::time_point t0) {
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+}
+
+std::string duration_text(double s) {
+    if (!std::isfinite(s) || s < 0) return "--:--:--";
+    const long long t = static_cast<long long>(s + 0.5);
+    return kiv::format("%02lld:%02lld:%02lld", t / 3600, (t / 60) % 60, t % 60);
+}
+
+}  // namespace
+
+namespace {
+
+// Runs a program with an argument vector (no shell) in `dir`, standard input
+// from /dev/null and standard output and error to files. The child dies with
+// its parent, so a killed runner leaves nothing writing behind it.
+pid_t start_child(const std::string& program, const std::vector<std::string>& args, const std::string& dir,
+                  const std::string& out, const std::string& err, std::string* error) {
+    KIV_ProcessOptions o;
+    o.program = program;
+    o.workdir = dir;
+    o.output = out;
+    o.errors = err;
+    return KIV_Process_start(args, o, error);
+}
+
+std::string last_line(const std::string& path, const char* skip_prefix) {
+    bool ok = false;
+    const std::string text = read_text(path, &ok);
+    std::istringstream in(text);
+    std::string line, last;
+    while (std::getline(in, line)) {
+        line = trim(line);
+        if (!line.empty() && (skip_prefix == nullptr || line.rfind(skip_prefix, 0) != 0)) last = line;
+    }
+    return last;
+}
+
+std::string failure_message(const KIV_Experiment& exp, int status) {
+    std::string m = last_line((fs::path(exp.workdir) / "optirun.out").string(), "log tmp");
+    if (m.empty()) m = last_line((fs::path(exp.workdir) / "optirun.err").string(), nullptr);
+    if (status > 128) {
+        if (!m.empty()) m += ' ';
+        m += kiv::format("(killed by signal %d)", status - 128);
+    }
+    if (m.empty()) m = kiv::format("optirun ended with status %d", status);
+    return m;
+}
+
+}  // namespace
+
+int KIV_Study_prepare(const KIV_Experiment& exp, const std::string& bindir) {
+    std::error_code ec;
+    if (!exp.weight_source.empty()) {
+        // Every task may make the shared weight file: weightgen writes it
+        // whole through a temporary of its own, and the content is the same
+        // for all.
+        if (!regular_file(exp.weight_source)) {
+            fs::create_directories(fs::path(exp.weight_source).parent_path(), ec);
+            std::vector<std::string> args = {"weightgen", std::to_string(exp.nobj), std::to_string(exp.divisions[0])};
+            if (exp.divisions.size() > 1) args.push_back(std::to_string(exp.divisions[1]));
+            args.push_back(exp.weight_source);
+            const std::string dir = fs::path(exp.weight_source).parent_path().string();
+            std::string error;
+            const pid_t pid =
+                start_child((fs::path(bindir) / "weightgen").string(), args, dir, "/dev/null", "/dev/null", &error);
+            const int status = pid < 0 ? 1 : KIV_Process_wait(pid);
+            if (status != 0 || !regular_file(exp.weight_source)) {
+                kiv::fatalf("Error, weightgen could not make %s\n", exp.weight_source.c_str());
+            }
+        }
+    }
+    // An unfinished attempt is thrown away whole: the experiment starts again
+    // from its first run.
+    int cut_short = 0;
+    if (fs::exists(exp.workdir, ec)) {
+        for (const fs::directory_entry& d : fs::directory_iterator(exp.workdir, ec)) {
+            if (d.path().extension() == ".pof") ++cut_short;
+            fs::remove_all(d.path(), ec);
+        }
+    }
+    fs::create_directories(exp.workdir, ec);
+    if (ec) kiv::fatalf("Error, cannot create %s: %s\n", exp.workdir.c_str(), ec.message().c_str());
+    write_whole((fs::path(exp.workdir) / kParams).string(), exp.param_text);
+    return cut_short;
+}
+
+int KIV_Study_spawn(const KIV_Experiment& exp, int runs, const std::string& optirun, std::string* error) {
+    return start_child(optirun, {"optirun", exp.algorithm, kParams, exp.problem, std::to_string(runs)}, exp.workdir,
+                       (fs::path(exp.workdir) / "optirun.out").string(),
+                       (fs::path(exp.workdir) / "optirun.err").string(), error);
+}
+
+int KIV_Study_complete(const KIV_Experiment& exp, int runs, int status, std::string* message) {
+    if (status != 0) {
+        if (message != nullptr) *message = failure_message(exp, status);
+        return status;
+    }
+    return KIV_Study_write_manifest(exp, runs, message) ? 0 : 1;
+}
+
+int KIV_Study_execute(const KIV_Experiment& exp, int runs, const std::string& optirun, std::string* message) {
+    std::string error;
+    const pid_t pid = KIV_Study_spawn(exp, runs, optirun, &error);
+    if (pid < 0) {
+        if (message != nullptr) *message = error;
+        return 1;
+    }
+    return KIV_Study_complete(exp, runs, KIV_Process_wait(pid), message);
+}
+
+std::string KIV_Study_command(const KIV_Study& study, const KIV_Experiment& exp, const std::string& optirun) {
+    return "cd " + shell_quote(exp.workdir) + " && " + shell_quote(optirun) + " " + exp.algorithm + " " + kParams + " " + exp.problem + " " +
+           std::to_string(study.runs);
+}
+
+bool KIV_StudyMPI_launched() {
+    for (const char* v : {"OMPI_COMM_WORLD_SIZE", "PMI_SIZE", "PMIX_RANK"}) {
+        const char* s = std::getenv(v);
+        if (s != nullptr && *s != '\0') return true;
+    }
+    return false;
+}
+
+namespace {
+
+// The study log's line for an experiment that starts over.
+std::string rerun_line(const KIV_Experiment& x, int cut_short) {
+    return kiv::format("rerun %s from its first run: an earlier attempt was cut short after %d runs", x.name.c_str(),
+                       cut_short);
+}
+
+}  // namespace
+
+std::string kiv::detail::study::self_dir() {
+    std::error_code ec;
+    const fs::path exe = fs::read_symlink("/proc/self/exe", ec);
+    if (ec) return ".";
+    return exe.parent_path().string();
+}
+
+namespace {
+
+class Log {
+public:
+    explicit Log(const std::string& path) {
+        fd_ = open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
+        if (fd_ < 0) kiv::fatalf("Error, cannot write the study log %s\n", path.c_str());
+    }
+    ~Log() {
+        if (fd_ >= 0) close(fd_);
+    }
+    Log(const Log&) = delete;
+    Log& operator=(const Log&) = delete;
+    // One write per line, so lines of tasks sharing the log never interleave.
+    void line(const std::string& text) {
+        const std::string l = now_text() + " " + text + "\n";
+        if (write(fd_, l.data(), l.size()) < 0) return;
+    }
+
+private:
+    int fd_ = -1;
+};
+
+class Progress {
+public:
+    Progress(int total, int already, double total_cost)
+        : total_(total), done_(already), total_cost_(total_cost), tty_(isatty(2) != 0),
+          t0_(std::chrono::steady_clock::now()) {}
+    void started() {
+        ++running_;
+        draw(nullptr);
+    }
+    // A child ended (counted before its successor starts).
+    void exited() { --running_; }
+    void finished(const std::string& name, bool ok, double cost) {
+        ++done_;
+        if (!ok) ++failed_;
+        done_cost_ += cost;
+        draw(&name, ok);
+    }
+    void end() {
+        if (tty_ && drawn_) std::fputc('\n', stderr);
+    }
+
+private:
+    void draw(const std::string* name, bool ok = true) {
+        const double el = seconds_since(t0_);
+        const double eta = done_cost_ > 0 ? el * (total_cost_ - done_cost_) / done_cost_ : -1;
+        const std::string status =
+            kiv::format("[optistudy] %d/%d done, %d running%s, elapsed %s, left %s", done_, total_, running_,
+                        failed_ > 0 ? kiv::format(", %d failed", failed_).c_str() : "", duration_text(el).c_str(),
+                        done_ == total_ ? "00:00:00" : duration_text(eta).c_str());
+        if (tty_) {
+            std::fprintf(stderr, "\r%s\033[K", status.c_str());
+            drawn_ = true;
+        } else if (name != nullptr) {
+            std::fprintf(stderr, "%s: %s %s\n", status.c_str(), name->c_str(), ok ? "ok" : "FAILED");
+        }
+        std::fflush(stderr);
+    }
+    int total_, done_, running_ = 0, failed_ = 0;
+    double total_cost_, done_cost_ = 0;
+    bool tty_;
+    bool drawn_ = false;
+    std::chrono::steady_clock::time_point t0_;
+};
+
+struct Failure {
+    std::string name;
+    std::string message;
+};
+
+}  // namespace
+
+int kiv::detail::study::default_jobs() {
+    cpu_set_t set;
+    if (sched_getaffinity(0, sizeof set, &set) == 0) return std::max(1, CPU_COUNT(&set));
+    return std::max(1u, std::thread::hardware_concurrency());
+}
+
+namespace {
+
+void check_program(const std::string& path) {
+    if (access(path.c_str(), X_OK) != 0)
+        kiv::fatalf("Error, %s is missing: optistudy runs the optirun found next to it\n", path.c_str());
+}
+
+// What running needs first: optirun beside this program, the study directory
+// and its log.
+Log open_log(const KIV_Study& study, const std::string& optirun) {
+    check_program(optirun);
+    std::error_code ec;
+    fs::create_directories(study.output, ec);
+    if (ec) kiv::fatalf("Error, cannot create the study directory %s\n", study.output.c_str());
+    return Log((fs::path(study.output) / "study.log").string());
+}
+
+}  // namespace
+
+int KIV_Study_run_task(const KIV_Study& study, const std::vector<KIV_Experiment>& exps,
+                       const std::vector<bool>& finished, long long task) {
+    const std::string bindir = self_dir();
+    const std::string optirun = (fs::path(bindir) / "optirun").string();
+    Log log = open_log(study, optirun);
+    if (task >= static_cast<long long>(exps.size()))
+        kiv::fatalf("Error, the study has %zu experiments (0 to %zu)\n", exps.size(), exps.size() - 1);
+    const KIV_Experiment& x = exps[static_cast<std::size_t>(task)];
+    if (finished[static_cast<std::size_t>(task)]) {
+        std::printf("%s is finished\n", x.name.c_str());
+        return 0;
+    }
+    check_program((fs::path(bindir) / "weightgen").string());
+    if (const int cut = KIV_Study_prepare(x, bindir); cut > 0) log.line(rerun_line(x, cut));
+    const std::string worker = kiv::format("task %lld pid %d", task, static_cast<int>(getpid()));
+    log.line("start " + x.name + " worker " + worker + ": " + KIV_Study_command(study, x, optirun));
+    const auto t0 = std::chrono::steady_clock::now();
+    std::string message;
+    const int status = KIV_Study_execute(x, study.runs, optirun, &message);
+    log.line(kiv::format("end %s worker %s: %s%s (%.3f s)", x.name.c_str(), worker.c_str(),
+                         status == 0 ? "ok" : "failed: ", message.c_str(), seconds_since(t0)));
+    if (status != 0) {
+        std::printf("Error, experiment %s failed: %s\n", x.name.c_str(), message.c_str());
+        return 1;
+    }
+    return 0;
+}
+
+int KIV_Study_run_all(const KIV_Study& study, const std::vector<KIV_Experiment>& exps, std::vector<bool> finished,
+                      int jobs, const KIV_StudyMPI* mpi_ops, void (*go)(void*), void* go_data) {
+    const bool mpi = mpi_ops != nullptr;
+    const std::string bindir = self_dir();
+    const std::string optirun = (fs::path(bindir) / "optirun").string();
+    Log log = open_log(study, optirun);
+
+    // Longest expected first; ties keep the numbered order.
+    std::vector<int> order;
+    double total_cost = 0;
+    int already = 0;
+    for (const KIV_Experiment& x : exps) {
+        total_cost += x.cost;
+        if (finished[static_cast<std::size_t>(x.index)]) ++already;
+        else order.push_back(x.index);
+    }
+    std::stable_sort(order.begin(), order.end(), [&](int a, int b) {
+        return exps[static_cast<std::size_t>(a)].cost > exps[static_cast<std::size_t>(b)].cost;
+    });
+    double done_cost = 0;
+    for (const KIV_Experiment& x : exps)
+        if (finished[static_cast<std::size_t>(x.index)]) done_cost += x.cost;
+
+    if (!order.empty()) check_program((fs::path(bindir) / "weightgen").string());
+    std::vector<std::string> reruns;
+    for (int i : order) {
+        const KIV_Experiment& x = exps[static_cast<std::size_t>(i)];
+        if (const int cut = KIV_Study_prepare(x, bindir); cut > 0) reruns.push_back(rerun_line(x, cut));
+    }
+    log.line(kiv::format("study %s: %zu experiments, %d finished before, %zu to run, %s", study.path.c_str(),
+                         exps.size(), already, order.size(),
+                         mpi ? "MPI" : kiv::format("%d local workers", jobs).c_str()));
+    for (const std::string& r : reruns) log.line(r);
+
+    const auto study_t0 = std::chrono::steady_clock::now();
+    Progress progress(static_cast<int>(exps.size()), already, total_cost - done_cost);
+    std::vector<Failure> failures;
+    std::vector<std::chrono::steady_clock::time_point> began(exps.size());
+    auto on_start = [&](int i, const std::string& worker) {
+        const KIV_Experiment& x = exps[static_cast<std::size_t>(i)];
+        began[static_cast<std::size_t>(i)] = std::chrono::steady_clock::now();
+        log.line("start " + x.name + " worker " + worker + ": " + KIV_Study_command(study, x, optirun));
+        progress.started();
+    };
+    auto on_end = [&](int i, const std::string& worker, int status, const std::string& message) {
+        const KIV_Experiment& x = exps[static_cast<std::size_t>(i)];
+        log.line(kiv::format("end %s worker %s: %s%s (%.3f s)", x.name.c_str(), worker.c_str(),
+                             status == 0 ? "ok" : "failed: ", status == 0 ? "" : message.c_str(),
+                             seconds_since(began[static_cast<std::size_t>(i)])));
+        if (status == 0) finished[static_cast<std::size_t>(i)] = true;
+        else failures.push_back({x.name, message});
+        progress.finished(x.name, status == 0, x.cost);
+    };
+
+    if (mpi) {
+        go(go_data);
+        KIV_StudyMPI_Hooks hooks;
+        hooks.start = [&](int i, int rank) { on_start(i, kiv::format("rank %d", rank)); };
+        hooks.end = [&](int i, int rank, int status) {
+            progress.exited();
+            std::string message;
+            if (status != 0) KIV_Study_complete(exps[static_cast<std::size_t>(i)], study.runs, status, &message);
+            on_end(i, kiv::format("rank %d", rank), status, message);
+        };
+        hooks.execute = [&](int i) {
+            std::string message;
+            return KIV_Study_execute(exps[static_cast<std::size_t>(i)], study.runs, optirun, &message);
+        };
+        mpi_ops->distribute(order, hooks);
+    } else {
+        // The local pool: up to `jobs` optirun children at once.
+        std::map<pid_t, std::pair<int, int>> running;  // pid -> (experiment, worker slot)
+        std::vector<bool> slot_busy(static_cast<std::size_t>(jobs));
+        std::size_t next = 0;
+        auto fill = [&]() {
+            while (next < order.size() && static_cast<int>(running.size()) < jobs) {
+                const int i = order[next++];
+                int slot = 0;
+                while (slot_busy[static_cast<std::size_t>(slot)]) ++slot;
+                on_start(i, std::to_string(slot));
+                std::string error;
+                const pid_t pid = KIV_Study_spawn(exps[static_cast<std::size_t>(i)], study.runs, optirun, &error);
+                if (pid < 0) {
+                    progress.exited();
+                    on_end(i, std::to_string(slot), 1, error);
+                    continue;
+                }
+                slot_busy[static_cast<std::size_t>(slot)] = true;
+                running[pid] = {i, slot};
+            }
+        };
+        while (next < order.size() || !running.empty()) {
+            fill();
+            int status = 0;
+            const pid_t pid = waitpid(-1, &status, 0);
+            if (pid < 0) {
+                if (errno == EINTR) continue;
+                kiv::fatalf("Error, waiting for optirun: %s\n", std::strerror(errno));
+            }
+            auto it = running.find(pid);
+            if (it == running.end()) continue;
+            const auto [i, slot] = it->second;
+            running.erase(it);
+            slot_busy[static_cast<std::size_t>(slot)] = false;
+            progress.exited();
+            // The next experiment starts before this one's manifest is
+            // written and synced, so the disk's latency overlaps a run.
+            fill();
+            std::string message;
+            const int code = KIV_Study_complete(exps[static_cast<std::size_t>(i)], study.runs, KIV_Process_status(status), &message);
+            on_end(i, std::to_string(slot), code, message);
+        }
+    }
+    progress.end();
+    const double run_seconds = seconds_since(study_t0);
+    // The runner's own processor time so far (without its children's): its
+    // cost per experiment, whatever else the machine runs.
+    rusage self{};
+    getrusage(RUSAGE_SELF, &self);
+    const double self_cpu = static_cast<double>(self.ru_utime.tv_sec + self.ru_stime.tv_sec) +
+                            1e-6 * static_cast<double>(self.ru_utime.tv_usec + self.ru_stime.tv_usec);
+
+    const auto ind_t0 = std::chrono::steady_clock::now();
+    KIV_Study_indicators(study, exps, finished, jobs);
+    const double ind_seconds = seconds_since(ind_t0);
+    const auto rep_t0 = std::chrono::steady_clock::now();
+    KIV_Study_report(study, exps);
+    log.line(kiv::format("study %s: done, %zu failed; experiments %.3f s (runner cpu %.3f s), indicators %.3f s on %d "
+                         "threads, report %.3f s",
+                         study.path.c_str(), failures.size(), run_seconds, self_cpu, ind_seconds, jobs,
+                         seconds_since(rep_t0)));
+    if (!failures.empty()) {
+        std::sort(failures.begin(), failures.end(), [](const Failure& a, const Failure& b) { return a.name < b.name; });
+        std::printf("Error, %zu experiments failed and are left out of the results:\n", failures.size());
+        for (const Failure& f : failures) std::printf("  %s: %s\n", f.name.c_str(), f.message.c_str());
+        return 1;
+    }
+    return 0;
+}
+
+void KIV_Study_mpi_worker(const KIV_Study& study, const std::vector<KIV_Experiment>& exps, const KIV_StudyMPI* mpi) {
+    const std::string optirun = (fs::path(self_dir()) / "optirun").string();
+    KIV_StudyMPI_Hooks hooks;
+    hooks.execute = [&](int index) {
+        std::string message;
+        return KIV_Study_execute(exps[static_cast<std::size_t>(index)], study.runs, optirun, &message);
+    };
+    mpi->distribute({}, hooks);
+}
