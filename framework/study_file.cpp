@@ -9,6 +9,7 @@
 #include <sstream>
 
 #include <kiv/lib/error.h>
+#include <kiv/lib/indicator.h>
 #include <kiv/lib/io.h>
 #include <kiv/lib/sha256.h>
 #include <kiv/lib/text.h>
@@ -75,6 +76,13 @@ std::string relative_to(const std::string& target, const std::string& from) {
     return fs::path(target).lexically_relative(fs::path(from)).string();
 }
 
+bool needs_reference_sets(const KIV_Study& study) {
+    if (study.hv_rule == "nadir") return true;
+    for (const std::string& i : study.indicators)
+        if (KIV_Indicator_find(i)->needs_reference_set()) return true;
+    return false;
+}
+
 std::string reason(const char* what) {
     std::string m = trim(what);
     while (!m.empty() && m.back() == '\n') m.pop_back();
@@ -88,7 +96,15 @@ namespace {
 
 using namespace kiv::detail::study;
 
-constexpr const char* kIndicators[] = {"HV", "IGD", "IGD+", "GD", "DeltaP"};
+// The indicators a study measures: those of a reference point, a reference
+// set, or the set alone (R2's weight vectors have no place in a study file).
+bool measurable(const KIV_Indicator& row) { return row.basis != KIV_IndicatorBasis::weights; }
+
+bool uses_point(const KIV_Study& study) {
+    for (const std::string& i : study.indicators)
+        if (KIV_Indicator_find(i)->basis == KIV_IndicatorBasis::point) return true;
+    return false;
+}
 
 // Names that become parts of paths: letters, digits, "_", "-" and "." (never
 // first), so no name can climb out of the study directory or hide a file.
@@ -175,10 +191,14 @@ void read_objectives(Reading& r, const Line& l) {
 void read_indicators(Reading& r, const Line& l) {
     std::vector<std::string>& chosen = r.study->indicators;
     for (const std::string& i : l.words) {
-        const char* known = nullptr;
-        for (const char* k : kIndicators)
-            if (upper(i) == upper(k)) known = k;
-        if (known == nullptr) parse_error(r, l.line, "unknown indicator " + i + " (HV, IGD, IGD+, GD, DeltaP)");
+        const KIV_Indicator* row = KIV_Indicator_find(i);
+        if (row == nullptr || !measurable(*row)) {
+            std::string names;
+            for (const KIV_Indicator& k : KIV_Indicator_table())
+                if (measurable(k)) names += (names.empty() ? "" : ", ") + std::string(k.name);
+            parse_error(r, l.line, "unknown indicator " + i + " (" + names + ")");
+        }
+        const char* known = row->name;
         if (std::find(chosen.begin(), chosen.end(), known) != chosen.end())
             parse_error(r, l.line, "indicator " + i + " listed twice");
         chosen.push_back(known);
@@ -418,7 +438,7 @@ void KIV_Study_parse_text(KIV_Study* study, const std::string& text, const std::
 
     for (const Line& l : r.per_count) read_per_count(r, l);
     if (!r.hv_reference.empty()) read_hv_rule(r);
-    if (std::find(study->indicators.begin(), study->indicators.end(), "HV") != study->indicators.end()) {
+    if (uses_point(*study)) {
         bool all_points = true;
         for (const KIV_StudyObjectives& o : study->objectives) all_points = all_points && !o.hv_point.empty();
         if (study->hv_rule.empty() && !all_points)

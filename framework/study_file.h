@@ -34,7 +34,7 @@ struct KIV_Study {
     std::vector<KIV_StudyEntry> entries;
     std::vector<std::string> problems;            // upper case
     std::vector<KIV_StudyObjectives> objectives;  // in the order given
-    std::vector<std::string> indicators;          // HV, IGD, IGD+, GD, DeltaP
+    std::vector<std::string> indicators;          // names of the library's indicator table
     std::string hv_rule;                          // "point" or "nadir"
     std::vector<double> hv_point;                 // point rule: one value (every objective) or nobj values
     double hv_factor = 1.1;                       // nadir rule
@@ -71,6 +71,8 @@ std::string file_digest(const std::string& path);
 void write_whole(const std::string& path, const std::string& text, bool durable = false);
 std::string absolute_from(const std::string& dir, const std::string& path);
 std::string relative_to(const std::string& target, const std::string& from);
+// Whether the study's indicators (or its HV nadir rule) need reference sets.
+bool needs_reference_sets(const KIV_Study& study);
 // A lower layer's message inside one of ours: without its own "Error, ".
 std::string reason(const char* what);
 

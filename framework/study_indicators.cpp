@@ -35,8 +35,10 @@ void read_matrix(const std::string& path, int cols, std::vector<double>* data, i
     KIV_File_read(data, rows, &c, path.c_str(), 0);
 }
 
-double hypervolume(const std::vector<double>& pts, int rows, int nobj, const std::vector<double>& ref) {
-    // Only rows better than the reference point in every objective count.
+// A point-based indicator (HV) of the rows better than the reference point in
+// every objective: only those count.
+double point_indicator(const KIV_Indicator& row, const std::vector<double>& pts, int rows, int nobj,
+                       const std::vector<double>& ref) {
     std::vector<double> kept;
     int n = 0;
     for (int i = 0; i < rows; ++i) {
@@ -50,7 +52,13 @@ double hypervolume(const std::vector<double>& pts, int rows, int nobj, const std
     if (n == 0) return 0;
     KIV_Hypervolume w;
     KIV_Hypervolume_alloc(&w, n, nobj);
-    const double v = KIV_Hypervolume_run(&w, kept.data(), nullptr, n, ref.data());
+    KIV_IndicatorInput in;
+    in.A = kept.data();
+    in.nA = n;
+    in.dim = nobj;
+    in.point = ref.data();
+    in.hv = &w;
+    const double v = row.fn(in);
     KIV_Hypervolume_free(&w);
     return v;
 }
@@ -60,8 +68,7 @@ double hypervolume(const std::vector<double>& pts, int rows, int nobj, const std
 void KIV_Study_indicators(const KIV_Study& study, const std::vector<KIV_Experiment>& exps,
                           const std::vector<bool>& finished, int threads) {
     // Reference sets, one per problem and objective count, read or made once.
-    bool need_ref = study.hv_rule == "nadir";
-    for (const std::string& i : study.indicators) need_ref = need_ref || i != "HV";
+    const bool need_ref = kiv::detail::study::needs_reference_sets(study);
     std::map<std::string, RefSet> refs;
     if (need_ref) {
         for (const KIV_Experiment& x : exps) {
@@ -126,11 +133,13 @@ void KIV_Study_indicators(const KIV_Study& study, const std::vector<KIV_Experime
             if (t >= tasks.size()) return;
             const KIV_Experiment& x = exps[static_cast<std::size_t>(tasks[t].exp)];
             const std::string& name = study.indicators[static_cast<std::size_t>(tasks[t].indicator)];
+            const KIV_Indicator& row = *KIV_Indicator_find(name);
+            const bool on_point = row.basis == KIV_IndicatorBasis::point;
             const std::string key = x.problem + "." + std::to_string(x.nobj);
             try {
                 const RefSet* ref = refs.count(key) != 0 ? &refs.at(key) : nullptr;
                 std::vector<double> hvref;
-                if (name == "HV") {
+                if (on_point) {
                     const KIV_StudyObjectives* o = nullptr;
                     for (const KIV_StudyObjectives& s : study.objectives)
                         if (s.nobj == x.nobj) o = &s;
@@ -152,13 +161,20 @@ void KIV_Study_indicators(const KIV_Study& study, const std::vector<KIV_Experime
                     std::vector<double> pts;
                     int rows = 0;
                     read_matrix((fs::path(x.workdir) / run_file(x, r, ".pof")).string(), x.nobj, &pts, &rows);
-                    double v = 0;
-                    if (name == "HV") v = hypervolume(pts, rows, x.nobj, hvref);
-                    else if (name == "IGD") v = KIV_igd(pts.data(), nullptr, rows, ref->points.data(), ref->rows, x.nobj, study.p);
-                    else if (name == "IGD+") v = KIV_igd_plus(pts.data(), nullptr, rows, ref->points.data(), ref->rows, x.nobj);
-                    else if (name == "GD") v = KIV_gd(pts.data(), nullptr, rows, ref->points.data(), ref->rows, x.nobj, study.p);
-                    else v = KIV_deltap(pts.data(), nullptr, rows, ref->points.data(), ref->rows, x.nobj, study.p);
-                    results[t] = v;
+                    if (on_point) {
+                        results[t] = point_indicator(row, pts, rows, x.nobj, hvref);
+                    } else {
+                        KIV_IndicatorInput in;
+                        in.A = pts.data();
+                        in.nA = rows;
+                        in.dim = x.nobj;
+                        if (row.needs_reference_set()) {
+                            in.R = ref->points.data();
+                            in.nR = ref->rows;
+                        }
+                        in.p = study.p;
+                        results[t] = row.fn(in);
+                    }
                 }
             } catch (const std::exception& e) {
                 errors[t] = x.name + " " + name + ": " + trim(e.what());

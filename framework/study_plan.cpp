@@ -388,10 +388,7 @@ std::vector<KIV_Experiment> KIV_Study_expand(const KIV_Study& study, bool fronts
     }
 
     // Reference sets the indicators need.
-    bool need_ref = false;
-    for (const std::string& i : study.indicators) need_ref = need_ref || i != "HV";
-    need_ref = need_ref || study.hv_rule == "nadir";
-    if (need_ref) {
+    if (needs_reference_sets(study)) {
         for (const std::string& problem : study.problems)
             for (const KIV_StudyObjectives& o : study.objectives) {
                 const std::string key = problem + "." + std::to_string(o.nobj);

@@ -353,6 +353,11 @@ TEST(Optistudy, CheckListAndTask) {
         EXPECT_EQ(r.status, 1);
         EXPECT_EQ(r.out.rfind(message, 0), 0u) << r.out;
     }
+    // Asked for, the usage is no error.
+    const auto help = run_program("optistudy", {"--help"}, dir.path());
+    EXPECT_EQ(help.status, 0);
+    EXPECT_EQ(help.out.rfind("Syntax: ", 0), 0u) << help.out;
+    EXPECT_NE(help.out.find("--analyze"), std::string::npos);
 }
 
 // Every experiment is validated before the first starts: each fault ends

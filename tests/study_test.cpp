@@ -46,6 +46,11 @@ const std::string kStudy =
     "reference = refront\n"
     "base = b\n";
 
+std::string replaced_line(std::string text, const std::string& from, const std::string& to) {
+    text.replace(text.find(from), from.size(), to);
+    return text;
+}
+
 KIV_Study parse(const std::string& text) {
     KIV_Study s;
     KIV_Study_parse_text(&s, text, "s.study", "/d");
@@ -157,6 +162,20 @@ TEST(StudyFile, BadLinesNameTheLineAndTheFault) {
     // wfile and divisions for one count cannot both hold.
     std::string both = kStudy + "divisions.3 = 4\n";
     EXPECT_THROW(parse(both), kiv::FatalError);
+}
+
+// The indicators are the library table's rows (any case, its names kept)
+// except those that need weight vectors, which a study file cannot give.
+TEST(StudyFile, IndicatorsAreTheLibraryTableRowsWithoutWeights) {
+    const KIV_Study s = parse(replaced_line(kStudy, "indicators = HV igd+ IGD", "indicators = sp DELTAP hv"));
+    EXPECT_EQ(s.indicators, (std::vector<std::string>{"SP", "DeltaP", "HV"}));
+    try {
+        parse(replaced_line(kStudy, "indicators = HV igd+ IGD", "indicators = R2"));
+        ADD_FAILURE() << "R2 accepted";
+    } catch (const kiv::FatalError& e) {
+        EXPECT_NE(std::string(e.what()).find("unknown indicator R2 (HV, GD, IGD, IGD+, DeltaP, SP)"), std::string::npos)
+            << e.what();
+    }
 }
 
 }  // namespace
