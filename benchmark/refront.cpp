@@ -31,6 +31,7 @@
 #include <kiv/framework/param.h>
 #include <kiv/lib/debug.h>
 #include <kiv/lib/error.h>
+#include <kiv/lib/ndsort.h>
 #include <kiv/lib/parser.h>
 #include <kiv/lib/text.h>
 
@@ -102,23 +103,18 @@ std::vector<char> nondominated(const std::vector<double>& F, int n, int M) {
         }
         return keep;
     }
-    std::vector<int> kept;
+    // Beyond three objectives: the strictly non-dominated rows by divide and
+    // conquer, then of equal rows the first copy (the sweep order's choice).
+    KIV_FastNDSort sorter;
+    KIV_FastNDSort_alloc(&sorter, n, M);
+    std::vector<int> mask(n, 0);
+    KIV_FastNDSort_filter(&sorter, mask.data(), F.data(), n, M);
+    KIV_FastNDSort_free(&sorter);
+    const double* last = nullptr;
     for (int i : order) {
-        const double* p = row(i);
-        bool dominated = false;
-        for (int q : kept) {
-            const double* r = row(q);
-            int j = 0;
-            while (j < M && r[j] <= p[j]) ++j;
-            if (j == M) {
-                dominated = true;
-                break;
-            }
-        }
-        if (!dominated) {
-            keep[i] = 1;
-            kept.push_back(i);
-        }
+        const bool repeat = last != nullptr && std::equal(row(i), row(i) + M, last);
+        if (mask[i] && !repeat) keep[i] = 1;
+        last = row(i);
     }
     return keep;
 }
@@ -431,12 +427,16 @@ struct Builder {
         const int D = plan.sdim;
         const int d = plan.p_dim();
         long long cap = 400000;
-        // The filter is quadratic beyond three objectives: about 4e9 operations at most.
-        if (plan.filter && M > 3) cap = static_cast<long long>(std::min(30000.0, std::sqrt(4e9 / M)));
+        // Filtered fronts beyond three objectives keep the candidate count of
+        // the quadratic filter they were first made with (about 4e9
+        // operations), so their points stay as they were; a plan asking its
+        // own density gets the common cap.
+        if (plan.filter && M > 3 && plan.density == 0)
+            cap = static_cast<long long>(std::min(30000.0, std::sqrt(4e9 / M)));
         // Up to six dimensions 24 candidates per point keep the candidates'
         // spacing well below the points'; beyond, no affordable number does,
         // and the selection's cost (candidates x points x objectives) counts.
-        const long long ratio = d <= 6 ? 24 : std::max(4, 144 / d);
+        const long long ratio = plan.density > 0 ? plan.density : d <= 6 ? 24 : std::max(4, 144 / d);
         const long long least = d <= 6 ? std::min<long long>(6000, cap) : 4LL * N;
         const int C =
             static_cast<int>(std::clamp<long long>(ratio * N, std::min(least, cap), std::max<long long>(cap, N)));

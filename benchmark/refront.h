@@ -45,6 +45,7 @@ struct KIV_FrontPlan {
     std::vector<double> scale;  // Sphere: the front is diag(scale) times the sphere
     bool area = false;          // Cube, Simplex: the map stretches; draw by its area element
     std::function<bool(const double*, double*)> surface;
+    int density = 0;            // candidates per requested point (0: the builder's choice)
     // d >= 2: decision vectors of the Pareto set added to the candidates as they are.
     std::vector<std::vector<double>> extra;
     // d == 0: the decision vectors of the optimal points.

@@ -257,10 +257,37 @@ void wfg_point(const KIV_FrontContext& c, int problem, const double* t, double* 
     }
 }
 
+// WFG3 beyond two objectives. With A_2..A_{M-1} = 0 the points of t_M = 0
+// (the distance part at its optimum) collapse onto a line, yet points with
+// t_M > 0, where x_2..x_{M-1} move off 0.5, are Pareto optimal as well
+// (Ishibuchi, Masuda and Nojima 2016). There is no closed form, so the front
+// is sampled: the shape arguments t_1..t_{M-1} and t_M over the faces of
+// their cube and the dominated candidates removed exactly. Only the faces
+// can hold the front: inside the cube the map to the objectives is a local
+// diffeomorphism, so every image point there is dominated by a nearby one.
+// u_0..u_{M-2} are the free coordinates and u_{M-1} picks one of the 2M faces.
+KIV_FrontPlan wfg3_sampled(const KIV_FrontContext& c) {
+    const int M = c.M;
+    KIV_FrontPlan p = KIV_FrontPlan::make_surface(KIV_FrontSampler::Cube, M, true, [c, M](const double* u, double* x) {
+        const int face = std::min(2 * M - 1, static_cast<int>(u[M - 1] * (2 * M)));
+        std::vector<double> t(M);
+        for (int j = 0, free = 0; j < M; ++j) t[j] = j == face / 2 ? face % 2 : u[free++];
+        const int n = c.n, k = c.k;
+        for (int i = 0; i < k; ++i) x[i] = t[std::min(i / (k / (M - 1)), M - 2)];
+        // Each distance pair (0.35 + 0.65 v, 0.35) reduces to r_nonsep = v after
+        // s_linear, so t_M, their mean, is v; an unpaired last variable is unused.
+        for (int i = k; i < n; ++i) x[i] = 0.35;
+        for (int i = k; i + 1 < n; i += 2) x[i] = 0.35 + 0.65 * t[M - 1];
+        return true;
+    });
+    p.density = 400;  // the front is a small part of the faces: many candidates per point
+    return p;
+}
+
 KIV_FrontPlan front(const KIV_FrontContext& c, int problem) {
     const int M = c.M;
-    if (M == 2 || problem == 3) {
-        if (problem == 3 && M > 2) KIV_Refront_unknown(c);
+    if (problem == 3 && M > 2) return wfg3_sampled(c);
+    if (M == 2) {
         return KIV_FrontPlan::make_curve(problem == 1 || problem == 2, [c, problem](double u, double* x) {
             const double t[1] = {u};
             wfg_point(c, problem, t, x);

@@ -4,10 +4,14 @@
 #include <cmath>
 #include <functional>
 #include <limits>
+#include <memory>
+#include <random>
 #include <string>
 #include <vector>
 
+#include <kiv/benchmark/benchmark.h>
 #include <kiv/benchmark/refront.h>
+#include <kiv/framework/param.h>
 #include <kiv/lib/debug.h>
 #include <kiv/lib/error.h>
 #include <kiv/lib/indicator.h>
@@ -313,6 +317,89 @@ TEST(Refront, EvenerThanAGridOverPositionVariables) {
     EXPECT_LT(igd(dense, R), 0.9 * igd(dense, grid));
 }
 
+// WFG3 beyond two objectives has no closed form: its front is sampled. Each
+// point is non-dominated, and the front is that of the problem: decision
+// vectors drawn independently (on the faces of the shape-argument cube where
+// the front lies, and freely over the decision space near the distance
+// optimum) neither dominate a front point by more than the sampling error
+// nor leave a non-dominated point of their own far from the front.
+TEST(Refront, SampledWfg3FrontIsTheProblemsFront) {
+    for (int M : {3, 4}) {
+        SCOPED_TRACE(std::to_string(M) + " objectives");
+        const auto P = front("WFG3", M, 400);
+        ASSERT_EQ(P.size(), 400u);
+        for (const Point& a : P)
+            for (const Point& b : P) ASSERT_FALSE(dominates(a, b));
+
+        KIV_Param param;
+        param.dbg = std::make_unique<KIV_Debug>();
+        param.parser = std::make_unique<KIV_Parser>();
+        KIV_Parser_alloc(param.parser.get(), param.dbg.get(), 4);
+        KIV_Parser_set(param.parser.get(), "nvar_wfg", "0");
+        KIV_Parser_set(param.parser.get(), "npos", "0");
+        KIV_Parser_set(param.parser.get(), "nobj", std::to_string(M).c_str());
+        KIV_MOP mop;
+        testing::internal::CaptureStdout();  // the set-up's "degenerate wfg3" line
+        KIV_Benchmark_alloc(&mop, &param, "WFG3");
+        testing::internal::GetCapturedStdout();
+        const int n = mop.nvar, k = mop.npos;
+        std::mt19937_64 rng(7);
+        std::uniform_real_distribution<double> U(0.0, 1.0);
+        const auto snapped = [&] {
+            const double q = U(rng);
+            return q < 0.15 ? 0.0 : q < 0.3 ? 1.0 : U(rng);
+        };
+        std::vector<Point> S;
+        Point x(n), f(M);
+        for (int s = 0; s < 30000; ++s) {
+            if (s % 2 == 0) {
+                // Shape arguments t_1..t_{M-1} per position group, t_M from the distance pairs.
+                Point t(M);
+                for (double& v : t) v = snapped();
+                for (int i = 0; i < k; ++i) x[i] = t[std::min(i / (k / (M - 1)), M - 2)];
+                for (int i = k; i < n; ++i) x[i] = (i - k) % 2 == 0 ? 0.35 + 0.65 * t[M - 1] : 0.35;
+            } else {
+                for (int i = 0; i < k; ++i) x[i] = snapped();
+                const double spread = std::pow(U(rng), 3.0);
+                for (int i = k; i < n; ++i) x[i] = 0.35 + spread * (U(rng) - 0.35);
+            }
+            mop.f(&mop, f.data(), x.data());
+            S.push_back(f);
+        }
+        KIV_Benchmark_free(&mop);
+        KIV_Parser_free(param.parser.get());
+
+        // Sampling error: how far any drawn point gets below a front point in every objective.
+        double margin = 0.0;
+        for (const Point& p : P)
+            for (const Point& q : S) {
+                double least = std::numeric_limits<double>::infinity();
+                for (int m = 0; m < M; ++m) least = std::min(least, p[m] - q[m]);
+                margin = std::max(margin, least);
+            }
+        const double spacing = mean_spacing(P);
+        EXPECT_LT(margin, 0.05 * spacing);
+        // The drawn points' own non-dominated ones lie near the front.
+        std::vector<Point> ND;
+        for (const Point& q : S) {
+            bool dominated = false;
+            for (const Point& r : S)
+                if (dominates(r, q)) {
+                    dominated = true;
+                    break;
+                }
+            if (!dominated) ND.push_back(q);
+        }
+        double far = 0.0;
+        for (const Point& q : ND) {
+            double near = std::numeric_limits<double>::infinity();
+            for (const Point& p : P) near = std::min(near, dist(p, q));
+            far = std::max(far, near);
+        }
+        EXPECT_LT(far, 1.5 * spacing);
+    }
+}
+
 // Keys as optirun reads them change the problem, and counts whose front is
 // unknown or inconsistent are refused.
 TEST(Refront, KeysAndRefusals) {
@@ -342,7 +429,6 @@ TEST(Refront, KeysAndRefusals) {
                      "Error, the Pareto front of DTLZ5 with 4 objectives is not known in closed form.\n"},
              Refusal{"DTLZ6", 6, 10,
                      "Error, the Pareto front of DTLZ6 with 6 objectives is not known in closed form.\n"},
-             Refusal{"WFG3", 3, 10, "Error, the Pareto front of WFG3 with 3 objectives is not known in closed form.\n"},
              Refusal{"KUR", 2, 10, "Error, the Pareto front of KUR is not known in closed form.\n"},
              Refusal{"SDD", 3, 10, "Error, the Pareto front of SDD is not known in closed form.\n"},
              // Configured like any problem (its instance in its own record), then refused.
