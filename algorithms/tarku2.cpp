@@ -205,7 +205,7 @@ void KIV_TARKU2_alloc(KIV_TARKU2* alg, KIV_Param* param, KIV_Population* pop, KI
     });
 }
 
-void update_refpoint(KIV_TARKU2* alg, KIV_Param* /*param*/, const double* F, int mu, int nobj) {
+void kiv::detail::update_refpoint(KIV_TARKU2* alg, KIV_Param* /*param*/, const double* F, int mu, int nobj) {
     const int H = alg->max_hist;
     const int g = alg->gen;
     double* fmin = alg->fmin.data();

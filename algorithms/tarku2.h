@@ -73,4 +73,7 @@ int KIV_TARKU2_rank(KIV_TARKU2* alg, int n, int mu);
 
 // Moves zmin and zref from the objective matrix F (2 mu rows); advances the
 // record's generation counter `gen`.
+namespace kiv::detail {
 void update_refpoint(KIV_TARKU2* alg, KIV_Param* param, const double* F, int mu, int nobj);
+}  // namespace kiv::detail
+using kiv::detail::update_refpoint;

@@ -288,13 +288,13 @@ void KIV_Benchmark_free(KIV_MOP* mop) {
 // Real-coded operators (TARKU2's SBX and polynomial mutation) leave values
 // between 0 and 1; the row reads a value of at least 0.5 as a packed item,
 // as ZDT5 does, and hands the module the rounded string.
-void knapsack_mop(KIV_MOP* mop, double* f, const double* x) {
+void kiv::detail::knapsack_mop(KIV_MOP* mop, double* f, const double* x) {
     double* bits = mop->ytmp.data();
     for (int j = 0; j < mop->nvar; ++j) bits[j] = x[j] >= 0.5 ? 1.0 : 0.0;
     knapsack(static_cast<const KIV_Knapsack*>(mop->data.get()), f, bits);
     mop->feval++;
 }
 
-void knapsack_mopRange(KIV_MOP* mop) {
+void kiv::detail::knapsack_mopRange(KIV_MOP* mop) {
     knapsackRange(static_cast<const KIV_Knapsack*>(mop->data.get()), mop->xmin.data(), mop->xmax.data());
 }

@@ -27,5 +27,8 @@ KIV_FrontFn KIV_Benchmark_front(const char* name);
 const char* const* KIV_Benchmark_keys(const char* name);
 
 // The knapsack row's evaluation: the knapsack module's objectives, feval + 1.
+namespace kiv::detail {
 void knapsack_mop(KIV_MOP* mop, double* f, const double* x);
 void knapsack_mopRange(KIV_MOP* mop);
+}  // namespace kiv::detail
+using kiv::detail::knapsack_mop, kiv::detail::knapsack_mopRange;

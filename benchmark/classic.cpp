@@ -9,33 +9,33 @@
 #include <kiv/benchmark/family.h>
 #include <kiv/benchmark/refront.h>
 
-void fon1Range(KIV_MOP* mop) { KIV_Benchmark_fill_range(mop, 0, -1.0, 1.0); }
-void fon2Range(KIV_MOP* mop) { KIV_Benchmark_fill_range(mop, 0, -4.0, 4.0); }
-void kurRange(KIV_MOP* mop) { KIV_Benchmark_fill_range(mop, 0, -5.0, 5.0); }
-void lauRange(KIV_MOP* mop) { KIV_Benchmark_fill_range(mop, 0, -50.0, 50.0); }
-void lisRange(KIV_MOP* mop) { KIV_Benchmark_fill_range(mop, 0, -5.0, 10.0); }
-void murRange(KIV_MOP* mop) {
+void kiv::detail::fon1Range(KIV_MOP* mop) { KIV_Benchmark_fill_range(mop, 0, -1.0, 1.0); }
+void kiv::detail::fon2Range(KIV_MOP* mop) { KIV_Benchmark_fill_range(mop, 0, -4.0, 4.0); }
+void kiv::detail::kurRange(KIV_MOP* mop) { KIV_Benchmark_fill_range(mop, 0, -5.0, 5.0); }
+void kiv::detail::lauRange(KIV_MOP* mop) { KIV_Benchmark_fill_range(mop, 0, -50.0, 50.0); }
+void kiv::detail::lisRange(KIV_MOP* mop) { KIV_Benchmark_fill_range(mop, 0, -5.0, 10.0); }
+void kiv::detail::murRange(KIV_MOP* mop) {
     mop->xmin[0] = 1.0;
     mop->xmax[0] = 4.0;
     mop->xmin[1] = 1.0;
     mop->xmax[1] = 2.0;
 }
-void polRange(KIV_MOP* mop) { KIV_Benchmark_fill_range(mop, 0, -KIV_PI, KIV_PI); }
-void quaRange(KIV_MOP* mop) { KIV_Benchmark_fill_range(mop, 0, -5.12, 5.12); }
-void renRange(KIV_MOP* mop) { KIV_Benchmark_fill_range(mop, 0, -3.0, 3.0); }
-void sch1Range(KIV_MOP* mop) {
+void kiv::detail::polRange(KIV_MOP* mop) { KIV_Benchmark_fill_range(mop, 0, -KIV_PI, KIV_PI); }
+void kiv::detail::quaRange(KIV_MOP* mop) { KIV_Benchmark_fill_range(mop, 0, -5.12, 5.12); }
+void kiv::detail::renRange(KIV_MOP* mop) { KIV_Benchmark_fill_range(mop, 0, -3.0, 3.0); }
+void kiv::detail::sch1Range(KIV_MOP* mop) {
     mop->xmin[0] = -10.0;
     mop->xmax[0] = 10.0;
 }
-void sch2Range(KIV_MOP* mop) {
+void kiv::detail::sch2Range(KIV_MOP* mop) {
     mop->xmin[0] = -5.0;
     mop->xmax[0] = 10.0;
 }
-void vie1Range(KIV_MOP* mop) { KIV_Benchmark_fill_range(mop, 0, -2.0, 2.0); }
-void vie2Range(KIV_MOP* mop) { KIV_Benchmark_fill_range(mop, 0, -4.0, 4.0); }
-void vie3Range(KIV_MOP* mop) { KIV_Benchmark_fill_range(mop, 0, -3.0, 3.0); }
-void debRange(KIV_MOP* mop) { KIV_Benchmark_fill_range(mop, 0, 0.0, 1.0); }
-void oka1Range(KIV_MOP* mop) {
+void kiv::detail::vie1Range(KIV_MOP* mop) { KIV_Benchmark_fill_range(mop, 0, -2.0, 2.0); }
+void kiv::detail::vie2Range(KIV_MOP* mop) { KIV_Benchmark_fill_range(mop, 0, -4.0, 4.0); }
+void kiv::detail::vie3Range(KIV_MOP* mop) { KIV_Benchmark_fill_range(mop, 0, -3.0, 3.0); }
+void kiv::detail::debRange(KIV_MOP* mop) { KIV_Benchmark_fill_range(mop, 0, 0.0, 1.0); }
+void kiv::detail::oka1Range(KIV_MOP* mop) {
     const double c = std::cos(KIV_PI / 12.0);
     const double s = std::sin(KIV_PI / 12.0);
     mop->xmin[0] = 6.0 * s;
@@ -43,26 +43,26 @@ void oka1Range(KIV_MOP* mop) {
     mop->xmin[1] = -2.0 * KIV_PI * s;
     mop->xmax[1] = 6.0 * c;
 }
-void oka2Range(KIV_MOP* mop) {
+void kiv::detail::oka2Range(KIV_MOP* mop) {
     mop->xmin[0] = -KIV_PI;
     mop->xmax[0] = KIV_PI;
     KIV_Benchmark_fill_range(mop, 1, -5.0, 5.0);
 }
-void bnh1Range(KIV_MOP* mop) { KIV_Benchmark_fill_range(mop, 0, -5.0, 10.0); }
-void bnh3Range(KIV_MOP* mop) { KIV_Benchmark_fill_range(mop, 0, 0.000001, 1000000.0); }
-void stzRange(KIV_MOP* mop) { KIV_Benchmark_fill_range(mop, 0, -10.0, 10.0); }
+void kiv::detail::bnh1Range(KIV_MOP* mop) { KIV_Benchmark_fill_range(mop, 0, -5.0, 10.0); }
+void kiv::detail::bnh3Range(KIV_MOP* mop) { KIV_Benchmark_fill_range(mop, 0, 0.000001, 1000000.0); }
+void kiv::detail::stzRange(KIV_MOP* mop) { KIV_Benchmark_fill_range(mop, 0, -10.0, 10.0); }
 
 namespace {
 constexpr double kThird = 0.3333333333333333;
 }
 
-void fon1(KIV_MOP* mop, double* f, const double* x) {
+void kiv::detail::fon1(KIV_MOP* mop, double* f, const double* x) {
     f[0] = 1.0 - std::exp(-KIV_sq(x[0] - 1.0) - KIV_sq(x[1] + 1.0));
     f[1] = 1.0 - std::exp(-KIV_sq(x[0] + 1.0) - KIV_sq(x[1] - 1.0));
     mop->feval++;
 }
 
-void fon2(KIV_MOP* mop, double* f, const double* x) {
+void kiv::detail::fon2(KIV_MOP* mop, double* f, const double* x) {
     const int n = mop->nvar;
     const double c = 1.0 / std::sqrt(static_cast<double>(n));
     double s1 = 0.0;
@@ -76,7 +76,7 @@ void fon2(KIV_MOP* mop, double* f, const double* x) {
     mop->feval++;
 }
 
-void kur(KIV_MOP* mop, double* f, const double* x) {
+void kiv::detail::kur(KIV_MOP* mop, double* f, const double* x) {
     f[0] = -10.0 * (std::exp(-0.2 * std::sqrt(x[0] * x[0] + x[1] * x[1])) +
                     std::exp(-0.2 * std::sqrt(x[1] * x[1] + x[2] * x[2])));
     double s = 0.0;
@@ -85,25 +85,25 @@ void kur(KIV_MOP* mop, double* f, const double* x) {
     mop->feval++;
 }
 
-void lau(KIV_MOP* mop, double* f, const double* x) {
+void kiv::detail::lau(KIV_MOP* mop, double* f, const double* x) {
     f[0] = x[0] * x[0] + x[1] * x[1];
     f[1] = KIV_sq(x[0] + 2.0) + x[1] * x[1];
     mop->feval++;
 }
 
-void lis(KIV_MOP* mop, double* f, const double* x) {
+void kiv::detail::lis(KIV_MOP* mop, double* f, const double* x) {
     f[0] = std::pow(x[0] * x[0] + x[1] * x[1], 0.125);
     f[1] = std::pow(KIV_sq(x[0] - 0.5) + KIV_sq(x[1] - 0.5), 0.25);
     mop->feval++;
 }
 
-void mur(KIV_MOP* mop, double* f, const double* x) {
+void kiv::detail::mur(KIV_MOP* mop, double* f, const double* x) {
     f[0] = 2.0 * std::sqrt(x[0]);
     f[1] = x[0] * (1.0 - x[1]) + 5.0;
     mop->feval++;
 }
 
-void pol(KIV_MOP* mop, double* f, const double* x) {
+void kiv::detail::pol(KIV_MOP* mop, double* f, const double* x) {
     constexpr double kA1 = 0.8736485623140641;
     constexpr double kA2 = 2.7485724432686394;
     const double b1 = 0.5 * std::sin(x[0]) - 2.0 * std::cos(x[0]) + std::sin(x[1]) - 1.5 * std::cos(x[1]);
@@ -113,7 +113,7 @@ void pol(KIV_MOP* mop, double* f, const double* x) {
     mop->feval++;
 }
 
-void qua(KIV_MOP* mop, double* f, const double* x) {
+void kiv::detail::qua(KIV_MOP* mop, double* f, const double* x) {
     const int n = mop->nvar;
     double s1 = 0.0;
     double s2 = 0.0;
@@ -127,25 +127,25 @@ void qua(KIV_MOP* mop, double* f, const double* x) {
     mop->feval++;
 }
 
-void ren1(KIV_MOP* mop, double* f, const double* x) {
+void kiv::detail::ren1(KIV_MOP* mop, double* f, const double* x) {
     f[0] = 1.0 / (x[0] * x[0] + x[1] * x[1] + 1.0);
     f[1] = x[0] * x[0] + 3.0 * x[1] * x[1] + 1.0;
     mop->feval++;
 }
 
-void ren2(KIV_MOP* mop, double* f, const double* x) {
+void kiv::detail::ren2(KIV_MOP* mop, double* f, const double* x) {
     f[0] = x[0] + x[1] + 1.0;
     f[1] = x[0] * x[0] + 2.0 * x[1] - 1.0;
     mop->feval++;
 }
 
-void sch1(KIV_MOP* mop, double* f, const double* x) {
+void kiv::detail::sch1(KIV_MOP* mop, double* f, const double* x) {
     f[0] = x[0] * x[0];
     f[1] = KIV_sq(x[0] - 2.0);
     mop->feval++;
 }
 
-void sch2(KIV_MOP* mop, double* f, const double* x) {
+void kiv::detail::sch2(KIV_MOP* mop, double* f, const double* x) {
     const double v = x[0];
     if (v <= 1.0)
         f[0] = -v;
@@ -159,21 +159,21 @@ void sch2(KIV_MOP* mop, double* f, const double* x) {
     mop->feval++;
 }
 
-void vie1(KIV_MOP* mop, double* f, const double* x) {
+void kiv::detail::vie1(KIV_MOP* mop, double* f, const double* x) {
     f[0] = x[0] * x[0] + KIV_sq(x[1] - 1.0);
     f[1] = x[0] * x[0] + KIV_sq(x[1] + 1.0) + 1.0;
     f[2] = KIV_sq(x[0] - 1.0) + x[1] * x[1] + 2.0;
     mop->feval++;
 }
 
-void vie2(KIV_MOP* mop, double* f, const double* x) {
+void kiv::detail::vie2(KIV_MOP* mop, double* f, const double* x) {
     f[0] = KIV_sq(x[0] - 2.0) / 2.0 + KIV_sq(x[1] + 1.0) / 13.0 + 3.0;
     f[1] = KIV_sq(x[0] + x[1] - 3.0) / 36.0 + KIV_sq(-x[0] + x[1] + 2.0) / 8.0 - 17.0;
     f[2] = KIV_sq(x[0] + 2.0 * x[1] - 1.0) / 175.0 + KIV_sq(2.0 * x[1] - x[0]) / 17.0 - 13.0;
     mop->feval++;
 }
 
-void vie3(KIV_MOP* mop, double* f, const double* x) {
+void kiv::detail::vie3(KIV_MOP* mop, double* f, const double* x) {
     const double r = x[0] * x[0] + x[1] * x[1];
     f[0] = 0.5 * r + std::sin(r);
     f[1] = KIV_sq(3.0 * x[0] - 2.0 * x[1] + 4.0) / 8.0 + KIV_sq(x[0] - x[1] + 1.0) / 27.0 + 15.0;
@@ -181,14 +181,14 @@ void vie3(KIV_MOP* mop, double* f, const double* x) {
     mop->feval++;
 }
 
-void deb1(KIV_MOP* mop, double* f, const double* x) {
+void kiv::detail::deb1(KIV_MOP* mop, double* f, const double* x) {
     const double g = 1.0 + x[1] * x[1];
     f[0] = x[0];
     f[1] = x[0] <= g ? g * (1.0 - KIV_sq(x[0] / g)) : 0.0;
     mop->feval++;
 }
 
-void deb2(KIV_MOP* mop, double* f, const double* x) {
+void kiv::detail::deb2(KIV_MOP* mop, double* f, const double* x) {
     const double g = 1.0 + 10.0 * x[1];
     const double r = x[0] / g;
     f[0] = x[0];
@@ -196,7 +196,7 @@ void deb2(KIV_MOP* mop, double* f, const double* x) {
     mop->feval++;
 }
 
-void deb3(KIV_MOP* mop, double* f, const double* x) {
+void kiv::detail::deb3(KIV_MOP* mop, double* f, const double* x) {
     const double f1 = 1.0 - std::exp(-4.0 * x[0]) * std::pow(std::sin(10.0 * KIV_PI * x[0]), 4.0);
     const double g = 1.0 + x[1] * x[1];
     f[0] = f1;
@@ -204,7 +204,7 @@ void deb3(KIV_MOP* mop, double* f, const double* x) {
     mop->feval++;
 }
 
-void oka1(KIV_MOP* mop, double* f, const double* x) {
+void kiv::detail::oka1(KIV_MOP* mop, double* f, const double* x) {
     constexpr double kCos = 0.9659258262890683;
     constexpr double kSin = 0.25881904510252074;
     constexpr double kSqrt2Pi = 2.5066282746310002;
@@ -215,7 +215,7 @@ void oka1(KIV_MOP* mop, double* f, const double* x) {
     mop->feval++;
 }
 
-void oka2(KIV_MOP* mop, double* f, const double* x) {
+void kiv::detail::oka2(KIV_MOP* mop, double* f, const double* x) {
     constexpr double kFourPi2 = 39.47841760435743;
     f[0] = x[0];
     f[1] = 1.0 - KIV_sq(x[0] + KIV_PI) / kFourPi2 + std::pow(std::fabs(x[1] - 5.0 * std::cos(x[0])), kThird) +
@@ -223,20 +223,20 @@ void oka2(KIV_MOP* mop, double* f, const double* x) {
     mop->feval++;
 }
 
-void bnh1(KIV_MOP* mop, double* f, const double* x) {
+void kiv::detail::bnh1(KIV_MOP* mop, double* f, const double* x) {
     f[0] = x[0] * x[0] + x[1] * x[1];
     f[1] = KIV_sq(x[0] - 5.0) + KIV_sq(x[1] - 5.0);
     mop->feval++;
 }
 
-void bnh3(KIV_MOP* mop, double* f, const double* x) {
+void kiv::detail::bnh3(KIV_MOP* mop, double* f, const double* x) {
     f[0] = x[0] - 1000000.0;
     f[1] = x[1] - 0.000002;
     f[2] = x[0] * x[1] - 2.0;
     mop->feval++;
 }
 
-void sdd(KIV_MOP* mop, double* f, const double* x) {
+void kiv::detail::sdd(KIV_MOP* mop, double* f, const double* x) {
     const int n = mop->nvar;
     const int M = mop->nobj;
     for (int m = 0; m < M; ++m) {
@@ -254,13 +254,13 @@ void sdd(KIV_MOP* mop, double* f, const double* x) {
     mop->feval++;
 }
 
-void stz1(KIV_MOP* mop, double* f, const double* x) {
+void kiv::detail::stz1(KIV_MOP* mop, double* f, const double* x) {
     f[0] = KIV_sq(x[0] - 1.0) + x[1] * x[1];
     f[1] = x[0] * x[0] + KIV_sq(x[1] - 1.0);
     mop->feval++;
 }
 
-void stz2(KIV_MOP* mop, double* f, const double* x) {
+void kiv::detail::stz2(KIV_MOP* mop, double* f, const double* x) {
     const int n = mop->nvar;
     const double d = x[0] - 1.0;
     double s1 = d * d * d * d;
@@ -272,7 +272,7 @@ void stz2(KIV_MOP* mop, double* f, const double* x) {
     mop->feval++;
 }
 
-void stz3(KIV_MOP* mop, double* f, const double* x) {
+void kiv::detail::stz3(KIV_MOP* mop, double* f, const double* x) {
     const double a = std::sqrt(1.0 + KIV_sq(x[0] + x[1]));
     const double b = std::sqrt(1.0 + KIV_sq(x[0] - x[1]));
     const double e = 0.85 * std::exp(-KIV_sq(x[0] - x[1]));

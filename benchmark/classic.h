@@ -14,6 +14,7 @@
 struct KIV_FrontContext;
 struct KIV_FrontPlan;
 
+namespace kiv::detail {
 void fon1Range(KIV_MOP* mop);
 void fon2Range(KIV_MOP* mop);
 void kurRange(KIV_MOP* mop);
@@ -61,6 +62,17 @@ void sdd(KIV_MOP* mop, double* f, const double* x);
 void stz1(KIV_MOP* mop, double* f, const double* x);
 void stz2(KIV_MOP* mop, double* f, const double* x);
 void stz3(KIV_MOP* mop, double* f, const double* x);
+}  // namespace kiv::detail
+using kiv::detail::fon1Range, kiv::detail::fon2Range, kiv::detail::kurRange, kiv::detail::lauRange;
+using kiv::detail::lisRange, kiv::detail::murRange, kiv::detail::polRange, kiv::detail::quaRange;
+using kiv::detail::renRange, kiv::detail::sch1Range, kiv::detail::sch2Range, kiv::detail::vie1Range;
+using kiv::detail::vie2Range, kiv::detail::vie3Range, kiv::detail::debRange, kiv::detail::oka1Range;
+using kiv::detail::oka2Range, kiv::detail::bnh1Range, kiv::detail::bnh3Range, kiv::detail::stzRange;
+using kiv::detail::fon1, kiv::detail::fon2, kiv::detail::kur, kiv::detail::lau, kiv::detail::lis, kiv::detail::mur;
+using kiv::detail::pol, kiv::detail::qua, kiv::detail::ren1, kiv::detail::ren2, kiv::detail::sch1, kiv::detail::sch2;
+using kiv::detail::vie1, kiv::detail::vie2, kiv::detail::vie3, kiv::detail::deb1, kiv::detail::deb2;
+using kiv::detail::deb3, kiv::detail::oka1, kiv::detail::oka2, kiv::detail::bnh1, kiv::detail::bnh3, kiv::detail::sdd;
+using kiv::detail::stz1, kiv::detail::stz2, kiv::detail::stz3;
 
 // Front plans for refront (see refront.h): the row's Pareto set and how to sample it.
 namespace kiv::detail {

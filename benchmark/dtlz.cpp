@@ -7,7 +7,7 @@
 #include <kiv/benchmark/family.h>
 #include <kiv/benchmark/refront.h>
 
-void dtlzRange(KIV_MOP* mop) { KIV_Benchmark_fill_range(mop, 0, 0.0, 1.0); }
+void kiv::detail::dtlzRange(KIV_MOP* mop) { KIV_Benchmark_fill_range(mop, 0, 0.0, 1.0); }
 
 namespace {
 
@@ -50,7 +50,7 @@ void dtlz56(KIV_MOP* mop, double* f, const double* x, double g) {
 
 }  // namespace
 
-void dtlz1(KIV_MOP* mop, double* f, const double* x) {
+void kiv::detail::dtlz1(KIV_MOP* mop, double* f, const double* x) {
     const int M = mop->nobj;
     const double g = dtlz1_g(x, mop->nvar, M);
     double p = 0.5 * (1.0 + g);
@@ -62,36 +62,36 @@ void dtlz1(KIV_MOP* mop, double* f, const double* x) {
     mop->feval++;
 }
 
-void dtlz2(KIV_MOP* mop, double* f, const double* x) {
+void kiv::detail::dtlz2(KIV_MOP* mop, double* f, const double* x) {
     const double g = dtlz2_g(x, mop->nvar, mop->nobj);
     dtlz_sphere(f, mop->nobj, g, [x](int j) { return x[j] * KIV_PI / 2.0; });
     mop->feval++;
 }
 
-void dtlz3(KIV_MOP* mop, double* f, const double* x) {
+void kiv::detail::dtlz3(KIV_MOP* mop, double* f, const double* x) {
     const double g = dtlz1_g(x, mop->nvar, mop->nobj);
     dtlz_sphere(f, mop->nobj, g, [x](int j) { return x[j] * KIV_PI / 2.0; });
     mop->feval++;
 }
 
-void dtlz4(KIV_MOP* mop, double* f, const double* x) {
+void kiv::detail::dtlz4(KIV_MOP* mop, double* f, const double* x) {
     constexpr double kAlpha = 100.0;
     const double g = dtlz2_g(x, mop->nvar, mop->nobj);
     dtlz_sphere(f, mop->nobj, g, [x](int j) { return std::pow(x[j], kAlpha) * KIV_PI / 2.0; });
     mop->feval++;
 }
 
-void dtlz5(KIV_MOP* mop, double* f, const double* x) {
+void kiv::detail::dtlz5(KIV_MOP* mop, double* f, const double* x) {
     dtlz56(mop, f, x, dtlz2_g(x, mop->nvar, mop->nobj));
 }
 
-void dtlz6(KIV_MOP* mop, double* f, const double* x) {
+void kiv::detail::dtlz6(KIV_MOP* mop, double* f, const double* x) {
     double g = 0.0;
     for (int i = mop->nobj - 1; i < mop->nvar; ++i) g += std::pow(x[i], 0.1);
     dtlz56(mop, f, x, g);
 }
 
-void dtlz7(KIV_MOP* mop, double* f, const double* x) {
+void kiv::detail::dtlz7(KIV_MOP* mop, double* f, const double* x) {
     const int M = mop->nobj;
     const int n = mop->nvar;
     const int k = n - M + 1;

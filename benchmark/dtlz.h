@@ -9,6 +9,7 @@
 struct KIV_FrontContext;
 struct KIV_FrontPlan;
 
+namespace kiv::detail {
 void dtlzRange(KIV_MOP* mop);
 
 void dtlz1(KIV_MOP* mop, double* f, const double* x);
@@ -18,6 +19,9 @@ void dtlz4(KIV_MOP* mop, double* f, const double* x);
 void dtlz5(KIV_MOP* mop, double* f, const double* x);
 void dtlz6(KIV_MOP* mop, double* f, const double* x);
 void dtlz7(KIV_MOP* mop, double* f, const double* x);
+}  // namespace kiv::detail
+using kiv::detail::dtlzRange, kiv::detail::dtlz1, kiv::detail::dtlz2, kiv::detail::dtlz3, kiv::detail::dtlz4;
+using kiv::detail::dtlz5, kiv::detail::dtlz6, kiv::detail::dtlz7;
 
 // Front plans for refront (see refront.h): the row's Pareto set and how to sample it.
 namespace kiv::detail {

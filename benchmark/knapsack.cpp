@@ -46,7 +46,7 @@ int cmpItems(const std::vector<double>& ratios, int a, int b) {
 
 }  // namespace
 
-int mallocKnapsack(KIV_Knapsack* k, KIV_Rand* generator, int n, int m, const char* weight_file,
+int kiv::detail::mallocKnapsack(KIV_Knapsack* k, KIV_Rand* generator, int n, int m, const char* weight_file,
                    const char* profit_file) {
     k->length = n;
     k->dimension = m;
@@ -101,7 +101,7 @@ int mallocKnapsack(KIV_Knapsack* k, KIV_Rand* generator, int n, int m, const cha
     return 0;
 }
 
-void freeKnapsack(KIV_Knapsack* k) {
+void kiv::detail::freeKnapsack(KIV_Knapsack* k) {
     release(k->weights);
     release(k->profits);
     release(k->profitSums);
@@ -111,14 +111,14 @@ void freeKnapsack(KIV_Knapsack* k) {
     k->dimension = 0;
 }
 
-void knapsackRange(const KIV_Knapsack* k, double* xmin, double* xmax) {
+void kiv::detail::knapsackRange(const KIV_Knapsack* k, double* xmin, double* xmax) {
     for (int j = 0; j < k->length; ++j) {
         xmin[j] = 0.0;
         xmax[j] = 1.0;
     }
 }
 
-void knapsack(const KIV_Knapsack* k, double* f, const double* x) {
+void kiv::detail::knapsack(const KIV_Knapsack* k, double* f, const double* x) {
     const int n = k->length;
     const int m = k->dimension;
     const double* w = k->weights.data();

@@ -27,8 +27,11 @@ struct KIV_Knapsack {
 
 // Creates the instance from the files, or draws what a missing file would give
 // (integers 10..100, weights first). 0 on success; 1 after "Not enough memory in knapsack".
+namespace kiv::detail {
 int mallocKnapsack(KIV_Knapsack* k, KIV_Rand* generator, int n, int m, const char* weight_file,
                    const char* profit_file);
 void freeKnapsack(KIV_Knapsack* k);
 void knapsackRange(const KIV_Knapsack* k, double* xmin, double* xmax);
 void knapsack(const KIV_Knapsack* k, double* f, const double* x);
+}  // namespace kiv::detail
+using kiv::detail::mallocKnapsack, kiv::detail::freeKnapsack, kiv::detail::knapsackRange, kiv::detail::knapsack;

@@ -7,18 +7,18 @@
 #include <kiv/benchmark/family.h>
 #include <kiv/benchmark/refront.h>
 
-void ufaRange(KIV_MOP* mop) {
+void kiv::detail::ufaRange(KIV_MOP* mop) {
     mop->xmin[0] = 0.0;
     mop->xmax[0] = 1.0;
     KIV_Benchmark_fill_range(mop, 1, -1.0, 1.0);
 }
-void uf3Range(KIV_MOP* mop) { KIV_Benchmark_fill_range(mop, 0, 0.0, 1.0); }
-void uf4Range(KIV_MOP* mop) {
+void kiv::detail::uf3Range(KIV_MOP* mop) { KIV_Benchmark_fill_range(mop, 0, 0.0, 1.0); }
+void kiv::detail::uf4Range(KIV_MOP* mop) {
     mop->xmin[0] = 0.0;
     mop->xmax[0] = 1.0;
     KIV_Benchmark_fill_range(mop, 1, -2.0, 2.0);
 }
-void ufbRange(KIV_MOP* mop) {
+void kiv::detail::ufbRange(KIV_MOP* mop) {
     KIV_Benchmark_fill_range(mop, 0, 0.0, 1.0);
     KIV_Benchmark_fill_range(mop, 2, -2.0, 2.0);
 }
@@ -95,7 +95,7 @@ Sums3 uf_sums3(int n, Term term) {
 
 }  // namespace
 
-void uf1(KIV_MOP* mop, double* f, const double* x) {
+void kiv::detail::uf1(KIV_MOP* mop, double* f, const double* x) {
     const int n = mop->nvar;
     const Sums2 s = uf_sums2(n, [&](int j) { return KIV_sq(uf_y2(x, j, n)); });
     f[0] = x[0] + 2.0 * s.s1 / s.c1;
@@ -103,7 +103,7 @@ void uf1(KIV_MOP* mop, double* f, const double* x) {
     mop->feval++;
 }
 
-void uf2(KIV_MOP* mop, double* f, const double* x) {
+void kiv::detail::uf2(KIV_MOP* mop, double* f, const double* x) {
     const int n = mop->nvar;
     const double x1 = x[0];
     const Sums2 s = uf_sums2(n, [&](int j) {
@@ -117,7 +117,7 @@ void uf2(KIV_MOP* mop, double* f, const double* x) {
     mop->feval++;
 }
 
-void uf3(KIV_MOP* mop, double* f, const double* x) {
+void kiv::detail::uf3(KIV_MOP* mop, double* f, const double* x) {
     const int n = mop->nvar;
     const double x1 = x[0];
     const Sums2 s = uf_sums2_prod(n, [&](int j) {
@@ -128,7 +128,7 @@ void uf3(KIV_MOP* mop, double* f, const double* x) {
     mop->feval++;
 }
 
-void uf4(KIV_MOP* mop, double* f, const double* x) {
+void kiv::detail::uf4(KIV_MOP* mop, double* f, const double* x) {
     const int n = mop->nvar;
     const Sums2 s = uf_sums2(n, [&](int j) {
         const double a = std::fabs(uf_y2(x, j, n));
@@ -139,7 +139,7 @@ void uf4(KIV_MOP* mop, double* f, const double* x) {
     mop->feval++;
 }
 
-void uf5(KIV_MOP* mop, double* f, const double* x) {
+void kiv::detail::uf5(KIV_MOP* mop, double* f, const double* x) {
     constexpr double kN = 10.0;
     constexpr double kE = 0.1;
     const int n = mop->nvar;
@@ -153,7 +153,7 @@ void uf5(KIV_MOP* mop, double* f, const double* x) {
     mop->feval++;
 }
 
-void uf6(KIV_MOP* mop, double* f, const double* x) {
+void kiv::detail::uf6(KIV_MOP* mop, double* f, const double* x) {
     const int n = mop->nvar;
     const Sums2 s = uf_sums2_prod(n, [&](int j) { return uf_y2(x, j, n); });
     const double b = std::max(0.0, 0.7 * std::sin(4.0 * KIV_PI * x[0]));
@@ -162,7 +162,7 @@ void uf6(KIV_MOP* mop, double* f, const double* x) {
     mop->feval++;
 }
 
-void uf7(KIV_MOP* mop, double* f, const double* x) {
+void kiv::detail::uf7(KIV_MOP* mop, double* f, const double* x) {
     const int n = mop->nvar;
     const Sums2 s = uf_sums2(n, [&](int j) { return KIV_sq(uf_y2(x, j, n)); });
     const double r = std::pow(x[0], 0.2);
@@ -181,13 +181,13 @@ void uf8_front(double* f, const double* x, const Sums3& s) {
 
 }  // namespace
 
-void uf8(KIV_MOP* mop, double* f, const double* x) {
+void kiv::detail::uf8(KIV_MOP* mop, double* f, const double* x) {
     const int n = mop->nvar;
     uf8_front(f, x, uf_sums3(n, [&](int j) { return KIV_sq(uf_y3(x, j, n)); }));
     mop->feval++;
 }
 
-void uf9(KIV_MOP* mop, double* f, const double* x) {
+void kiv::detail::uf9(KIV_MOP* mop, double* f, const double* x) {
     constexpr double kE = 0.1;
     const int n = mop->nvar;
     const Sums3 s = uf_sums3(n, [&](int j) { return KIV_sq(uf_y3(x, j, n)); });
@@ -198,7 +198,7 @@ void uf9(KIV_MOP* mop, double* f, const double* x) {
     mop->feval++;
 }
 
-void uf10(KIV_MOP* mop, double* f, const double* x) {
+void kiv::detail::uf10(KIV_MOP* mop, double* f, const double* x) {
     const int n = mop->nvar;
     uf8_front(f, x, uf_sums3(n, [&](int j) {
                   const double y = uf_y3(x, j, n);

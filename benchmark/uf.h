@@ -9,6 +9,7 @@
 struct KIV_FrontContext;
 struct KIV_FrontPlan;
 
+namespace kiv::detail {
 void ufaRange(KIV_MOP* mop);
 void uf3Range(KIV_MOP* mop);
 void uf4Range(KIV_MOP* mop);
@@ -24,6 +25,10 @@ void uf7(KIV_MOP* mop, double* f, const double* x);
 void uf8(KIV_MOP* mop, double* f, const double* x);
 void uf9(KIV_MOP* mop, double* f, const double* x);
 void uf10(KIV_MOP* mop, double* f, const double* x);
+}  // namespace kiv::detail
+using kiv::detail::ufaRange, kiv::detail::uf3Range, kiv::detail::uf4Range, kiv::detail::ufbRange, kiv::detail::uf1;
+using kiv::detail::uf2, kiv::detail::uf3, kiv::detail::uf4, kiv::detail::uf5, kiv::detail::uf6, kiv::detail::uf7;
+using kiv::detail::uf8, kiv::detail::uf9, kiv::detail::uf10;
 
 // Front plans for refront (see refront.h): the row's Pareto set and how to sample it.
 namespace kiv::detail {

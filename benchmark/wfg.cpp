@@ -28,9 +28,9 @@ void release(std::vector<T>& v) {
 
 }  // namespace
 
-void wfgRange(KIV_MOP* mop) { KIV_Benchmark_fill_range(mop, 0, 0.0, 1.0); }
+void kiv::detail::wfgRange(KIV_MOP* mop) { KIV_Benchmark_fill_range(mop, 0, 0.0, 1.0); }
 
-int mallocWFG(KIV_MOP* mop) {
+int kiv::detail::mallocWFG(KIV_MOP* mop) {
     const int M = mop->nobj;
     const int k = mop->npos;
     const int n = mop->nvar;
@@ -70,7 +70,7 @@ int mallocWFG(KIV_MOP* mop) {
     return 0;
 }
 
-void freeWFG(KIV_MOP* mop) {
+void kiv::detail::freeWFG(KIV_MOP* mop) {
     release(mop->t);
     release(mop->xs);
     release(mop->h);
@@ -80,7 +80,7 @@ void freeWFG(KIV_MOP* mop) {
     release(mop->wtmp);
 }
 
-void wfg1(KIV_MOP* mop, double* f, const double* x) {
+void kiv::detail::wfg1(KIV_MOP* mop, double* f, const double* x) {
     const double* t = mop->t.data();
     wfg1_t1(mop, x);
     wfg1_t2(mop, t);
@@ -93,7 +93,7 @@ void wfg1(KIV_MOP* mop, double* f, const double* x) {
     mop->feval++;
 }
 
-void wfg2(KIV_MOP* mop, double* f, const double* x) {
+void kiv::detail::wfg2(KIV_MOP* mop, double* f, const double* x) {
     const double* t = mop->t.data();
     wfg1_t1(mop, x);
     wfg2_t2(mop, t);
@@ -105,7 +105,7 @@ void wfg2(KIV_MOP* mop, double* f, const double* x) {
     mop->feval++;
 }
 
-void wfg3(KIV_MOP* mop, double* f, const double* x) {
+void kiv::detail::wfg3(KIV_MOP* mop, double* f, const double* x) {
     const double* t = mop->t.data();
     wfg1_t1(mop, x);
     wfg2_t2(mop, t);
@@ -113,25 +113,25 @@ void wfg3(KIV_MOP* mop, double* f, const double* x) {
     finish<sh_linear>(mop, f);
 }
 
-void wfg4(KIV_MOP* mop, double* f, const double* x) {
+void kiv::detail::wfg4(KIV_MOP* mop, double* f, const double* x) {
     wfg4_t1(mop, x);
     wfg4_t2(mop, mop->t.data());
     finish<sh_concave>(mop, f);
 }
 
-void wfg5(KIV_MOP* mop, double* f, const double* x) {
+void kiv::detail::wfg5(KIV_MOP* mop, double* f, const double* x) {
     wfg5_t1(mop, x);
     wfg4_t2(mop, mop->t.data());
     finish<sh_concave>(mop, f);
 }
 
-void wfg6(KIV_MOP* mop, double* f, const double* x) {
+void kiv::detail::wfg6(KIV_MOP* mop, double* f, const double* x) {
     wfg1_t1(mop, x);
     wfg6_t2(mop, mop->t.data());
     finish<sh_concave>(mop, f);
 }
 
-void wfg7(KIV_MOP* mop, double* f, const double* x) {
+void kiv::detail::wfg7(KIV_MOP* mop, double* f, const double* x) {
     const double* t = mop->t.data();
     wfg7_t1(mop, x);
     wfg1_t1(mop, t);
@@ -139,7 +139,7 @@ void wfg7(KIV_MOP* mop, double* f, const double* x) {
     finish<sh_concave>(mop, f);
 }
 
-void wfg8(KIV_MOP* mop, double* f, const double* x) {
+void kiv::detail::wfg8(KIV_MOP* mop, double* f, const double* x) {
     const double* t = mop->t.data();
     wfg8_t1(mop, x);
     wfg1_t1(mop, t);
@@ -147,7 +147,7 @@ void wfg8(KIV_MOP* mop, double* f, const double* x) {
     finish<sh_concave>(mop, f);
 }
 
-void wfg9(KIV_MOP* mop, double* f, const double* x) {
+void kiv::detail::wfg9(KIV_MOP* mop, double* f, const double* x) {
     const double* t = mop->t.data();
     wfg9_t1(mop, x);
     wfg9_t2(mop, t);

@@ -9,6 +9,7 @@
 struct KIV_FrontContext;
 struct KIV_FrontPlan;
 
+namespace kiv::detail {
 void wfgRange(KIV_MOP* mop);
 
 void wfg1(KIV_MOP* mop, double* f, const double* x);
@@ -25,6 +26,10 @@ void wfg9(KIV_MOP* mop, double* f, const double* x);
 // fills S and A. 0 on success, 1 after printing the refusal.
 int mallocWFG(KIV_MOP* mop);
 void freeWFG(KIV_MOP* mop);
+}  // namespace kiv::detail
+using kiv::detail::wfgRange, kiv::detail::wfg1, kiv::detail::wfg2, kiv::detail::wfg3, kiv::detail::wfg4;
+using kiv::detail::wfg5, kiv::detail::wfg6, kiv::detail::wfg7, kiv::detail::wfg8, kiv::detail::wfg9;
+using kiv::detail::mallocWFG, kiv::detail::freeWFG;
 
 // Front plans for refront (see refront.h): the row's Pareto set and how to sample it.
 namespace kiv::detail {

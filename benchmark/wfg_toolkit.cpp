@@ -12,42 +12,42 @@ constexpr double kEps01 = 1e-10;  // tolerance of correct_to_01
 }  // namespace
 
 
-double correct_to_01(double v) {
+double kiv::detail::correct_to_01(double v) {
     if (v <= 0.0 && v >= -kEps01) return 0.0;
     if (v >= 1.0 && v <= 1.0 + kEps01) return 1.0;
     return v;
 }
 
-double tr_b_poly(double y, double alpha) { return correct_to_01(std::pow(y, alpha)); }
+double kiv::detail::tr_b_poly(double y, double alpha) { return correct_to_01(std::pow(y, alpha)); }
 
-double tr_b_flat(double y, double A, double B, double C) {
+double kiv::detail::tr_b_flat(double y, double A, double B, double C) {
     const double t1 = std::min(0.0, std::floor(y - B)) * A * (B - y) / B;
     const double t2 = std::min(0.0, std::floor(C - y)) * (1.0 - A) * (y - C) / (1.0 - C);
     return correct_to_01(A + t1 - t2);
 }
 
-double tr_b_param(double y, double u, double A, double B, double C) {
+double kiv::detail::tr_b_param(double y, double u, double A, double B, double C) {
     const double v = A - (1.0 - 2.0 * u) * std::fabs(std::floor(0.5 - u) + A);
     return correct_to_01(std::pow(y, B + (C - B) * v));
 }
 
-double tr_s_linear(double y, double A) {
+double kiv::detail::tr_s_linear(double y, double A) {
     return correct_to_01(std::fabs(y - A) / std::fabs(std::floor(A - y) + A));
 }
 
-double tr_s_decept(double y, double A, double B, double C) {
+double kiv::detail::tr_s_decept(double y, double A, double B, double C) {
     const double t1 = std::floor(y - A + B) * (1.0 - C + (A - B) / B) / (A - B);
     const double t2 = std::floor(A + B - y) * (1.0 - C + (1.0 - A - B) / B) / (1.0 - A - B);
     return correct_to_01(1.0 + (std::fabs(y - A) - B) * (t1 + t2 + 1.0 / B));
 }
 
-double tr_s_multi(double y, double A, double B, double C) {
+double kiv::detail::tr_s_multi(double y, double A, double B, double C) {
     const double q = std::fabs(y - C) / (2.0 * (std::floor(C - y) + C));
     const double t = (4.0 * A + 2.0) * KIV_PI * (0.5 - q);
     return correct_to_01((1.0 + std::cos(t) + 4.0 * B * q * q) / (B + 2.0));
 }
 
-double tr_r_sum(const double* y, const double* w, int n) {
+double kiv::detail::tr_r_sum(const double* y, const double* w, int n) {
     if (n <= 0) return 0.0;
     double num = 0.0;
     double den = 0.0;
@@ -58,7 +58,7 @@ double tr_r_sum(const double* y, const double* w, int n) {
     return correct_to_01(num / den);
 }
 
-double tr_r_nonsep(const double* y, int n, int A) {
+double kiv::detail::tr_r_nonsep(const double* y, int n, int A) {
     if (n <= 0) return 0.0;
     double num = 0.0;
     for (int j = 0; j < n; ++j) {
@@ -70,54 +70,54 @@ double tr_r_nonsep(const double* y, int n, int A) {
     return correct_to_01(num / den);
 }
 
-double sh_linear_1(const double* x, int M) {
+double kiv::detail::sh_linear_1(const double* x, int M) {
     double r = 1.0;
     for (int i = 0; i < M - 1; ++i) r *= x[i];
     return correct_to_01(r);
 }
 
-double sh_linear_m(const double* x, int M, int m) {
+double kiv::detail::sh_linear_m(const double* x, int M, int m) {
     double r = 1.0;
     for (int i = 0; i < M - m; ++i) r *= x[i];
     return correct_to_01(r * (1.0 - x[M - m]));
 }
 
-double sh_linear_M(const double* x, int) { return correct_to_01(1.0 - x[0]); }
+double kiv::detail::sh_linear_M(const double* x, int) { return correct_to_01(1.0 - x[0]); }
 
-double sh_convex_1(const double* x, int M) {
+double kiv::detail::sh_convex_1(const double* x, int M) {
     double r = 1.0;
     for (int i = 0; i < M - 1; ++i) r *= 1.0 - std::cos(x[i] * KIV_PI / 2.0);
     return correct_to_01(r);
 }
 
-double sh_convex_m(const double* x, int M, int m) {
+double kiv::detail::sh_convex_m(const double* x, int M, int m) {
     double r = 1.0;
     for (int i = 0; i < M - m; ++i) r *= 1.0 - std::cos(x[i] * KIV_PI / 2.0);
     return correct_to_01(r * (1.0 - std::sin(x[M - m] * KIV_PI / 2.0)));
 }
 
-double sh_convex_M(const double* x, int) { return correct_to_01(1.0 - std::sin(x[0] * KIV_PI / 2.0)); }
+double kiv::detail::sh_convex_M(const double* x, int) { return correct_to_01(1.0 - std::sin(x[0] * KIV_PI / 2.0)); }
 
-double sh_concave_1(const double* x, int M) {
+double kiv::detail::sh_concave_1(const double* x, int M) {
     double r = 1.0;
     for (int i = 0; i < M - 1; ++i) r *= std::sin(x[i] * KIV_PI / 2.0);
     return correct_to_01(r);
 }
 
-double sh_concave_m(const double* x, int M, int m) {
+double kiv::detail::sh_concave_m(const double* x, int M, int m) {
     double r = 1.0;
     for (int i = 0; i < M - m; ++i) r *= std::sin(x[i] * KIV_PI / 2.0);
     return correct_to_01(r * std::cos(x[M - m] * KIV_PI / 2.0));
 }
 
-double sh_concave_M(const double* x, int) { return correct_to_01(std::cos(x[0] * KIV_PI / 2.0)); }
+double kiv::detail::sh_concave_M(const double* x, int) { return correct_to_01(std::cos(x[0] * KIV_PI / 2.0)); }
 
-double sh_mixed_M(const double* x, double A, double alpha) {
+double kiv::detail::sh_mixed_M(const double* x, double A, double alpha) {
     const double t = 2.0 * A * KIV_PI;
     return correct_to_01(std::pow(1.0 - x[0] - std::cos(t * x[0] + KIV_PI / 2.0) / t, alpha));
 }
 
-double sh_disc_M(const double* x, double A, double alpha, double beta) {
+double kiv::detail::sh_disc_M(const double* x, double A, double alpha, double beta) {
     const double c = std::cos(A * std::pow(x[0], beta) * KIV_PI);
     return correct_to_01(1.0 - std::pow(x[0], alpha) * c * c);
 }
@@ -149,11 +149,11 @@ double concave_last(double x) { return std::cos(x * KIV_PI / 2.0); }
 
 }  // namespace
 
-void sh_linear(KIV_MOP* mop) { fill_shape<linear_factor, linear_last>(mop); }
-void sh_convex(KIV_MOP* mop) { fill_shape<convex_factor, convex_last>(mop); }
-void sh_concave(KIV_MOP* mop) { fill_shape<concave_factor, concave_last>(mop); }
+void kiv::detail::sh_linear(KIV_MOP* mop) { fill_shape<linear_factor, linear_last>(mop); }
+void kiv::detail::sh_convex(KIV_MOP* mop) { fill_shape<convex_factor, convex_last>(mop); }
+void kiv::detail::sh_concave(KIV_MOP* mop) { fill_shape<concave_factor, concave_last>(mop); }
 
-void calc_x(KIV_MOP* mop) {
+void kiv::detail::calc_x(KIV_MOP* mop) {
     const int M = mop->nobj;
     const double* t = mop->t.data();
     const double tM = t[M - 1];
@@ -161,7 +161,7 @@ void calc_x(KIV_MOP* mop) {
     mop->xs[M - 1] = tM;
 }
 
-void calc_f(KIV_MOP* mop, double* f) {
+void kiv::detail::calc_f(KIV_MOP* mop, double* f) {
     const int M = mop->nobj;
     const double xM = mop->xs[M - 1];
     for (int m = 0; m < M; ++m) f[m] = xM + mop->S[m] * mop->h[m];
@@ -223,23 +223,23 @@ double mean_of(KIV_MOP* mop, const double* y, int from, int to) {
 
 }  // namespace
 
-void wfg1_t1(KIV_MOP* mop, const double* y) {
+void kiv::detail::wfg1_t1(KIV_MOP* mop, const double* y) {
     copy_into_t(mop, y, 0, mop->npos);
     for (int i = mop->npos; i < mop->nvar; ++i) mop->t[i] = tr_s_linear(y[i], 0.35);
 }
 
-void wfg1_t2(KIV_MOP* mop, const double* y) {
+void kiv::detail::wfg1_t2(KIV_MOP* mop, const double* y) {
     copy_into_t(mop, y, 0, mop->npos);
     for (int i = mop->npos; i < mop->nvar; ++i) mop->t[i] = tr_b_flat(y[i], 0.8, 0.75, 0.85);
 }
 
-void wfg1_t3(KIV_MOP* mop, const double* y) {
+void kiv::detail::wfg1_t3(KIV_MOP* mop, const double* y) {
     for (int i = 0; i < mop->nvar; ++i) mop->t[i] = tr_b_poly(y[i], 0.02);
 }
 
-void wfg1_t4(KIV_MOP* mop, const double* y) { reduce_sum(mop, y, mop->nvar, Weights::Index); }
+void kiv::detail::wfg1_t4(KIV_MOP* mop, const double* y) { reduce_sum(mop, y, mop->nvar, Weights::Index); }
 
-void wfg2_t2(KIV_MOP* mop, const double* y) {
+void kiv::detail::wfg2_t2(KIV_MOP* mop, const double* y) {
     const int k = mop->npos;
     const int half = (mop->nvar - k) / 2;
     copy_into_t(mop, y, 0, k);
@@ -251,43 +251,43 @@ void wfg2_t2(KIV_MOP* mop, const double* y) {
     copy_into_t(mop, y, k + half, mop->nvar);
 }
 
-void wfg2_t3(KIV_MOP* mop, const double* y) {
+void kiv::detail::wfg2_t3(KIV_MOP* mop, const double* y) {
     reduce_sum(mop, y, mop->npos + (mop->nvar - mop->npos) / 2, Weights::Ones);
 }
 
-void wfg4_t1(KIV_MOP* mop, const double* y) {
+void kiv::detail::wfg4_t1(KIV_MOP* mop, const double* y) {
     for (int i = 0; i < mop->nvar; ++i) mop->t[i] = tr_s_multi(y[i], 30.0, 10.0, 0.35);
 }
 
-void wfg4_t2(KIV_MOP* mop, const double* y) { reduce_sum(mop, y, mop->nvar, Weights::Ones); }
+void kiv::detail::wfg4_t2(KIV_MOP* mop, const double* y) { reduce_sum(mop, y, mop->nvar, Weights::Ones); }
 
-void wfg5_t1(KIV_MOP* mop, const double* y) {
+void kiv::detail::wfg5_t1(KIV_MOP* mop, const double* y) {
     for (int i = 0; i < mop->nvar; ++i) mop->t[i] = tr_s_decept(y[i], 0.35, 0.001, 0.05);
 }
 
-void wfg6_t2(KIV_MOP* mop, const double* y) { reduce_nonsep(mop, y); }
+void kiv::detail::wfg6_t2(KIV_MOP* mop, const double* y) { reduce_nonsep(mop, y); }
 
-void wfg7_t1(KIV_MOP* mop, const double* y) {
+void kiv::detail::wfg7_t1(KIV_MOP* mop, const double* y) {
     const int n = mop->nvar;
     // Ascending: u of position i reads only positions after i, not yet rewritten.
     for (int i = 0; i < mop->npos; ++i) mop->t[i] = tr_b_param(y[i], mean_of(mop, y, i + 1, n), kParamA, kParamB, kParamC);
     copy_into_t(mop, y, mop->npos, n);
 }
 
-void wfg8_t1(KIV_MOP* mop, const double* y) {
+void kiv::detail::wfg8_t1(KIV_MOP* mop, const double* y) {
     const int k = mop->npos;
     copy_into_t(mop, y, 0, k);
     // Descending: u of position i reads only positions before i, not yet rewritten.
     for (int i = mop->nvar - 1; i >= k; --i) mop->t[i] = tr_b_param(y[i], mean_of(mop, y, 0, i), kParamA, kParamB, kParamC);
 }
 
-void wfg9_t1(KIV_MOP* mop, const double* y) {
+void kiv::detail::wfg9_t1(KIV_MOP* mop, const double* y) {
     const int n = mop->nvar;
     for (int i = 0; i < n - 1; ++i) mop->t[i] = tr_b_param(y[i], mean_of(mop, y, i + 1, n), kParamA, kParamB, kParamC);
     copy_into_t(mop, y, n - 1, n);
 }
 
-void wfg9_t2(KIV_MOP* mop, const double* y) {
+void kiv::detail::wfg9_t2(KIV_MOP* mop, const double* y) {
     const int k = mop->npos;
     for (int i = 0; i < k; ++i) mop->t[i] = tr_s_decept(y[i], 0.35, 0.001, 0.05);
     for (int i = k; i < mop->nvar; ++i) mop->t[i] = tr_s_multi(y[i], 30.0, 95.0, 0.35);

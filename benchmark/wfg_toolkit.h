@@ -8,6 +8,7 @@
 #include <kiv/framework/common.h>
 
 // WFG toolkit. Transformations of one value (results pass through correct_to_01).
+namespace kiv::detail {
 double correct_to_01(double v);
 double tr_b_poly(double y, double alpha);
 double tr_b_flat(double y, double A, double B, double C);
@@ -54,3 +55,13 @@ void wfg7_t1(KIV_MOP* mop, const double* y);
 void wfg8_t1(KIV_MOP* mop, const double* y);
 void wfg9_t1(KIV_MOP* mop, const double* y);
 void wfg9_t2(KIV_MOP* mop, const double* y);
+}  // namespace kiv::detail
+using kiv::detail::correct_to_01, kiv::detail::tr_b_poly, kiv::detail::tr_b_flat, kiv::detail::tr_b_param;
+using kiv::detail::tr_s_linear, kiv::detail::tr_s_decept, kiv::detail::tr_s_multi, kiv::detail::tr_r_sum;
+using kiv::detail::tr_r_nonsep, kiv::detail::sh_linear_1, kiv::detail::sh_linear_m, kiv::detail::sh_linear_M;
+using kiv::detail::sh_convex_1, kiv::detail::sh_convex_m, kiv::detail::sh_convex_M, kiv::detail::sh_concave_1;
+using kiv::detail::sh_concave_m, kiv::detail::sh_concave_M, kiv::detail::sh_mixed_M, kiv::detail::sh_disc_M;
+using kiv::detail::sh_linear, kiv::detail::sh_convex, kiv::detail::sh_concave, kiv::detail::calc_x;
+using kiv::detail::calc_f, kiv::detail::wfg1_t1, kiv::detail::wfg1_t2, kiv::detail::wfg1_t3, kiv::detail::wfg1_t4;
+using kiv::detail::wfg2_t2, kiv::detail::wfg2_t3, kiv::detail::wfg4_t1, kiv::detail::wfg4_t2, kiv::detail::wfg5_t1;
+using kiv::detail::wfg6_t2, kiv::detail::wfg7_t1, kiv::detail::wfg8_t1, kiv::detail::wfg9_t1, kiv::detail::wfg9_t2;

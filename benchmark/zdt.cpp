@@ -8,8 +8,8 @@
 #include <kiv/benchmark/refront.h>
 #include <kiv/lib/error.h>
 
-void zdtRange(KIV_MOP* mop) { KIV_Benchmark_fill_range(mop, 0, 0.0, 1.0); }
-void zdt4Range(KIV_MOP* mop) {
+void kiv::detail::zdtRange(KIV_MOP* mop) { KIV_Benchmark_fill_range(mop, 0, 0.0, 1.0); }
+void kiv::detail::zdt4Range(KIV_MOP* mop) {
     kiv::messagef("zdt4Range\n");
     if (mop->nvar < 1) return;
     mop->xmin[0] = 0.0;
@@ -28,28 +28,28 @@ double zdt_g(const double* x, int n) {
 
 }  // namespace
 
-void zdt1(KIV_MOP* mop, double* f, const double* x) {
+void kiv::detail::zdt1(KIV_MOP* mop, double* f, const double* x) {
     const double g = zdt_g(x, mop->nvar);
     f[0] = x[0];
     f[1] = g * (1.0 - std::sqrt(f[0] / g));
     mop->feval++;
 }
 
-void zdt2(KIV_MOP* mop, double* f, const double* x) {
+void kiv::detail::zdt2(KIV_MOP* mop, double* f, const double* x) {
     const double g = zdt_g(x, mop->nvar);
     f[0] = x[0];
     f[1] = g * (1.0 - KIV_sq(f[0] / g));
     mop->feval++;
 }
 
-void zdt3(KIV_MOP* mop, double* f, const double* x) {
+void kiv::detail::zdt3(KIV_MOP* mop, double* f, const double* x) {
     const double g = zdt_g(x, mop->nvar);
     f[0] = x[0];
     f[1] = g * (1.0 - std::sqrt(f[0] / g) - (f[0] / g) * std::sin(10.0 * KIV_PI * f[0]));
     mop->feval++;
 }
 
-void zdt4(KIV_MOP* mop, double* f, const double* x) {
+void kiv::detail::zdt4(KIV_MOP* mop, double* f, const double* x) {
     const int n = mop->nvar;
     double g = 1.0 + 10.0 * (n - 1);
     for (int i = 1; i < n; ++i) g += x[i] * x[i] - 10.0 * std::cos(4.0 * KIV_PI * x[i]);
@@ -64,7 +64,7 @@ void zdt4(KIV_MOP* mop, double* f, const double* x) {
 // f1 = 1 + u(first string); g = sum of v over the other strings with
 // v(u) = 2 + u for u < L and 1 for u = L (L the string's length); f2 = g / f1.
 // With n = 80 this is the published problem (30 bits, then ten 5-bit strings).
-void zdt5(KIV_MOP* mop, double* f, const double* x) {
+void kiv::detail::zdt5(KIV_MOP* mop, double* f, const double* x) {
     constexpr int kFirst = 30;
     constexpr int kString = 5;
     const int n = mop->nvar;
@@ -84,7 +84,7 @@ void zdt5(KIV_MOP* mop, double* f, const double* x) {
     mop->feval++;
 }
 
-void zdt6(KIV_MOP* mop, double* f, const double* x) {
+void kiv::detail::zdt6(KIV_MOP* mop, double* f, const double* x) {
     const int n = mop->nvar;
     double sum = 0.0;
     for (int i = 1; i < n; ++i) sum += x[i];

@@ -8,6 +8,7 @@
 struct KIV_FrontContext;
 struct KIV_FrontPlan;
 
+namespace kiv::detail {
 void zdtRange(KIV_MOP* mop);
 void zdt4Range(KIV_MOP* mop);  // also prints "zdt4Range"
 
@@ -17,6 +18,9 @@ void zdt3(KIV_MOP* mop, double* f, const double* x);
 void zdt4(KIV_MOP* mop, double* f, const double* x);
 void zdt5(KIV_MOP* mop, double* f, const double* x);
 void zdt6(KIV_MOP* mop, double* f, const double* x);
+}  // namespace kiv::detail
+using kiv::detail::zdtRange, kiv::detail::zdt4Range, kiv::detail::zdt1, kiv::detail::zdt2, kiv::detail::zdt3;
+using kiv::detail::zdt4, kiv::detail::zdt5, kiv::detail::zdt6;
 
 // Front plans for refront (see refront.h): the row's Pareto set and how to sample it.
 namespace kiv::detail {

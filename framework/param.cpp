@@ -15,7 +15,7 @@
 const char* const KIV_Param_keys[] = {"output", "seed", "feval", "time", "fitness", "psize",
                                       "plot",   "term", "debug", nullptr};
 
-void _KIV_Param_to_upper(char* text) { KIV_to_upper(text); }
+void KIV_Param_to_upper(char* text) { KIV_to_upper(text); }
 
 void KIV_Param_alloc_from_file(KIV_Param* param, KIV_MOP* mop, char* algorithm, const char* parameter_file,
                                const char* problem) {
@@ -29,7 +29,7 @@ void KIV_Param_alloc_from_file(KIV_Param* param, KIV_MOP* mop, char* algorithm, 
 
     // 2.-5. The log starts under a temporary name in the working directory,
     // because the output directory is only known once the file is read.
-    _KIV_Param_to_upper(algorithm);
+    KIV_Param_to_upper(algorithm);
     param->algorithm = algorithm;
     // Experiments started together in one working directory must not share
     // it: the plain name unless a running experiment holds it, else a variant.

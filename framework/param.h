@@ -59,4 +59,4 @@ void KIV_Param_publish_order(KIV_Param* param, const int* order, int mu);
 // mutation of each child, then the evaluation of each, with param's generator
 // and variation keys.
 void KIV_Param_sbx_pair(KIV_Param* param, KIV_Population* pop, KIV_MOP* mop, int child, int a, int b);
-void _KIV_Param_to_upper(char* text);
+void KIV_Param_to_upper(char* text);

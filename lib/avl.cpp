@@ -47,40 +47,40 @@ void replace_child(avl_tree* tree, avl_node* parent, const avl_node* node, avl_n
 
 }  // namespace
 
-int compare_tree_asc(const double* a, const double* b) {
+int kiv::detail::compare_tree_asc(const double* a, const double* b) {
     if (a[1] > b[1]) return -1;
     if (a[1] < b[1]) return 1;
     if (a[1] == b[1]) return a[0] >= b[0] ? -1 : 1;
     return 1;  // unordered values: any side will do, but never 0
 }
 
-std::unique_ptr<avl_tree> avl_alloc_tree(avl_compare_t cmp, avl_freeitem_t free_item) {
+std::unique_ptr<avl_tree> kiv::detail::avl_alloc_tree(avl_compare_t cmp, avl_freeitem_t free_item) {
     auto tree = std::make_unique<avl_tree>();
     avl_init_tree(tree.get(), cmp, free_item);
     return tree;
 }
 
-void avl_init_tree(avl_tree* tree, avl_compare_t cmp, avl_freeitem_t free_item) {
+void kiv::detail::avl_init_tree(avl_tree* tree, avl_compare_t cmp, avl_freeitem_t free_item) {
     if (tree == nullptr) return;
     tree->head = tree->tail = tree->top = nullptr;
     tree->cmp = cmp;
     tree->free_item = free_item;
 }
 
-void avl_clear_tree(avl_tree* tree) { tree->head = tree->tail = tree->top = nullptr; }
+void kiv::detail::avl_clear_tree(avl_tree* tree) { tree->head = tree->tail = tree->top = nullptr; }
 
-void avl_clear_node(avl_node* node) {
+void kiv::detail::avl_clear_node(avl_node* node) {
     node->left = node->right = nullptr;
     node->depth = 1;
 }
 
-void avl_insert_top(avl_tree* tree, avl_node* node) {
+void kiv::detail::avl_insert_top(avl_tree* tree, avl_node* node) {
     node->next = node->prev = node->parent = node->left = node->right = nullptr;
     node->depth = 1;
     tree->head = tree->tail = tree->top = node;
 }
 
-int avl_search_closest(const avl_tree* tree, const double* item, avl_node** node) {
+int kiv::detail::avl_search_closest(const avl_tree* tree, const double* item, avl_node** node) {
     avl_node* local = nullptr;
     avl_node** out = node != nullptr ? node : &local;
     avl_node* cur = tree->top;
@@ -109,7 +109,7 @@ int avl_search_closest(const avl_tree* tree, const double* item, avl_node** node
     }
 }
 
-void avl_insert_before(avl_tree* tree, avl_node* node, avl_node* newnode) {
+void kiv::detail::avl_insert_before(avl_tree* tree, avl_node* node, avl_node* newnode) {
     require(node != nullptr, "node");
     require(node->left == nullptr, "!node->left");
     newnode->left = newnode->right = nullptr;
@@ -126,7 +126,7 @@ void avl_insert_before(avl_tree* tree, avl_node* node, avl_node* newnode) {
     avl_rebalance(tree, node);
 }
 
-void avl_insert_after(avl_tree* tree, avl_node* node, avl_node* newnode) {
+void kiv::detail::avl_insert_after(avl_tree* tree, avl_node* node, avl_node* newnode) {
     require(node != nullptr, "node");
     require(node->right == nullptr, "!node->right");
     newnode->left = newnode->right = nullptr;
@@ -143,7 +143,7 @@ void avl_insert_after(avl_tree* tree, avl_node* node, avl_node* newnode) {
     avl_rebalance(tree, node);
 }
 
-void avl_unlink_node(avl_tree* tree, avl_node* node) {
+void kiv::detail::avl_unlink_node(avl_tree* tree, avl_node* node) {
     if (node->prev != nullptr)
         node->prev->next = node->next;
     else
@@ -180,7 +180,7 @@ void avl_unlink_node(avl_tree* tree, avl_node* node) {
     if (balance_from != nullptr) avl_rebalance(tree, balance_from);
 }
 
-void avl_rebalance(avl_tree* tree, avl_node* node) {
+void kiv::detail::avl_rebalance(avl_tree* tree, avl_node* node) {
     while (node != nullptr) {
         avl_node* parent = node->parent;
         const int balance = depth_of(node->right) - depth_of(node->left);
@@ -231,7 +231,7 @@ void avl_rebalance(avl_tree* tree, avl_node* node) {
     }
 }
 
-int avl_check_balance(const avl_node* node) {
+int kiv::detail::avl_check_balance(const avl_node* node) {
     const int d = depth_of(node->right) - depth_of(node->left);
     if (d < -1) return -1;
     if (d > 1) return 1;

@@ -31,6 +31,7 @@ struct avl_tree {
 
 // Tree order over coordinate pointers: decreasing objective 1, and for equal
 // objective 1 decreasing objective 0. Never 0, so equal points still get a side.
+namespace kiv::detail {
 int compare_tree_asc(const double* a, const double* b);
 
 std::unique_ptr<avl_tree> avl_alloc_tree(avl_compare_t cmp, avl_freeitem_t free_item);
@@ -46,3 +47,8 @@ void avl_insert_after(avl_tree* tree, avl_node* node, avl_node* newnode);
 void avl_unlink_node(avl_tree* tree, avl_node* node);
 void avl_rebalance(avl_tree* tree, avl_node* node);
 int avl_check_balance(const avl_node* node);
+}  // namespace kiv::detail
+using kiv::detail::compare_tree_asc, kiv::detail::avl_alloc_tree, kiv::detail::avl_init_tree;
+using kiv::detail::avl_clear_tree, kiv::detail::avl_clear_node, kiv::detail::avl_insert_top;
+using kiv::detail::avl_search_closest, kiv::detail::avl_insert_before, kiv::detail::avl_insert_after;
+using kiv::detail::avl_unlink_node, kiv::detail::avl_rebalance, kiv::detail::avl_check_balance;

@@ -395,7 +395,7 @@ double compute(const double* data, const int* mask, int n, int d, const double* 
 
 double KIV_hv2(const double* data, int n, const double* ref, int d) { return compute(data, nullptr, n, d, ref); }
 
-double hv_filter(const double* data, const int* mask, int n, int d, const double* ref) {
+double kiv::detail::hv_filter(const double* data, const int* mask, int n, int d, const double* ref) {
     return compute(data, mask, n, d, ref);
 }
 

@@ -155,11 +155,11 @@ double nearest(const double* x, const int* mask, const double* S, int nS, int di
 
 }  // namespace
 
-double mindist(const double* x, const int* mask, const double* S, int nS, int dim) {
+double kiv::detail::mindist(const double* x, const int* mask, const double* S, int nS, int dim) {
     return nearest(x, mask, S, nS, dim, KIV_vdist);
 }
 
-double mindist_plus(const double* r, const double* S, const int* mask, int nS, int dim) {
+double kiv::detail::mindist_plus(const double* r, const double* S, const int* mask, int nS, int dim) {
     return nearest(r, mask, S, nS, dim, dist_plus);
 }
 

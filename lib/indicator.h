@@ -31,8 +31,11 @@ void KIV_r2_ranking(double* rank, KIV_SortItem** items, double* fnorm, double* s
 // of each row's Manhattan distance to its nearest other row; 0 for fewer
 // than two rows, nan when a row holds a NaN.
 double KIV_spacing(const double* A, const int* mask, int nA, int dim);
+namespace kiv::detail {
 double mindist(const double* x, const int* mask, const double* S, int nS, int dim);
 double mindist_plus(const double* r, const double* S, const int* mask, int nS, int dim);
+}  // namespace kiv::detail
+using kiv::detail::mindist, kiv::detail::mindist_plus;
 
 // The indicator table: one row per indicator that optistudy, the report,
 // qualind and the Python module measure with. Adding an indicator is a row

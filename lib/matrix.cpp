@@ -32,7 +32,7 @@ void KIV_matmul(double* C, const double* A, const double* B, int n, int m, int p
     }
 }
 
-int lu(double* L, double* U, const double* A, int n, int block) {
+int kiv::detail::lu(double* L, double* U, const double* A, int n, int block) {
     if (block < 1) block = 1;
     int errors = 0;
     // Rows are taken in blocks; within a row every entry is computed after the
@@ -71,7 +71,7 @@ int lu(double* L, double* U, const double* A, int n, int block) {
     return 0;
 }
 
-int luT(double* L, double* U, const double* A, int n) {
+int kiv::detail::luT(double* L, double* U, const double* A, int n) {
     for (int i = 0; i < n; ++i) {
         double d = A[at(i, i, n)];
         if (i > 0) d -= L[at(i, i - 1, n)] * U[at(i - 1, i, n)];
@@ -86,7 +86,7 @@ int luT(double* L, double* U, const double* A, int n) {
     return 0;
 }
 
-int cholesky(double* L, double* Lt, const double* A, int n, int block) {
+int kiv::detail::cholesky(double* L, double* Lt, const double* A, int n, int block) {
     if (block < 1) block = 1;
     int errors = 0;
     for (int ib = 0; ib < n; ib += block) {
@@ -119,7 +119,7 @@ int cholesky(double* L, double* Lt, const double* A, int n, int block) {
     return 0;
 }
 
-int choleskyT(double* L, double* Lt, const double* A, int n) {
+int kiv::detail::choleskyT(double* L, double* Lt, const double* A, int n) {
     for (int i = 0; i < n; ++i) {
         double r = A[at(i, i, n)];
         if (i > 0) {
@@ -141,7 +141,7 @@ int choleskyT(double* L, double* Lt, const double* A, int n) {
     return 0;
 }
 
-int forwardsubstitution(double* x, const double* L, const double* b, int n) {
+int kiv::detail::forwardsubstitution(double* x, const double* L, const double* b, int n) {
     for (int i = 0; i < n; ++i) {
         double sum = 0.0;
         for (int k = 0; k < i; ++k) sum += L[at(i, k, n)] * x[k];
@@ -155,7 +155,7 @@ int forwardsubstitution(double* x, const double* L, const double* b, int n) {
     return 0;
 }
 
-int backsubstitution(double* x, const double* U, const double* y, int n) {
+int kiv::detail::backsubstitution(double* x, const double* U, const double* y, int n) {
     for (int i = n - 1; i >= 0; --i) {
         double sum = 0.0;
         for (int k = i + 1; k < n; ++k) sum += U[at(i, k, n)] * x[k];

@@ -185,7 +185,7 @@ void KIV_knn2(KIV_List* lists, KIV_List* dup, double** D, KIV_SortItem** items, 
     }
 }
 
-int _KNN_get(const KIV_List* lists, const int* mask, int* element, int* cursor, int p) {
+int KIV_KNN_get(const KIV_List* lists, const int* mask, int* element, int* cursor, int p) {
     const KIV_List* list = &lists[p];
     int pos = *cursor < 0 ? 0 : *cursor;
     for (const KIV_ListNode* node = node_at(list, pos); node != nullptr; node = node->next, ++pos) {
@@ -200,15 +200,15 @@ int _KNN_get(const KIV_List* lists, const int* mask, int* element, int* cursor, 
     return 1;
 }
 
-int _KNN_compare(const KIV_List* lists, double* const* D, const int* mask, int p1, int p2, int n) {
+int KIV_KNN_compare(const KIV_List* lists, double* const* D, const int* mask, int p1, int p2, int n) {
     if (n <= 0) return 0;
     int i = 0;
     int j = 0;
     while (true) {
         int e1 = -1;
         int e2 = -1;
-        const int none1 = _KNN_get(lists, mask, &e1, &i, p1);
-        const int none2 = _KNN_get(lists, mask, &e2, &j, p2);
+        const int none1 = KIV_KNN_get(lists, mask, &e1, &i, p1);
+        const int none2 = KIV_KNN_get(lists, mask, &e2, &j, p2);
         // Both exhausted together: every distance matched, equally crowded.
         if (none1 != 0 && none2 != 0) return 0;
         if (none1 != 0) {
@@ -271,7 +271,7 @@ int KIV_KNN_prune(KIV_KNN* knn, int* mask, int target, const double* X, int n) {
         if (p == n) break;
         for (int l = p + 1; l < n; ++l) {
             if (mask[l] == 0 || extreme(l)) continue;
-            if (_KNN_compare(knn->nbr.data(), knn->D.data(), mask, l, p, n) == 1) p = l;
+            if (KIV_KNN_compare(knn->nbr.data(), knn->D.data(), mask, l, p, n) == 1) p = l;
         }
         mask[p] = 0;
         --cnt;

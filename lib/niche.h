@@ -67,9 +67,9 @@ void KIV_kNN2(KIV_List* lists, KIV_SortItem** items, const double* X, int n, int
 // From *cursor on, the first element of lists[p] that mask selects (every
 // element when mask is null): stores it in *element, leaves *cursor on it and
 // returns 0. When none is left: *element = -1, *cursor = the list's size, 1.
-int _KNN_get(const KIV_List* lists, const int* mask, int* element, int* cursor, int p);
+int KIV_KNN_get(const KIV_List* lists, const int* mask, int* element, int* cursor, int p);
 
 // 1 when point p1 is more crowded than p2 (its sorted distances to the
 // selected points are smaller at the first difference), -1 when p2 is, 0 when
 // they cannot be told apart.
-int _KNN_compare(const KIV_List* lists, double* const* D, const int* mask, int p1, int p2, int n);
+int KIV_KNN_compare(const KIV_List* lists, double* const* D, const int* mask, int p1, int p2, int n);

@@ -129,14 +129,14 @@ void KIV_one_bit_mutation(double* x, KIV_Rand* rand, const KIV_MOP* mop) {
     x[k] = x[k] == 0.0 ? 1.0 : 0.0;
 }
 
-void tournament_selection_dominance(int* winners, KIV_Rand* rand, int* idx, const double* F, int n, int nobj) {
+void kiv::detail::tournament_selection_dominance(int* winners, KIV_Rand* rand, int* idx, const double* F, int n, int nobj) {
     tournament(winners, rand, idx, n, [&](int a, int b) {
         return KIV_Dominance_strict(F + static_cast<std::size_t>(a) * nobj, F + static_cast<std::size_t>(b) * nobj,
                                     nobj);
     });
 }
 
-void tournament_selection_rank(int* winners, KIV_Rand* rand, int* idx, const int* rank, int n) {
+void kiv::detail::tournament_selection_rank(int* winners, KIV_Rand* rand, int* idx, const int* rank, int n) {
     tournament(winners, rand, idx, n, [&](int a, int b) {
         if (rank[a] < rank[b]) return 1;
         if (rank[a] > rank[b]) return -1;
@@ -144,7 +144,7 @@ void tournament_selection_rank(int* winners, KIV_Rand* rand, int* idx, const int
     });
 }
 
-void tournament_selection_rank_crowding(int* winners, KIV_Rand* rand, int* idx, const int* rank,
+void kiv::detail::tournament_selection_rank_crowding(int* winners, KIV_Rand* rand, int* idx, const int* rank,
                                         const double* crowding, int n) {
     KIV_Rand_shuffle(rand, idx, n);
     for (int i = 0; i < n / 2; ++i) {
@@ -155,7 +155,7 @@ void tournament_selection_rank_crowding(int* winners, KIV_Rand* rand, int* idx, 
     }
 }
 
-void tournament_selection_fitness(int* winners, KIV_Rand* rand, int* idx, const double* fitness, int n) {
+void kiv::detail::tournament_selection_fitness(int* winners, KIV_Rand* rand, int* idx, const double* fitness, int n) {
     tournament(winners, rand, idx, n, [&](int a, int b) {
         if (fitness[a] > fitness[b]) return 1;
         if (fitness[b] > fitness[a]) return -1;
@@ -163,7 +163,7 @@ void tournament_selection_fitness(int* winners, KIV_Rand* rand, int* idx, const 
     });
 }
 
-void tournament_selection_r2(int* winners, KIV_Rand* rand, int* idx, const double* M, int n, int m) {
+void kiv::detail::tournament_selection_r2(int* winners, KIV_Rand* rand, int* idx, const double* M, int n, int m) {
     tournament(winners, rand, idx, n, [&](int a, int b) {
         const double ab = M[static_cast<std::size_t>(a) * m + b];
         const double ba = M[static_cast<std::size_t>(b) * m + a];
@@ -173,7 +173,7 @@ void tournament_selection_r2(int* winners, KIV_Rand* rand, int* idx, const doubl
     });
 }
 
-int tournament_selection_fitness2(const double* fitness, KIV_Rand* rand, int m) {
+int kiv::detail::tournament_selection_fitness2(const double* fitness, KIV_Rand* rand, int m) {
     // Candidates are 0..m; with fewer than two the redraw loop would never end.
     if (m <= 0) return 0;
     const int a = KIV_Rand_int1(rand, 0, m);

@@ -177,7 +177,7 @@ TEST(NicheTest, NextSelectedElement) {
     };
     for (const Case& c : cases) {
         int element = 99, cursor = c.cursor;
-        EXPECT_EQ(_KNN_get(lists, c.mask, &element, &cursor, 0), c.result) << c.cursor;
+        EXPECT_EQ(KIV_KNN_get(lists, c.mask, &element, &cursor, 0), c.result) << c.cursor;
         EXPECT_EQ(element, c.element) << c.cursor;
         EXPECT_EQ(cursor, c.after) << c.cursor;
     }
@@ -192,26 +192,26 @@ TEST(NicheTest, CrowdingComparison) {
     double* const* D = knn.D.data();
 
     int all[] = {1, 1, 1, 1};
-    EXPECT_EQ(_KNN_compare(nbr, D, all, 1, 3, 4), 1);   // 1 has a neighbour at 1, point 3 only at 2
-    EXPECT_EQ(_KNN_compare(nbr, D, all, 3, 1, 4), -1);
-    EXPECT_EQ(_KNN_compare(nbr, D, all, 1, 1, 0), 0);
+    EXPECT_EQ(KIV_KNN_compare(nbr, D, all, 1, 3, 4), 1);   // 1 has a neighbour at 1, point 3 only at 2
+    EXPECT_EQ(KIV_KNN_compare(nbr, D, all, 3, 1, 4), -1);
+    EXPECT_EQ(KIV_KNN_compare(nbr, D, all, 1, 1, 0), 0);
 
     // Equal sorted distances all the way: equally crowded, and nothing unexpected.
     int ends[] = {1, 1, 1, 0};
     testing::internal::CaptureStdout();
-    EXPECT_EQ(_KNN_compare(nbr, D, ends, 0, 2, 4), 0);
+    EXPECT_EQ(KIV_KNN_compare(nbr, D, ends, 0, 2, 4), 0);
     EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
 
     // An unselected p1 has one selected neighbour more than p2.
     int two[] = {0, 1, 1, 0};
     testing::internal::CaptureStdout();
-    EXPECT_EQ(_KNN_compare(nbr, D, two, 0, 2, 4), -1);
+    EXPECT_EQ(KIV_KNN_compare(nbr, D, two, 0, 2, 4), -1);
     EXPECT_EQ(testing::internal::GetCapturedStdout(),
               "Error inesperado e2 -1 j 3 p2 2 p1 0\n"
               "[0]=1 [1]=0 [2]=3 . length=3\n"
               "[0]=1 [1]=2 [2]=3 . length=3\n");
     testing::internal::CaptureStdout();
-    EXPECT_EQ(_KNN_compare(nbr, D, two, 2, 0, 4), 1);
+    EXPECT_EQ(KIV_KNN_compare(nbr, D, two, 2, 0, 4), 1);
     EXPECT_EQ(testing::internal::GetCapturedStdout(),
               "Error inesperado e1 -1 i 3 p1 2 p2 0 \n"
               "[0]=1 [1]=0 [2]=3 . length=3\n"

@@ -16,7 +16,7 @@ namespace {
 
 TEST(Param, ToUpperIsBytewise) {
     char text[] = "tarku2_dtlz-2 ok";
-    _KIV_Param_to_upper(text);
+    KIV_Param_to_upper(text);
     EXPECT_STREQ(text, "TARKU2_DTLZ-2 OK");
 }
 
