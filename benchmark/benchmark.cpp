@@ -29,6 +29,11 @@ struct Row {
     int nvar;    // > 0 fixed; 0 scalable; -1 DTLZ rule
     int defvar;  // default when scalable, k for the DTLZ rows
     KIV_FrontFn front;  // its Pareto front for refront (nullptr: not known)
+    // Constrained rows: the constraint function and count (-1: one per objective),
+    // and the least nvar under which a formula would read past x or divide by zero.
+    KIV_Con con = nullptr;
+    int ncon = 0;
+    int minvar = 0;
 };
 
 // Row order matters: lookup takes the first match.
@@ -91,6 +96,61 @@ constexpr Row kRows[] = {
     {"WFG7", wfg7, wfgRange, 0, 0, 24, wfg7_front},
     {"WFG8", wfg8, wfgRange, 0, 0, 24, wfg8_front},
     {"WFG9", wfg9, wfgRange, 0, 0, 24, wfg9_front},
+    {"CF1", cf1, cf1Range, 2, 0, 10, nullptr, cf1Con, 1, 3},
+    {"CF2", cf2, cf2Range, 2, 0, 10, nullptr, cf2Con, 1, 3},
+    {"CF3", cf3, cfbRange, 2, 0, 10, nullptr, cf3Con, 1, 3},
+    {"CF4", cf4, cfbRange, 2, 0, 10, nullptr, cf4Con, 1, 2},
+    {"CF5", cf5, cfbRange, 2, 0, 10, nullptr, cf5Con, 1, 2},
+    {"CF6", cf6, cfbRange, 2, 0, 10, nullptr, cf6Con, 2, 4},
+    {"CF7", cf7, cfbRange, 2, 0, 10, nullptr, cf7Con, 2, 4},
+    {"CF8", cf8, cf8Range, 3, 0, 10, nullptr, cf8Con, 1, 5},
+    {"CF9", cf9, cfbRange, 3, 0, 10, nullptr, cf9Con, 1, 5},
+    {"CF10", cf10, cfbRange, 3, 0, 10, nullptr, cf10Con, 1, 5},
+    // nvar -2: the C-DTLZ rule, nvar as given or k + nobj - 1 when 0.
+    {"C1-DTLZ1", dtlz1, dtlzRange, 0, -2, 5, nullptr, c1dtlz1Con, 1},
+    {"C1-DTLZ3", dtlz3, dtlzRange, 0, -2, 10, nullptr, c1dtlz3Con, 1},
+    {"C2-DTLZ2", dtlz2, dtlzRange, 0, -2, 10, nullptr, c2dtlz2Con, 1},
+    {"C2-CONVEX-DTLZ2", convex_dtlz2, dtlzRange, 0, -2, 10, nullptr, c2convexDtlz2Con, 1},
+    {"C3-DTLZ1", dtlz1, dtlzRange, 0, -2, 5, nullptr, c3dtlz1Con, -1},
+    {"C3-DTLZ4", dtlz4, dtlzRange, 0, -2, 10, nullptr, c3dtlz4Con, -1},
+    {"MW1", mw1, mwRange, 2, 0, 15, nullptr, mw1Con, 1, 2},
+    {"MW2", mw2, mwRange, 2, 0, 15, nullptr, mw2Con, 1, 2},
+    {"MW3", mw3, mwRange, 2, 0, 15, nullptr, mw3Con, 2, 2},
+    {"MW4", mw4, mwRange, 0, 0, 15, nullptr, mw4Con, 1},
+    {"MW5", mw5, mwRange, 2, 0, 15, nullptr, mw5Con, 3, 2},
+    {"MW6", mw6, mw6Range, 2, 0, 15, nullptr, mw6Con, 1, 2},
+    {"MW7", mw7, mwRange, 2, 0, 15, nullptr, mw7Con, 2, 2},
+    {"MW8", mw8, mwRange, 0, 0, 15, nullptr, mw8Con, 1},
+    {"MW9", mw9, mwRange, 2, 0, 15, nullptr, mw9Con, 1, 2},
+    {"MW10", mw10, mwRange, 2, 0, 15, nullptr, mw10Con, 3, 2},
+    {"MW11", mw11, mw11Range, 2, 0, 15, nullptr, mw11Con, 4, 2},
+    {"MW12", mw12, mwRange, 2, 0, 15, nullptr, mw12Con, 2, 2},
+    {"MW13", mw13, mw1314Range, 2, 0, 15, nullptr, mw13Con, 2, 2},
+    {"MW14", mw14, mw1314Range, 0, 0, 15, nullptr, mw14Con, 1},
+    {"RE21", re21, re21Range, 2, 4, 0, nullptr},
+    {"RE22", re22, re22Range, 2, 3, 0, nullptr},
+    {"RE23", re23, re23Range, 2, 4, 0, nullptr},
+    {"RE24", re24, re24Range, 2, 2, 0, nullptr},
+    {"RE25", re25, re25Range, 2, 3, 0, nullptr},
+    {"RE31", re31, re31Range, 3, 3, 0, nullptr},
+    {"RE32", re32, re32Range, 3, 4, 0, nullptr},
+    {"RE33", re33, re33Range, 3, 4, 0, nullptr},
+    {"RE34", re34, re34Range, 3, 5, 0, nullptr},
+    {"RE35", re35, re35Range, 3, 7, 0, nullptr},
+    {"RE36", re36, re36Range, 3, 4, 0, nullptr},
+    {"RE37", re37, re37Range, 3, 4, 0, nullptr},
+    {"RE41", re41, re41Range, 4, 7, 0, nullptr},
+    {"RE42", re42, re42Range, 4, 6, 0, nullptr},
+    {"RE61", re61, re61Range, 6, 3, 0, nullptr},
+    {"RE91", re91, re91Range, 9, 7, 0, nullptr},
+    {"CRE21", cre21, re31Range, 2, 3, 0, nullptr, cre21Con, 3},
+    {"CRE22", cre22, re32Range, 2, 4, 0, nullptr, cre22Con, 4},
+    {"CRE23", cre23, re33Range, 2, 4, 0, nullptr, cre23Con, 4},
+    {"CRE24", cre24, re35Range, 2, 7, 0, nullptr, cre24Con, 11},
+    {"CRE25", cre25, re36Range, 2, 4, 0, nullptr, cre25Con, 1},
+    {"CRE31", cre31, re41Range, 3, 7, 0, nullptr, cre31Con, 10},
+    {"CRE32", cre32, re42Range, 3, 6, 0, nullptr, cre32Con, 9},
+    {"CRE51", cre51, re61Range, 5, 3, 0, nullptr, cre51Con, 7},
     // Not one of the published suites: binary, items = variables, knapsacks = objectives.
     {"KNAPSACK", knapsack_mop, knapsack_mopRange, 0, 0, 250, nullptr},
 };
@@ -160,7 +220,7 @@ void KIV_Benchmark_alloc(KIV_MOP* mop, KIV_Param* param, const char* name) {
                          "Benchmark: warning, function %s is not scalable with respect to the number of variables, "
                          "using the default value: %d.",
                          uname.c_str(), nvar);
-    } else if (nvar == 0) {
+    } else if (nvar == 0 && row->nvar != -2) {
         nvar = row->defvar;
     }
 
@@ -172,6 +232,12 @@ void KIV_Benchmark_alloc(KIV_MOP* mop, KIV_Param* param, const char* name) {
         nvar = static_cast<int>(count);
         KIV_Debug_printf(dbg, "Benchmark: warning, fixed number of variables (%d) in %s test problem.", nvar,
                          uname.c_str());
+    }
+
+    if (row->nvar == -2) {
+        const long long count = nvar > 0 ? nvar : static_cast<long long>(row->defvar) + nobj - 1;
+        if (count > kMaxCount) refuse(mop, "Error, invalid reference to the number of variables or objectives.");
+        nvar = static_cast<int>(count);
     }
 
     if (starts_with(uname, "WFG") && npos == 0) {
@@ -190,6 +256,13 @@ void KIV_Benchmark_alloc(KIV_MOP* mop, KIV_Param* param, const char* name) {
         if (nvar < least)
             refuse(mop, kiv::format("Error, %s needs at least %d variables (nvar = %d).", uname.c_str(), least, nvar));
     }
+    if (row->con != nullptr && row->nobj == 0 && nobj < 2)
+        refuse(mop, kiv::format("Error, %s needs at least 2 objectives (nobj = %d).", uname.c_str(), nobj));
+    if (row->con != nullptr && row->nobj == 0 && nvar < nobj)
+        refuse(mop, kiv::format("Error, %s needs at least as many variables as objectives (nvar = %d, nobj = %d).",
+                                uname.c_str(), nvar, nobj));
+    if (nvar < row->minvar)
+        refuse(mop, kiv::format("Error, %s needs at least %d variables (nvar = %d).", uname.c_str(), row->minvar, nvar));
     if ((uname == "ZDT1" || uname == "ZDT2" || uname == "ZDT3" || uname == "ZDT6") && nvar < 2)
         refuse(mop, kiv::format("Error, %s needs at least 2 variables (nvar = %d).", uname.c_str(), nvar));
     if (uname == "SDD" && nobj > nvar)
@@ -240,7 +313,8 @@ void KIV_Benchmark_alloc(KIV_MOP* mop, KIV_Param* param, const char* name) {
     mop->nobj = nobj;
     mop->nvar = nvar;
     mop->npos = npos;
-    mop->ncon = 0;
+    mop->ncon = row->ncon < 0 ? nobj : row->ncon;
+    mop->con = row->con;
     // The binary operators read the string length from nbits; each variable is one bit.
     mop->nbits = mop->coding == 0 ? nvar : 0;
 
@@ -254,7 +328,7 @@ void KIV_Benchmark_alloc(KIV_MOP* mop, KIV_Param* param, const char* name) {
     KIV_Debug_printf(dbg, "Benchmark:test function %s", uname.c_str());
     KIV_Debug_printf(dbg, "Benchmark:variables: %d", mop->nvar);
     KIV_Debug_printf(dbg, "Benchmark:objective functions: %d", mop->nobj);
-    KIV_Debug_printf(dbg, "Benchmark:constraints: %d", 0);
+    KIV_Debug_printf(dbg, "Benchmark:constraints: %d", mop->ncon);
     KIV_Debug_printf(dbg, "Benchmark:position parameters: %d", mop->npos);
     KIV_Debug_printf(dbg, "Benchmark:encoding: %d", mop->coding);
     KIV_Debug_printv(dbg, mop->xmin.data(), mop->nvar, "Benchmark:lower bound");

@@ -3,8 +3,12 @@
 // evaluation functions; this header brings them all in.
 #pragma once
 
+#include <kiv/benchmark/cdtlz.h>
+#include <kiv/benchmark/cf.h>
 #include <kiv/benchmark/classic.h>
 #include <kiv/benchmark/dtlz.h>
+#include <kiv/benchmark/mw.h>
+#include <kiv/benchmark/re.h>
 #include <kiv/benchmark/refront.h>
 #include <kiv/benchmark/uf.h>
 #include <kiv/benchmark/wfg.h>

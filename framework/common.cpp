@@ -51,7 +51,27 @@ std::size_t cells(int rows, int cols) {
     return r * c;
 }
 
+// Objectives and constraint values of row i from its decision vector.
+void eval_row(KIV_Population* pop, KIV_MOP* mop, int i) {
+    const auto row = static_cast<std::size_t>(i);
+    KIV_MOP_eval(mop, pop->obj.data() + row * mop->nobj,
+                 mop->ncon > 0 ? pop->g.data() + row * mop->ncon : nullptr,
+                 pop->var.data() + row * mop->nvar);
+}
+
 }  // namespace
+
+void KIV_MOP_eval(KIV_MOP* mop, double* f, double* g, const double* x) {
+    mop->f(mop, f, x);
+    if (mop->ncon > 0) mop->con(mop, g, f, x);
+}
+
+double KIV_MOP_violation(const double* g, int ncon) {
+    double cv = 0.0;
+    for (int j = 0; j < ncon; ++j)
+        if (g[j] > 0.0) cv += g[j];
+    return cv;
+}
 
 void KIV_Population_alloc(KIV_Population* pop, const KIV_MOP* mop, int mu, int lambda) {
     const long long total = static_cast<long long>(mu) + lambda;
@@ -76,13 +96,12 @@ void KIV_Population_init(KIV_Population* pop, KIV_Rand* rand, KIV_MOP* mop) {
     kiv::messagef("Random inicialization of population.\n");
     kiv::messagef("mu %d, var %d, obj %d\n", pop->mu, mop->nvar, mop->nobj);
     const int nvar = mop->nvar;
-    const int nobj = mop->nobj;
     if (mop->coding == 1) {
         kiv::messagef("Codificacion real\n");
         for (int i = 0; i < pop->mu; ++i) {
             double* x = pop->var.data() + static_cast<std::size_t>(i) * nvar;
             for (int j = 0; j < nvar; ++j) x[j] = KIV_Rand_real1(rand, mop->xmin[j], mop->xmax[j]);
-            mop->f(mop, pop->obj.data() + static_cast<std::size_t>(i) * nobj, x);
+            eval_row(pop, mop, i);
         }
     } else if (mop->coding == 0) {
         kiv::messagef("Codificacion binaria\n");
@@ -90,7 +109,7 @@ void KIV_Population_init(KIV_Population* pop, KIV_Rand* rand, KIV_MOP* mop) {
             double* x = pop->var.data() + static_cast<std::size_t>(i) * nvar;
             for (int j = 0; j < nvar; ++j)
                 x[j] = KIV_Rand_int1(rand, static_cast<int>(mop->xmin[j]), static_cast<int>(mop->xmax[j]));
-            mop->f(mop, pop->obj.data() + static_cast<std::size_t>(i) * nobj, x);
+            eval_row(pop, mop, i);
         }
     }
 }
@@ -112,28 +131,19 @@ int KIV_Population_init_from_file(KIV_Population* pop, KIV_MOP* mop, const char*
         pop->vtmp.assign(cells(1, mop->nvar), 0.0);
     }
     kiv::messagef("mu %d, size %d, var %d, obj %d\n", pop->mu, n, mop->nvar, mop->nobj);
-    for (int i = start; i < start + n; ++i)
-        mop->f(mop, pop->obj.data() + static_cast<std::size_t>(i) * mop->nobj,
-               pop->var.data() + static_cast<std::size_t>(i) * mop->nvar);
+    for (int i = start; i < start + n; ++i) eval_row(pop, mop, i);
     return n;
 }
 
 void KIV_Population_write(const KIV_Population* pop, const int* filter, const KIV_MOP* mop, const char* prefix,
                           int run) {
     const std::string p = prefix != nullptr ? prefix : "";
-    std::string pos;
-    std::string pof;
-    if (p == "stdout") {
-        pos = pof = "stdout";
-    } else if (run != 0) {
-        pos = p + kiv::format("%.2d", run) + ".pos";
-        pof = p + kiv::format("%.2d", run) + ".pof";
-    } else {
-        pos = p + ".pos";
-        pof = p + ".pof";
-    }
-    KIV_File_write(pop->var.data(), filter, pop->mu, mop->nvar, pos.c_str(), "%e ");
-    KIV_File_write(pop->obj.data(), filter, pop->mu, mop->nobj, pof.c_str(), "%e ");
+    const std::string stem = run != 0 ? p + kiv::format("%.2d", run) : p;
+    const auto name = [&](const char* ext) { return p == "stdout" ? p : stem + ext; };
+    KIV_File_write(pop->var.data(), filter, pop->mu, mop->nvar, name(".pos").c_str(), "%e ");
+    KIV_File_write(pop->obj.data(), filter, pop->mu, mop->nobj, name(".pof").c_str(), "%e ");
+    // Constraint values only for a constrained problem: none is written otherwise.
+    if (mop->ncon > 0) KIV_File_write(pop->g.data(), filter, pop->mu, mop->ncon, name(".pcv").c_str(), "%e ");
 }
 
 void KIV_Population_copy(KIV_Population* pop, int* iv, double* dv, const KIV_MOP* mop, int dst, int src) {

@@ -12,6 +12,11 @@ struct KIV_MOP;
 // Writes the nobj objectives of the decision vector x into f and adds 1 to feval.
 using KIV_Eval = void (*)(KIV_MOP* mop, double* f, const double* x);
 
+// Writes the ncon constraint values of x into g, each g_j(x) <= 0 when
+// satisfied, from x and the objectives f that KIV_Eval has just written for it
+// (most constrained problems bound their objectives). Counts no evaluation.
+using KIV_Con = void (*)(KIV_MOP* mop, double* g, const double* f, const double* x);
+
 struct KIV_MOP {
     int nvar = 0;
     int nobj = 0;
@@ -20,6 +25,7 @@ struct KIV_MOP {
     std::vector<double> xmin;
     std::vector<double> xmax;
     KIV_Eval f = nullptr;
+    KIV_Con con = nullptr;        // set when ncon > 0
     std::string name;             // upper case
     int coding = 1;               // 1 real, 0 binary
     int nbits = 0;
@@ -63,6 +69,12 @@ void KIV_Population_swap(KIV_Population* pop, int* iv, double* dv, const KIV_MOP
 void KIV_Population_survive(KIV_Population* pop, int* iv, double* dv, const KIV_MOP* mop, KIV_List* survivors,
                             KIV_List* vacancies, const int* keep);
 void KIV_Population_free(KIV_Population* pop);
+
+// Objectives, then the constraint values when the problem has any (g may be
+// null when ncon = 0).
+void KIV_MOP_eval(KIV_MOP* mop, double* f, double* g, const double* x);
+// The overall violation CV = sum_j max(0, g_j); a solution is feasible when it is 0.
+double KIV_MOP_violation(const double* g, int ncon);
 
 // The built-in user-defined problem, selected by the name "DEFAULT" or "default".
 bool KIV_MOP_is_builtin(const char* name);

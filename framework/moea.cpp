@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include <kiv/framework/common.h>
 #include <kiv/framework/param.h>
 #include <kiv/framework/stop.h>
 #include <kiv/lib/debug.h>
@@ -202,6 +203,11 @@ void KIV_MOEA_alloc(KIV_MOEA* moea, KIV_Param* param, KIV_Population* pop, KIV_M
         KIV_to_upper(&upper);
         kiv::fatalf("Error, unknown MOEA %s.\n", upper.c_str());
     }
+    // No algorithm of the table handles constraints yet: running one on a
+    // constrained problem would ignore them and report infeasible fronts.
+    if (mop->ncon > 0)
+        kiv::fatalf("Error, MOEA %s does not handle constraints, and problem %s has %d.\n", entry->name,
+                    mop->name.c_str(), mop->ncon);
     moea->alloc = entry->alloc;
     moea->free = entry->free;
     moea->start = entry->start;

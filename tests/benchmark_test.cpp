@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -142,6 +143,101 @@ TEST(Oracles, EveryProblemMatchesThePublishedImplementations) {
     EXPECT_GT(files, 0);
 }
 
+// The constrained problems' reference values stay outside the repository
+// (KIV_CONSTRAINED_ORACLES, else the shared oracle folder beside the checkout);
+// without them the test is skipped.
+std::filesystem::path constrained_oracles() {
+    if (const char* env = std::getenv("KIV_CONSTRAINED_ORACLES"); env != nullptr && *env != '\0') return env;
+    for (const char* rel : {"../shared/oracles/constrained", "../../shared/oracles/constrained"}) {
+        const std::filesystem::path p = kiv_test::source_path(rel);
+        if (std::filesystem::is_directory(p)) return p;
+    }
+    return {};
+}
+
+// One row "x | f | g | kind" of a constrained reference file.
+struct ConstrainedRow {
+    std::vector<double> x, f, g;
+    std::string kind;
+};
+
+struct ConstrainedFile {
+    std::string problem;
+    int nobj = 0, nvar = 0, ncon = 0;
+    std::vector<ConstrainedRow> rows;
+};
+
+ConstrainedFile read_constrained(const std::filesystem::path& path) {
+    ConstrainedFile o;
+    std::ifstream in(path);
+    for (std::string line; std::getline(in, line);) {
+        if (line.empty()) continue;
+        std::istringstream ls(line);
+        if (line[0] == '#') {
+            std::string hash, key;
+            ls >> hash >> key;
+            if (key == "problem") ls >> o.problem;
+            if (key == "nobj") ls >> o.nobj;
+            if (key == "nvar") ls >> o.nvar;
+            if (key == "ncon") ls >> o.ncon;
+            continue;
+        }
+        ConstrainedRow r;
+        std::vector<double>* parts[] = {&r.x, &r.f, &r.g};
+        int part = 0;
+        for (std::string tok; ls >> tok;) {
+            if (tok == "|") {
+                ++part;
+            } else if (part < 3) {
+                parts[part]->push_back(std::stod(tok));
+            } else {
+                r.kind = tok;
+            }
+        }
+        o.rows.push_back(r);
+    }
+    return o;
+}
+
+// Reference implementations round differently; values near zero (a point of
+// the optimal set on a constraint boundary) are compared absolutely.
+bool near_ref(double got, double want) { return std::fabs(got - want) <= 1e-10 * std::max(1.0, std::fabs(want)); }
+
+TEST(Oracles, ConstrainedProblemsMatchThePublicImplementations) {
+    const std::filesystem::path dir = constrained_oracles();
+    if (dir.empty()) GTEST_SKIP() << "no shared oracle folder beside the source tree";
+    int files = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(dir)) {
+        if (entry.path().extension() != ".txt" || entry.path().stem() == "README") continue;
+        const ConstrainedFile o = read_constrained(entry.path());
+        SCOPED_TRACE(entry.path().filename().string());
+        ++files;
+        Registry r(keys(o.nvar, o.nobj, 0));
+        r.alloc(o.problem.c_str());
+        ASSERT_EQ(r.mop.nobj, o.nobj);
+        ASSERT_EQ(r.mop.nvar, o.nvar);
+        ASSERT_EQ(r.mop.ncon, o.ncon);
+        ASSERT_FALSE(o.rows.empty());
+        std::vector<double> f(o.nobj), g(o.ncon);
+        for (std::size_t row = 0; row < o.rows.size(); ++row) {
+            const ConstrainedRow& w = o.rows[row];
+            ASSERT_EQ(w.x.size(), static_cast<std::size_t>(o.nvar));
+            if (w.kind == "L" || w.kind == "U") {
+                for (int i = 0; i < o.nvar; ++i)
+                    EXPECT_EQ(w.x[i], w.kind == "L" ? r.mop.xmin[i] : r.mop.xmax[i]) << "bound " << i;
+            }
+            KIV_MOP_eval(&r.mop, f.data(), g.data(), w.x.data());
+            for (int m = 0; m < o.nobj; ++m)
+                EXPECT_TRUE(near_ref(f[m], w.f[m])) << "row " << row << " (" << w.kind << ") f" << m + 1 << ": "
+                                                    << f[m] << " vs " << w.f[m];
+            for (int j = 0; j < o.ncon; ++j)
+                EXPECT_TRUE(near_ref(g[j], w.g[j])) << "row " << row << " (" << w.kind << ") g" << j + 1 << ": "
+                                                    << g[j] << " vs " << w.g[j];
+        }
+    }
+    EXPECT_GT(files, 0);
+}
+
 // ---------------------------------------------------------------------------
 // Registry
 
@@ -197,6 +293,15 @@ TEST(Registry, CountsAndWarnings) {
         // Lower case reads nvar and still selects the row.
         {"wfg1", keys(0, 13, 0), 24, 13, 24, {}},
         {"SCH2", keys(5, 2, 0), 1, 2, 0, {}},
+        // The constrained rows: C-DTLZ takes nvar as given, else k + nobj - 1.
+        {"C1-DTLZ1", keys(0, 0, 0), 7, 3, 0, {}},
+        {"c3-dtlz4", keys(0, 5, 0), 14, 5, 0, {}},
+        {"C2-convex-DTLZ2", keys(12, 3, 0), 12, 3, 0, {}},
+        {"CF1", keys(0, 0, 0), 10, 2, 0, {"Benchmark: warning, function CF1 " + obj_warn}},
+        {"MW8", keys(0, 4, 0), 15, 4, 0, {}},
+        {"CRE51", keys(0, 0, 0), 3, 5, 0, {"Benchmark: warning, function CRE51 " + obj_warn,
+                                           "Benchmark: warning, function CRE51 is not scalable with respect to the "
+                                           "number of variables, using the default value: 3."}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -319,6 +424,14 @@ TEST(Registry, RefusalsInTheirOrder) {
         {"ZDT1", keys(1, 0, 0), "Error, ZDT1 needs at least 2 variables (nvar = 1).\n"},
         {"ZDT6", keys(1, 0, 0), "Error, ZDT6 needs at least 2 variables (nvar = 1).\n"},
         {"SDD", keys(3, 5, 0), "Error, SDD needs at least as many variables as objectives (nvar = 3, nobj = 5).\n"},
+        {"CF6", keys(3, 0, 0), "Error, CF6 needs at least 4 variables (nvar = 3).\n"},
+        {"CF8", keys(4, 0, 0), "Error, CF8 needs at least 5 variables (nvar = 4).\n"},
+        {"MW3", keys(1, 0, 0), "Error, MW3 needs at least 2 variables (nvar = 1).\n"},
+        {"MW14", keys(15, 1, 0), "Error, MW14 needs at least 2 objectives (nobj = 1).\n"},
+        {"MW4", keys(2, 3, 0), "Error, MW4 needs at least as many variables as objectives (nvar = 2, nobj = 3).\n"},
+        {"C1-DTLZ3", keys(4, 5, 0),
+         "Error, C1-DTLZ3 needs at least as many variables as objectives (nvar = 4, nobj = 5).\n"},
+        {"C3-DTLZ1", keys(0, 1, 0), "Error, C3-DTLZ1 needs at least 2 objectives (nobj = 1).\n"},
         // Derived counts beyond an int: k + nobj - 1 variables, 2 nobj - 2 position parameters.
         {"DTLZ2", keys(0, 2147483647, 0), "Error, invalid reference to the number of variables or objectives.\n"},
         {"WFG1", keys(0, 1500000000, 0, "nvar_wfg"),
@@ -375,30 +488,38 @@ TEST(Registry, FreeReleasesEverythingAndIsSafeTwice) {
 }
 
 // Every row: one evaluation at the middle of the bounds writes finite
-// objectives, adds exactly 1 to feval and allocates nothing.
+// objectives and constraint values, adds exactly 1 to feval and allocates nothing.
 TEST(Registry, EveryRowEvaluatesOnceWithoutAllocating) {
     const char* names[] = {"FON1", "FON2", "KUR",  "LAU",   "LIS",   "MUR",   "POL",   "QUA",   "REN1",  "REN2",
                            "SCH1", "SCH2", "VIE1", "VIE2",  "VIE3",  "DEB1",  "DEB2",  "DEB3",  "OKA1",  "OKA2",
                            "BNH1", "BNH3", "SDD",  "STZ1",  "STZ2",  "STZ3",  "ZDT1",  "ZDT2",  "ZDT3",  "ZDT4",
                            "ZDT5", "ZDT6", "UF1",  "UF2",   "UF3",   "UF4",   "UF5",   "UF6",   "UF7",   "UF8",
                            "UF9",  "UF10", "DTLZ1", "DTLZ2", "DTLZ3", "DTLZ4", "DTLZ5", "DTLZ6", "DTLZ7", "WFG1",
-                           "WFG2", "WFG3", "WFG4", "WFG5", "WFG6", "WFG7", "WFG8", "WFG9", "KNAPSACK"};
+                           "WFG2", "WFG3", "WFG4", "WFG5", "WFG6", "WFG7", "WFG8", "WFG9", "KNAPSACK",
+                           "CF1",  "CF2",  "CF3",  "CF4",   "CF5",   "CF6",   "CF7",   "CF8",   "CF9",   "CF10",
+                           "C1-DTLZ1", "C1-DTLZ3", "C2-DTLZ2", "C2-CONVEX-DTLZ2", "C3-DTLZ1", "C3-DTLZ4",
+                           "MW1",  "MW2",  "MW3",  "MW4",   "MW5",   "MW6",   "MW7",   "MW8",   "MW9",   "MW10",
+                           "MW11", "MW12", "MW13", "MW14",  "RE21",  "RE22",  "RE23",  "RE24",  "RE25",  "RE31",
+                           "RE32", "RE33", "RE34", "RE35",  "RE36",  "RE37",  "RE41",  "RE42",  "RE61",  "RE91",
+                           "CRE21", "CRE22", "CRE23", "CRE24", "CRE25", "CRE31", "CRE32", "CRE51"};
     for (const char* name : names) {
         SCOPED_TRACE(name);
         const bool wfg = std::string(name).rfind("WFG", 0) == 0;
         Registry r(keys(0, wfg ? 10 : 0, 0, wfg ? "nvar_wfg" : "nvar"));
         r.alloc(name);
-        std::vector<double> x(r.mop.nvar), f(r.mop.nobj, std::nan(""));
+        std::vector<double> x(r.mop.nvar), f(r.mop.nobj, std::nan("")), g(r.mop.ncon, std::nan(""));
         for (int i = 0; i < r.mop.nvar; ++i) x[i] = 0.5 * (r.mop.xmin[i] + r.mop.xmax[i]);
         if (r.mop.coding == 0) x.assign(r.mop.nvar, 1.0);
+        EXPECT_EQ(r.mop.ncon > 0, r.mop.con != nullptr);
         std::size_t allocations = 0;
         {
             kiv_test::AllocationCounter counter;
-            r.mop.f(&r.mop, f.data(), x.data());
+            KIV_MOP_eval(&r.mop, f.data(), g.data(), x.data());
             allocations = counter.count();
         }
         EXPECT_EQ(allocations, 0u);
         EXPECT_EQ(r.mop.feval, 1);
+        for (double v : g) EXPECT_TRUE(std::isfinite(v));
         for (double v : f) EXPECT_TRUE(std::isfinite(v));
     }
 }
@@ -420,6 +541,93 @@ struct Problem {
     }
     Registry reg;
 };
+
+// The constrained families at points worked out from the papers' formulas:
+// each row's objectives and constraint values (g <= 0 feasible), feasible,
+// infeasible and on a constraint boundary (g = 0 up to rounding).
+TEST(Constrained, FormulasAtHandCheckedPoints) {
+    struct Case {
+        const char* name;
+        int nvar, nobj;
+        std::vector<double> x, f, g;
+    };
+    const double r2 = std::sqrt(2.0);
+    const double h = std::sqrt(0.5);
+    // DTLZ2's sphere at x1 = x2 = 0.5: (1/2, 1/2, √½); convex: (1/16, 1/16, 1/2).
+    const double centre = 2 * std::pow(0.5 - 1 / std::sqrt(3.0), 2) + std::pow(h - 1 / std::sqrt(3.0), 2);
+    const double convex_mean = (0.0625 + 0.0625 + 0.5) / 3;
+    const double convex_d = 2 * std::pow(0.0625 - convex_mean, 2) + std::pow(0.5 - convex_mean, 2);
+    const std::vector<Case> cases = {
+        // CF1 on its optimal set x_j = x1^(0.5(1 + 3(j−2)/(n−2))): the front f1 + f2 = 1,
+        // feasible where the sine vanishes (boundary), infeasible where it is 1.
+        {"CF1", 3, 2, {0.5, h, 0.25}, {0.5, 0.5}, {0.0}},
+        {"CF1", 3, 2, {0.125, std::sqrt(0.125), 0.125 * 0.125}, {0.125, 0.875}, {1.0}},
+        {"CF1", 3, 2, {0.0, 1.0, 1.0}, {2.0, 3.0}, {-4.0}},
+        // CF2 at 0: f2 = 1 + 2·(0 − cos(2π/3))² = 1.5; t = 0.5, c = t/(1 + e^{4|t|}).
+        {"CF2", 3, 2, {0.0, 0.0, 0.0}, {0.0, 1.5}, {-0.5 / (1 + std::exp(2.0))}},
+        // CF6 on its optimal set at x1 = 0.5: the first constraint on its boundary,
+        // the second feasible by √(0.25 − 0.25·√½).
+        {"CF6", 4, 2, {0.5, -0.4, 0.4 * h, 0.0}, {0.5, 0.25}, {0.0, -std::sqrt(0.25 - 0.25 * h)}},
+        // CF7 at the same x1: its y_j drop the 0.8·x1 factor.
+        {"CF7", 4, 2, {0.5, -1.0, h, 0.0}, {0.5, 0.25}, {0.0, -std::sqrt(0.25 - 0.25 * h)}},
+        // CF8 at 0: f = (1, 0, 0), c = 1 − 4|sin(4π)| − 1 = 0.
+        {"CF8", 5, 3, {0, 0, 0, 0, 0}, {1.0, 0.0, 0.0}, {0.0}},
+        // C1-DTLZ1 at the optimum (g = 0): f = (1/8, 1/8, 1/4), c = 1 − 0.25/0.6 − 0.25/0.5.
+        {"C1-DTLZ1", 7, 3, {0.5, 0.5, 0.5, 0.5, 0.5, 0.5, 0.5}, {0.125, 0.125, 0.25}, {-(1 - 0.25 / 0.6 - 0.5)}},
+        // ... and with every distance variable at 0: g = 100·(5 + 5·(0.25 − 1)) = 125.
+        {"C1-DTLZ1", 7, 3, {0.5, 0.5, 0, 0, 0, 0, 0}, {15.75, 15.75, 31.5}, {52.5 + 63.0 - 1}},
+        // C1-DTLZ3 on the unit sphere, inside the feasible inner ball: (1 − 16)(1 − 81) > 0.
+        {"C1-DTLZ3", 12, 3, {0.5, 0.5, .5, .5, .5, .5, .5, .5, .5, .5, .5, .5}, {0.5, 0.5, h}, {-1200.0}},
+        // C2-DTLZ2: the corner f = (1, 0, 0) lies in its sphere (−r² = −0.16), and
+        // (1/2, 1/2, √½) in the centre sphere.
+        {"C2-DTLZ2", 7, 3, {0, 0, .5, .5, .5, .5, .5}, {1.0, 0.0, 0.0}, {-0.16}},
+        {"C2-DTLZ2", 7, 3, {.5, .5, .5, .5, .5, .5, .5}, {0.5, 0.5, h}, {centre - 0.16}},
+        // C2-convex-DTLZ2: outside the cylinder of radius 0.225 around the centre line.
+        {"C2-convex-DTLZ2", 7, 3, {.5, .5, .5, .5, .5, .5, .5}, {0.0625, 0.0625, 0.5}, {0.225 * 0.225 - convex_d}},
+        // C3-DTLZ1 on the DTLZ1 front is infeasible: c_j = Σ f + f_j − 1 < 0.
+        {"C3-DTLZ1", 7, 3, {.5, .5, .5, .5, .5, .5, .5}, {0.125, 0.125, 0.25}, {0.375, 0.375, 0.25}},
+        // C3-DTLZ4 at the corner (1, 0, 0): c1 = 1/4 − 1, the other two on their boundary.
+        {"C3-DTLZ4", 7, 3, {0, 0, .5, .5, .5, .5, .5}, {1.0, 0.0, 0.0}, {0.75, 0.0, 0.0}},
+        // MW1 with g1 = 1 (x_i^(n−M) = 0.5 + i/(2n)): f = (1/2, 1 − 0.85/2),
+        // l = √2·0.075, infeasible by 0.075 − 0.5·sin(2πl)^8.
+        {"MW1", 3, 2, {0.5, 2.0 / 3.0, 5.0 / 6.0}, {0.5, 0.575},
+         {0.075 - 0.5 * std::pow(std::sin(2 * kPi * r2 * 0.075), 8)}},
+        // MW2 with g2 = 1 (x_i = i/n): the front f1 + f2 = 1, l = 0: on the boundary.
+        {"MW2", 3, 2, {0.5, 1.0 / 3.0, 2.0 / 3.0}, {0.5, 0.5}, {0.0}},
+        // MW3 with g3 = 1 (x_i = 1 − (x_{i−1} − 1/2)²) on the same front: c1 < 0, c2 = −0.15.
+        {"MW3", 3, 2, {0.5, 1.0, 0.75}, {0.5, 0.5}, {-0.05, -0.15}},
+        // MW7 at x1 = 0 with g3 = 1: f = (0, 1), l = atan(∞) = π/2, sin(2π) = 0.
+        {"MW7", 3, 2, {0.0, 0.75, 0.9375}, {0.0, 1.0}, {1 - 1.44, 1.15 * 1.15 - 1}},
+        // MW14, 3 objectives, g3 = 1 at x = (0, 0, 0.75): f3 = 6 − 1 = 5, c = 5 − (6.1 − 1).
+        {"MW14", 3, 3, {0.0, 0.0, 0.75}, {0.0, 0.0, 5.0}, {5.0 - 5.1}},
+        // RE21 at its lower bounds.
+        {"RE21", 4, 2, {1, r2, r2, 1}, {200 * (2 + r2 * r2 + std::pow(2.0, 0.25) + 1), 0.01 * (2 + 2 - 2 + 2)}, {}},
+        // RE22: 3.095 rounds to the listed 3.10; c2 = 4 − 40/10 on its boundary, c1 violated.
+        {"RE22", 3, 2, {3.095, 10, 40}, {29.4 * 3.1 + 240, -(3.1 * 40 - 7.735 * 3.1 * 3.1 / 10 - 180)}, {}},
+        // The gear train at equal teeth (12.5 rounds to 12): ratio error 5.931, infeasible;
+        // at the known best train (16, 19, 43, 49) feasible.
+        {"RE36", 4, 3, {12.5, 12, 12, 12}, {5.931, 12, 5.931 / 6.931 - 0.5}, {}},
+        {"CRE25", 4, 2, {12.5, 12, 12, 12}, {5.931, 12}, {5.931 / 6.931 - 0.5}},
+        {"CRE25", 4, 2, {16, 19, 43, 49}, {std::fabs(6.931 - 43.0 * 49 / (16 * 19)), 49},
+         {std::fabs(6.931 - 43.0 * 49 / (16 * 19)) / 6.931 - 0.5}},
+        // The two-bar truss at x = (1, 1, 1): volume √17 + √2 violates c1 = 0.1 − f1.
+        {"CRE21", 3, 2, {1, 1, 1}, {std::sqrt(17.0) + r2, 20 * std::sqrt(17.0)},
+         {std::sqrt(17.0) + r2 - 0.1, 20 * std::sqrt(17.0) - 1e5, 80 * r2 - 1e5}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.name) + " at x1 = " + std::to_string(c.x[0]));
+        Registry r(keys(c.nvar, c.nobj, 0));
+        r.alloc(c.name);
+        ASSERT_EQ(r.mop.nvar, c.nvar);
+        ASSERT_EQ(r.mop.nobj, c.nobj);
+        ASSERT_EQ(r.mop.ncon, static_cast<int>(c.g.size()));
+        std::vector<double> f(c.nobj), g(c.g.size());
+        KIV_MOP_eval(&r.mop, f.data(), g.data(), c.x.data());
+        for (int m = 0; m < c.nobj; ++m) EXPECT_NEAR(f[m], c.f[m], 1e-12 * std::max(1.0, std::fabs(c.f[m]))) << m;
+        for (std::size_t j = 0; j < c.g.size(); ++j)
+            EXPECT_NEAR(g[j], c.g[j], 1e-12 * std::max(1.0, std::fabs(c.g[j]))) << j;
+    }
+}
 
 TEST(Classic, FormulasAtHandCheckedPoints) {
     struct Case {

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -18,6 +19,12 @@ void ident_eval(KIV_MOP* mop, double* f, const double* x) {
     mop->feval += 1;
 }
 
+// Two constraints of the identity row: g1 = f - 5 (f <= 5), g2 = 0.2 - x.
+void ident_con(KIV_MOP* mop, double* g, const double* f, const double* x) {
+    g[0] = f[0] - 5.0;
+    if (mop->ncon > 1) g[1] = 0.2 - x[0];
+}
+
 KIV_MOP ident_problem(int ncon = 0) {
     KIV_MOP mop;
     mop.nvar = 1;
@@ -26,6 +33,7 @@ KIV_MOP ident_problem(int ncon = 0) {
     mop.xmin = {0.0};
     mop.xmax = {1.0};
     mop.f = ident_eval;
+    if (ncon > 0) mop.con = ident_con;
     mop.name = "IDENT";
     return mop;
 }
@@ -238,6 +246,70 @@ TEST(Population, WriteNamesAndContent) {
     std::fflush(stdout);
     EXPECT_EQ(testing::internal::GetCapturedStdout(),
               "# 1 2\n2.500000e-01 1.000000e+00 \n# 1 2\n3.000000e+00 4.000000e+00 \n");
+}
+
+TEST(Constraints, EvalAndViolation) {
+    KIV_MOP mop = ident_problem(2);
+    double f = 0.0;
+    double g[2] = {9, 9};
+    const double x = 0.7;
+    KIV_MOP_eval(&mop, &f, g, &x);
+    EXPECT_EQ(f, 7.0);
+    EXPECT_EQ(g[0], 2.0);
+    EXPECT_DOUBLE_EQ(g[1], -0.5);
+    EXPECT_EQ(mop.feval, 1);  // the constraints count no evaluation
+
+    // Only positive values violate; zero is on the boundary and feasible.
+    const struct {
+        std::vector<double> g;
+        double cv;
+    } cases[] = {{{}, 0.0}, {{-1, 0}, 0.0}, {{0.5, -3}, 0.5}, {{0.5, 2}, 2.5}, {{-0.0, 1e-300}, 1e-300}};
+    for (const auto& c : cases) EXPECT_EQ(KIV_MOP_violation(c.g.data(), static_cast<int>(c.g.size())), c.cv);
+
+    // Unconstrained: no constraint function is called and g may be null.
+    KIV_MOP plain = ident_problem();
+    KIV_MOP_eval(&plain, &f, nullptr, &x);
+    EXPECT_EQ(f, 7.0);
+}
+
+TEST(Constraints, InitFillsAndWriteSavesTheConstraintRows) {
+    kiv_test::TempDir dir;
+    KIV_MOP mop = ident_problem(2);
+    KIV_Population pop;
+    KIV_Population_alloc(&pop, &mop, 3, 1);
+    KIV_Rand rand;
+    KIV_Rand_alloc(&rand, nullptr, 5);
+    testing::internal::CaptureStdout();
+    KIV_Population_init(&pop, &rand, &mop);
+    testing::internal::GetCapturedStdout();
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_DOUBLE_EQ(pop.g[2 * i], 10 * pop.var[i] - 5.0) << i;
+        EXPECT_DOUBLE_EQ(pop.g[2 * i + 1], 0.2 - pop.var[i]) << i;
+    }
+
+    pop.var = {0.1, 0.4, 0.9, 9};
+    pop.obj = {1, 4, 9, 9};
+    pop.g = {-4, 0.1, -1, -0.2, 4, -0.7, 9, 9};
+    const int filter[3] = {1, 0, 1};
+    const std::string prefix = dir.file("A_R");
+    KIV_Population_write(&pop, filter, &mop, prefix.c_str(), 2);
+    EXPECT_EQ(dir.read("A_R02.pof"), "# 2 1\n1.000000e+00 \n9.000000e+00 \n");
+    EXPECT_EQ(dir.read("A_R02.pcv"), "# 2 2\n-4.000000e+00 1.000000e-01 \n4.000000e+00 -7.000000e-01 \n");
+
+    // Reading a population back evaluates its constraints too.
+    dir.write("p.txt", "# 1 1\n0.3\n");
+    testing::internal::CaptureStdout();
+    KIV_Population_init_from_file(&pop, &mop, dir.file("p.txt").c_str(), 0);
+    testing::internal::GetCapturedStdout();
+    EXPECT_DOUBLE_EQ(pop.g[0], -2.0);
+    EXPECT_DOUBLE_EQ(pop.g[1], -0.1);
+
+    // An unconstrained problem writes no constraint file.
+    KIV_MOP plain = ident_problem();
+    KIV_Population_write(&pop, nullptr, &plain, dir.file("B_R").c_str(), 1);
+    EXPECT_TRUE(std::filesystem::exists(dir.file("B_R01.pof")));
+    EXPECT_FALSE(std::filesystem::exists(dir.file("B_R01.pcv")));
+    KIV_Rand_free(&rand);
 }
 
 TEST(Population, InitFromFileFillsRowsFromStart) {

@@ -1,0 +1,30 @@
+// C1-DTLZ1, C1-DTLZ3, C2-DTLZ2, C2-convex-DTLZ2, C3-DTLZ1, C3-DTLZ4: DTLZ
+// problems with constraints that cut the front (type 1: a band of infeasible
+// space before it, type 2: only pieces of it feasible, type 3: the front moved
+// onto the constraint boundary), any number of objectives.
+// H. Jain, K. Deb, "An evolutionary many-objective optimization algorithm
+// using reference-point based nondominated sorting approach, part II: handling
+// constraints and extending to an adaptive approach", IEEE Transactions on
+// Evolutionary Computation 18(4), 602-622, 2014.
+// The paper writes its constraints as c(x) >= 0; the constraint functions here
+// write g = -c, so that g <= 0 is feasible.
+#pragma once
+
+#include <kiv/framework/common.h>
+
+// The objectives of C1-DTLZ1, C3-DTLZ1 (dtlz1), C1-DTLZ3 (dtlz3), C2-DTLZ2
+// (dtlz2) and C3-DTLZ4 (dtlz4) are the DTLZ ones; C2-convex-DTLZ2 raises
+// DTLZ2's to the fourth power (the last one squared).
+void convex_dtlz2(KIV_MOP* mop, double* f, const double* x);
+
+void c1dtlz1Con(KIV_MOP* mop, double* g, const double* f, const double* x);
+void c1dtlz3Con(KIV_MOP* mop, double* g, const double* f, const double* x);
+void c2dtlz2Con(KIV_MOP* mop, double* g, const double* f, const double* x);
+void c2convexDtlz2Con(KIV_MOP* mop, double* g, const double* f, const double* x);
+void c3dtlz1Con(KIV_MOP* mop, double* g, const double* f, const double* x);  // nobj constraints
+void c3dtlz4Con(KIV_MOP* mop, double* g, const double* f, const double* x);  // nobj constraints
+
+// The radii of the paper's table (C1-DTLZ3: the outer radius of the
+// infeasible band; C2-DTLZ2: of the feasible spheres) for M objectives.
+double KIV_C1DTLZ3_radius(int M);
+double KIV_C2DTLZ2_radius(int M);
