@@ -5,6 +5,12 @@
 // position variables, distance variables at 0.5: 262 144 mutually
 // non-dominated points), on its first 65 536 rows and on the whole grid.
 //
+// BM_Rank_before / BM_Rank_after and BM_Filter_before / BM_Filter_after put
+// the sorting and the filter as they were (bench/ndsort_old.h) beside the
+// library's on the same fixed-seed sets, uniform cube (set 0) and positive unit
+// sphere (set 1): ranks at N = 1000, 5000, 20000, M = 2, 3, 5, 10; the filter at
+// N = 100 000 and 1 000 000, M = 3 and 10. Read the ratios after / before.
+//
 // The old sorting at N = 20000 runs once (seconds, gigabytes of lists) and the
 // old filter on the whole grid is left out (minutes): compare it on the
 // 65 536 rows. Run with --benchmark_repetitions and read the medians.
@@ -18,6 +24,8 @@
 #include <kiv/framework/common.h>
 #include <kiv/lib/dominance.h>
 #include <kiv/lib/ndsort.h>
+
+#include "bench/ndsort_old.h"
 
 namespace {
 
@@ -141,6 +149,93 @@ void BM_Filter_fast(benchmark::State& state) {
     KIV_FastNDSort_free(&s);
 }
 
+// Fixed-seed cube (set 0) or sphere (set 1) sets, made once per shape.
+const std::vector<double>& point_set(int n, int m, int set) {
+    static std::vector<std::vector<double>> made;
+    static std::vector<std::vector<int>> shapes;
+    for (std::size_t i = 0; i < shapes.size(); ++i)
+        if (shapes[i] == std::vector<int>{n, m, set}) return made[i];
+    shapes.push_back({n, m, set});
+    made.push_back(set == 0 ? uniform(n, m) : sphere(n, m));
+    return made.back();
+}
+
+void BM_Rank_before(benchmark::State& state) {
+    const int n = static_cast<int>(state.range(0));
+    const int m = static_cast<int>(state.range(1));
+    const auto& F = point_set(n, m, static_cast<int>(state.range(2)));
+    old_ndsort::OldNDSort s;
+    old_ndsort::alloc(&s, n, m);
+    std::vector<int> rank(n);
+    int fronts = 0;
+    for (auto _ : state) {
+        fronts = old_ndsort::run(&s, rank.data(), F.data(), nullptr, n, m);
+        benchmark::DoNotOptimize(fronts);
+    }
+    state.counters["fronts"] = fronts;
+    old_ndsort::release(&s);
+}
+
+void BM_Rank_after(benchmark::State& state) {
+    const int n = static_cast<int>(state.range(0));
+    const int m = static_cast<int>(state.range(1));
+    const auto& F = point_set(n, m, static_cast<int>(state.range(2)));
+    KIV_FastNDSort s;
+    KIV_FastNDSort_alloc(&s, n, m);
+    std::vector<int> rank(n);
+    int fronts = 0;
+    for (auto _ : state) {
+        fronts = KIV_FastNDSort_run(&s, rank.data(), F.data(), nullptr, n, m);
+        benchmark::DoNotOptimize(fronts);
+    }
+    state.counters["fronts"] = fronts;
+    KIV_FastNDSort_free(&s);
+}
+
+void BM_Filter_before(benchmark::State& state) {
+    const int n = static_cast<int>(state.range(0));
+    const int m = static_cast<int>(state.range(1));
+    const auto& F = point_set(n, m, static_cast<int>(state.range(2)));
+    old_ndsort::OldNDSort s;
+    old_ndsort::alloc(&s, n, m);
+    std::vector<int> mask(n);
+    int count = 0;
+    for (auto _ : state) {
+        count = old_ndsort::filter(&s, mask.data(), F.data(), n, m);
+        benchmark::DoNotOptimize(count);
+    }
+    state.counters["kept"] = count;
+    old_ndsort::release(&s);
+}
+
+void BM_Filter_after(benchmark::State& state) {
+    const int n = static_cast<int>(state.range(0));
+    const int m = static_cast<int>(state.range(1));
+    const auto& F = point_set(n, m, static_cast<int>(state.range(2)));
+    KIV_FastNDSort s;
+    KIV_FastNDSort_alloc(&s, n, m);
+    std::vector<int> mask(n);
+    int count = 0;
+    for (auto _ : state) {
+        count = KIV_FastNDSort_filter(&s, mask.data(), F.data(), n, m);
+        benchmark::DoNotOptimize(count);
+    }
+    state.counters["kept"] = count;
+    KIV_FastNDSort_free(&s);
+}
+
+void rank_cases(benchmark::internal::Benchmark* b) {
+    for (int set : {0, 1})
+        for (int m : {2, 3, 5, 10})
+            for (int n : {1000, 5000, 20000}) b->Args({n, m, set});
+}
+
+void filter_cases(benchmark::internal::Benchmark* b) {
+    for (int set : {0, 1})
+        for (int m : {3, 10})
+            for (int n : {100000, 1000000}) b->Args({n, m, set});
+}
+
 void sizes(benchmark::internal::Benchmark* b) {
     for (int n : {1000, 5000})
         for (int m : {2, 3, 5, 10}) b->Args({n, m});
@@ -159,3 +254,7 @@ BENCHMARK(BM_NDSort_fast)->Apply(large)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Sphere_fast)->Apply(sizes)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Filter_old)->Arg(65536)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Filter_fast)->Arg(65536)->Arg(262144)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Rank_before)->Apply(rank_cases)->ArgNames({"n", "m", "set"})->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Rank_after)->Apply(rank_cases)->ArgNames({"n", "m", "set"})->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Filter_before)->Apply(filter_cases)->ArgNames({"n", "m", "set"})->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Filter_after)->Apply(filter_cases)->ArgNames({"n", "m", "set"})->Unit(benchmark::kMillisecond);

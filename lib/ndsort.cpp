@@ -1,4 +1,6 @@
-// Non-dominated sorting by divide and conquer on the objectives:
+// Non-dominated sorting and filtering.
+//
+// Divide and conquer on the objectives:
 //   M. T. Jensen, "Reducing the run-time complexity of multiobjective EAs: the
 //   NSGA-II and other algorithms", IEEE TEC 7(5), 2003;
 //   F.-A. Fortin, S. Grenier, M. Parizeau, "Generalizing the improved run-time
@@ -15,11 +17,31 @@
 // k; at k = 1 a sweep in lexicographic order with a staircase of (objective
 // 1, rank) pairs finishes the work. Every call leaves its index ranges sorted
 // (index order is lexicographic order), so one scratch array serves all levels.
+//
+// The filter from four objectives on is Kung, Luccio and Preparata's maxima
+// divide and conquer in the same frame (H. T. Kung, F. Luccio, F. P.
+// Preparata, "On finding the maxima of a set of vectors", JACM 22(4), 1975):
+// each step drops the rows found dominated, so later steps only see the
+// survivors, and a step whose sets cannot meet in some objective (the better
+// set's least value above the worse set's greatest) stops at once. In three
+// objectives, their sweep: the rows in lexicographic order against the
+// staircase of the survivors' last two objectives, an ordered set of slots,
+// O(n log n) after the sort. In two objectives (filter and ranks) one sweep:
+// the front of a row is found by binary search over the fronts' least second
+// objective (Jensen 2003), O(n log n). Before the filter sorts, a few rows of
+// least sum each remove the rows they dominate in one pass; in the cube sets
+// that is most of them.
+//
+// The lexicographic sort is a radix sort on the first objective (ties then
+// sorted apart), O(n) passes of the bytes that differ.
 #include <kiv/lib/ndsort.h>
 
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <limits>
 #include <new>
 
 #include <kiv/lib/error.h>
@@ -332,6 +354,327 @@ struct Tree {
     }
 };
 
+
+// ---------------------------------------------------------------------------
+// Sorting.
+
+// Order-preserving key of a double that is not NaN (-0 and 0 stay apart, but
+// next to each other: callers compare values, not keys, for ties).
+std::uint64_t order_key(double v) {
+    std::uint64_t u;
+    std::memcpy(&u, &v, sizeof u);
+    return (u >> 63) != 0 ? ~u : u | (std::uint64_t{1} << 63);
+}
+
+// Sorts idx[0..n) by key(idx[i]), stably, by LSD radix on the bytes that
+// differ; small sets by std::stable_sort. keys, keys2 and idx2 hold n entries.
+template <typename Key>
+void radix_sort(int* idx, int n, Key key, std::uint64_t* keys, std::uint64_t* keys2, int* idx2) {
+    if (n < 256) {
+        for (int i = 0; i < n; ++i) keys[i] = key(idx[i]);
+        // An insertion sort of key and index pairs: stable and cheap at this size.
+        for (int i = 1; i < n; ++i) {
+            const std::uint64_t k = keys[i];
+            const int v = idx[i];
+            int j = i;
+            for (; j > 0 && keys[j - 1] > k; --j) {
+                keys[j] = keys[j - 1];
+                idx[j] = idx[j - 1];
+            }
+            keys[j] = k;
+            idx[j] = v;
+        }
+        return;
+    }
+    std::uint64_t all_or = 0, all_and = ~std::uint64_t{0};
+    for (int i = 0; i < n; ++i) {
+        keys[i] = key(idx[i]);
+        all_or |= keys[i];
+        all_and &= keys[i];
+    }
+    const std::uint64_t differ = all_or ^ all_and;
+    int count[256];
+    std::uint64_t* src_keys = keys;
+    std::uint64_t* dst_keys = keys2;
+    int* src = idx;
+    int* dst = idx2;
+    for (int shift = 0; shift < 64; shift += 8) {
+        if (((differ >> shift) & 0xff) == 0) continue;
+        std::fill(count, count + 256, 0);
+        for (int i = 0; i < n; ++i) ++count[(src_keys[i] >> shift) & 0xff];
+        int sum = 0;
+        for (int& c : count) {
+            const int t = c;
+            c = sum;
+            sum += t;
+        }
+        for (int i = 0; i < n; ++i) {
+            const int at = count[(src_keys[i] >> shift) & 0xff]++;
+            dst_keys[at] = src_keys[i];
+            dst[at] = src[i];
+        }
+        std::swap(src_keys, dst_keys);
+        std::swap(src, dst);
+    }
+    if (src != idx) std::copy(src, src + n, idx);
+}
+
+// ---------------------------------------------------------------------------
+// An ordered set of slots 0..n-1 as levels of 64-bit words: a set bit at one
+// level marks a non-empty word below. Successor and predecessor cost one word
+// operation per level.
+struct Slots {
+    std::uint64_t* bits;
+    int offset[8];
+    int words[8];
+    int nlevels = 0;
+
+    void init(std::uint64_t* storage, int n) {
+        bits = storage;
+        long b = n > 0 ? n : 1;
+        int total = 0;
+        nlevels = 0;
+        for (;;) {
+            const int w = static_cast<int>((b + 63) / 64);
+            offset[nlevels] = total;
+            words[nlevels] = w;
+            total += w;
+            ++nlevels;
+            if (w <= 1) break;
+            b = w;
+        }
+        std::fill(bits, bits + total, std::uint64_t{0});
+    }
+    std::uint64_t* level(int l) const { return bits + offset[l]; }
+    void insert(int i) const {
+        for (int l = 0; l < nlevels; ++l) {
+            std::uint64_t& w = level(l)[i >> 6];
+            const bool was_empty = w == 0;
+            w |= std::uint64_t{1} << (i & 63);
+            if (!was_empty) return;
+            i >>= 6;
+        }
+    }
+    void erase(int i) const {
+        for (int l = 0; l < nlevels; ++l) {
+            std::uint64_t& w = level(l)[i >> 6];
+            w &= ~(std::uint64_t{1} << (i & 63));
+            if (w != 0) return;
+            i >>= 6;
+        }
+    }
+    // Smallest member above i, or -1.
+    int succ(int i) const {
+        long pos = static_cast<long>(i) + 1;
+        int l = 0;
+        for (;;) {
+            if (l >= nlevels) return -1;
+            const long wi = pos >> 6;
+            if (wi >= words[l]) return -1;
+            const std::uint64_t w = level(l)[wi] & (~std::uint64_t{0} << (pos & 63));
+            if (w != 0) {
+                pos = (wi << 6) | __builtin_ctzll(w);
+                break;
+            }
+            pos = wi + 1;
+            ++l;
+        }
+        while (l > 0) {
+            --l;
+            pos = (pos << 6) | __builtin_ctzll(level(l)[pos]);
+        }
+        return static_cast<int>(pos);
+    }
+    // Largest member below i, or -1.
+    int pred(int i) const {
+        long pos = static_cast<long>(i) - 1;
+        int l = 0;
+        for (;;) {
+            if (pos < 0 || l >= nlevels) return -1;
+            const long wi = pos >> 6;
+            const std::uint64_t w = level(l)[wi] & (~std::uint64_t{0} >> (63 - (pos & 63)));
+            if (w != 0) {
+                pos = (wi << 6) | (63 - __builtin_clzll(w));
+                break;
+            }
+            pos = wi - 1;
+            ++l;
+        }
+        while (l > 0) {
+            --l;
+            pos = (pos << 6) | (63 - __builtin_clzll(level(l)[pos]));
+        }
+        return static_cast<int>(pos);
+    }
+};
+
+// Words the levels of Slots take for n slots.
+std::size_t slot_words(int n) {
+    std::size_t total = 0;
+    std::size_t b = n > 0 ? static_cast<std::size_t>(n) : 1;
+    for (;;) {
+        const std::size_t w = (b + 63) / 64;
+        total += w;
+        if (w <= 1) return total;
+        b = w;
+    }
+}
+
+// ---------------------------------------------------------------------------
+// The filter's divide and conquer: Ctx's frame with dominated rows dropped.
+// Every call keeps its survivors, sorted, at the front of its range and
+// returns their number.
+struct Maxima {
+    const double* P;
+    int M;
+    int* tmp;
+    double* vals;
+    double* lo;  // per objective: least value of the better set, scratch of one call
+    double* hi;
+
+    double at(int i, int k) const { return P[static_cast<std::ptrdiff_t>(i) * M + k]; }
+    bool covers(int a, int b, int k) const {
+        const double* x = P + static_cast<std::ptrdiff_t>(a) * M;
+        const double* y = P + static_cast<std::ptrdiff_t>(b) * M;
+        for (int j = 0; j <= k; ++j)
+            if (x[j] > y[j]) return false;
+        return true;
+    }
+    void merge(int* a, int n1, int n2) {
+        if (n1 == 0 || n2 == 0 || a[n1 - 1] < a[n1]) return;
+        std::merge(a, a + n1, a + n1, a + n1 + n2, tmp);
+        std::copy(tmp, tmp + n1 + n2, a);
+    }
+    void split(int* a, int n, int k, double m, int* nless, int* nequal) {
+        int l = 0;
+        for (int i = 0; i < n; ++i)
+            if (at(a[i], k) < m) tmp[l++] = a[i];
+        int e = l;
+        for (int i = 0; i < n; ++i)
+            if (at(a[i], k) == m) tmp[e++] = a[i];
+        int g = e;
+        for (int i = 0; i < n; ++i)
+            if (at(a[i], k) > m) tmp[g++] = a[i];
+        std::copy(tmp, tmp + n, a);
+        *nless = l;
+        *nequal = e - l;
+    }
+    double median(const int* a, int n, const int* b, int nb, int k) {
+        int t = 0;
+        for (int i = 0; i < n; ++i) vals[t++] = at(a[i], k);
+        for (int i = 0; i < nb; ++i) vals[t++] = at(b[i], k);
+        std::nth_element(vals, vals + t / 2, vals + t);
+        return vals[t / 2];
+    }
+
+    // The rows of a (equal above k) that none of them covers in 0..k.
+    int filterA(int* a, int n, int k) {
+        if (n < 2) return n;
+        if (k == 1) {
+            // Index order is lexicographic: a row survives when its objective
+            // 1 is below every earlier one's.
+            int c = 0;
+            double best = std::numeric_limits<double>::infinity();
+            for (int i = 0; i < n; ++i) {
+                const double y = at(a[i], 1);
+                if (y < best) {
+                    best = y;
+                    a[c++] = a[i];
+                }
+            }
+            return c;
+        }
+        if (n <= kBruteA) {
+            int c = 0;
+            for (int j = 0; j < n; ++j) {
+                bool dominated = false;
+                for (int i = 0; i < c && !dominated; ++i) dominated = covers(a[i], a[j], k);
+                if (!dominated) a[c++] = a[j];
+            }
+            return c;
+        }
+        double vlo = at(a[0], k), vhi = vlo;
+        for (int i = 1; i < n; ++i) {
+            const double v = at(a[i], k);
+            vlo = std::min(vlo, v);
+            vhi = std::max(vhi, v);
+        }
+        if (vlo == vhi) return filterA(a, n, k - 1);
+        const double m = median(a, n, nullptr, 0, k);
+        int nl = 0, ne = 0;
+        split(a, n, k, m, &nl, &ne);
+        const int ng = n - nl - ne;
+        const int l2 = filterA(a, nl, k);
+        int e2 = filterB(a, l2, a + nl, ne, k - 1);
+        e2 = filterA(a + nl, e2, k - 1);
+        std::copy(a + nl, a + nl + e2, a + l2);
+        merge(a, l2, e2);
+        const int le = l2 + e2;
+        int g2 = filterB(a, le, a + nl + ne, ng, k - 1);
+        g2 = filterA(a + nl + ne, g2, k);
+        std::copy(a + nl + ne, a + nl + ne + g2, a + le);
+        merge(a, le, g2);
+        return le + g2;
+    }
+
+    // The rows of H that no row of L covers in 0..k, every row of L no worse
+    // than every row of H above k; L is left as it came.
+    int filterB(int* L, int nl, int* H, int nh, int k) {
+        if (nl == 0 || nh == 0) return nh;
+        if (k == 1) {
+            int c = 0;
+            int i = 0;
+            double best = std::numeric_limits<double>::infinity();
+            for (int j = 0; j < nh; ++j) {
+                const int h = H[j];
+                for (; i < nl && L[i] < h; ++i) best = std::min(best, at(L[i], 1));
+                if (best > at(h, 1)) H[c++] = h;
+            }
+            return c;
+        }
+        if (static_cast<long>(nl) * nh <= kBruteB) {
+            int c = 0;
+            for (int j = 0; j < nh; ++j) {
+                bool dominated = false;
+                for (int i = 0; i < nl && !dominated; ++i) dominated = covers(L[i], H[j], k);
+                if (!dominated) H[c++] = H[j];
+            }
+            return c;
+        }
+        // The sets' bounds: no row of L covers a row of H when L's least value
+        // in some objective is above H's greatest.
+        for (int j = 0; j <= k; ++j) {
+            lo[j] = std::numeric_limits<double>::infinity();
+            hi[j] = -std::numeric_limits<double>::infinity();
+        }
+        for (int i = 0; i < nl; ++i)
+            for (int j = 0; j <= k; ++j) lo[j] = std::min(lo[j], at(L[i], j));
+        for (int i = 0; i < nh; ++i)
+            for (int j = 0; j <= k; ++j) hi[j] = std::max(hi[j], at(H[i], j));
+        for (int j = 0; j <= k; ++j)
+            if (lo[j] > hi[j]) return nh;
+        double lmax = at(L[0], k), hmin = at(H[0], k);
+        for (int i = 1; i < nl; ++i) lmax = std::max(lmax, at(L[i], k));
+        for (int i = 1; i < nh; ++i) hmin = std::min(hmin, at(H[i], k));
+        if (lmax <= hmin) return filterB(L, nl, H, nh, k - 1);
+        const double m = median(L, nl, H, nh, k);
+        int l1 = 0, l2 = 0, h1 = 0, h2 = 0;
+        split(L, nl, k, m, &l1, &l2);
+        split(H, nh, k, m, &h1, &h2);
+        const int l3 = nl - l1 - l2;
+        const int h3 = nh - h1 - h2;
+        const int k1 = filterB(L, l1, H, h1, k);
+        const int k3 = filterB(L + l1 + l2, l3, H + h1 + h2, h3, k);
+        merge(L, l1, l2);
+        merge(H + h1, h2, k3);
+        const int k23 = filterB(L, l1 + l2, H + h1, h2 + k3, k - 1);
+        merge(L, l1 + l2, l3);
+        std::copy(H + h1, H + h1 + k23, H + k1);
+        merge(H, k1, k23);
+        return k1 + k23;
+    }
+};
+
 template <typename Fill>
 void allocate_or_fail(Fill fill) {
     try {
@@ -347,8 +690,108 @@ bool has_nan(const double* x, int m) {
     return false;
 }
 
+// Sorts idx[0..n) by objective k of the rows of F (width M), then by the
+// comparison less for the rows that tie there.
+template <typename Less>
+void sort_by(KIV_FastNDSort* s, int* idx, int n, const double* F, int M, int k, Less less) {
+    radix_sort(
+        idx, n, [F, M, k](int i) { return order_key(F[static_cast<std::ptrdiff_t>(i) * M + k]); }, s->rkey.data(),
+        s->rkey2.data(), s->tmp.data());
+    auto value = [F, M, k](int i) { return F[static_cast<std::ptrdiff_t>(i) * M + k]; };
+    for (int b = 0; b < n;) {
+        int e = b + 1;
+        while (e < n && value(idx[e]) == value(idx[b])) ++e;
+        if (e - b > 1) std::sort(idx + b, idx + e, less);
+        b = e;
+    }
+}
+
+// Before the filter sorts: the row of least sum removes every row it
+// dominates, again among the rest while a round removes a quarter of them.
+// Removed rows get rank 1; returns the number left in order.
+int drop_dominated(int* order, int m, int* rank, const double* F, int M) {
+    auto row = [F, M](int i) { return F + static_cast<std::ptrdiff_t>(i) * M; };
+    for (int round = 0; round < 8 && m > 1; ++round) {
+        int best = -1;
+        double least = std::numeric_limits<double>::infinity();
+        for (int t = 0; t < m; ++t) {
+            const double* x = row(order[t]);
+            double sum = 0;
+            for (int k = 0; k < M; ++k) sum += x[k];
+            if (sum < least) {
+                least = sum;
+                best = order[t];
+            }
+        }
+        if (best < 0) return m;
+        const double* p = row(best);
+        int c = 0;
+        for (int t = 0; t < m; ++t) {
+            const double* x = row(order[t]);
+            bool worse = true, better = false;
+            for (int k = 0; k < M && worse; ++k) {
+                worse = p[k] <= x[k];
+                better |= p[k] < x[k];
+            }
+            if (worse && better)
+                rank[order[t]] = 1;
+            else
+                order[c++] = order[t];
+        }
+        const int removed = m - c;
+        m = c;
+        if (4 * removed < m + removed) break;
+    }
+    return m;
+}
+
+// Two objectives, distinct points in lexicographic order: a point's front is
+// the first whose least objective 1 is above the point's.
+void ranks2(const double* P, int u, int* pr, double* last, int cap) {
+    int nf = 0;
+    for (int p = 0; p < u; ++p) {
+        const double y = P[2 * p + 1];
+        const int f = static_cast<int>(std::upper_bound(last, last + nf, y) - last);
+        last[f] = y;
+        if (f == nf) ++nf;
+        pr[p] = std::min(f, cap);
+    }
+}
+
+// Three objectives, distinct points in lexicographic order: 0 for the
+// non-dominated ones, 1 for the others. The staircase holds the survivors
+// not dominated in objectives 1 and 2 by a later survivor, as slots in the
+// order of objective 1, then 2.
+void filter3(KIV_FastNDSort* s, const double* P, int u, int* pr) {
+    int* byslot = s->idx.data();
+    int* slot = s->slot.data();
+    for (int i = 0; i < u; ++i) byslot[i] = i;
+    sort_by(s, byslot, u, P, 3, 1, [P](int a, int b) {
+        const double za = P[3 * static_cast<std::ptrdiff_t>(a) + 2], zb = P[3 * static_cast<std::ptrdiff_t>(b) + 2];
+        return za < zb || (za == zb && a < b);
+    });
+    for (int r = 0; r < u; ++r) slot[byslot[r]] = r;
+    auto z = [P, byslot](int r) { return P[3 * static_cast<std::ptrdiff_t>(byslot[r]) + 2]; };
+    Slots A;
+    A.init(s->slotbits.data(), u);
+    for (int p = 0; p < u; ++p) {
+        const int r = slot[p];
+        const double pz = P[3 * static_cast<std::ptrdiff_t>(p) + 2];
+        // The staircase point before p in the slot order has the least
+        // objective 2 of those no worse than p in objective 1.
+        const int q = A.pred(r);
+        if (q >= 0 && z(q) <= pz) {
+            pr[p] = 1;
+            continue;
+        }
+        pr[p] = 0;
+        A.insert(r);
+        for (int t = A.succ(r); t >= 0 && z(t) >= pz; t = A.succ(t)) A.erase(t);
+    }
+}
+
 // Ranks (capped at cap) of the selected rows into rank; returns the number of
-// fronts.
+// fronts. cap 1 is the filter.
 int sort_rows(KIV_FastNDSort* s, int* rank, const double* F, const int* mask, int n, int nobj, int cap) {
     if (n > s->cap)
         kiv::fatalf("Error, %d rows exceed the capacity %d of the non-dominated sorting.", n, s->cap);
@@ -370,10 +813,16 @@ int sort_rows(KIV_FastNDSort* s, int* rank, const double* F, const int* mask, in
     if (m == 0) return fronts;
 
     int* order = s->order.data();
-    std::sort(order, order + m, [&](int a, int b) {
+    const bool filter = cap == 1;
+    if (filter && M >= 2) {
+        const int left = drop_dominated(order, m, rank, F, M);
+        if (left < m) fronts = 2;
+        m = left;
+    }
+    sort_by(s, order, m, F, M, 0, [&](int a, int b) {
         const double* x = row(a);
         const double* y = row(b);
-        for (int k = 0; k < M; ++k) {
+        for (int k = 1; k < M; ++k) {
             if (x[k] < y[k]) return true;
             if (x[k] > y[k]) return false;
         }
@@ -394,32 +843,41 @@ int sort_rows(KIV_FastNDSort* s, int* rank, const double* F, const int* mask, in
     std::fill(pr, pr + u, 0);
     if (M == 1) {
         for (int i = 0; i < u; ++i) pr[i] = std::min(i, cap);
-    } else {
-        if (cap > 1 && (M >= kTreeObjectives || (M >= 3 && u <= kTreeSmallSet))) {
-            Tree t{P, M, s->node_obj.data(), s->node_split.data(), s->node_left.data(), s->node_right.data(),
-                   s->bucket.data(), s->stack.data(), s->vals.data()};
-            int* roots = s->idx.data();
-            int nf = 0;
-            for (int p = 0; p < u; ++p) {
-                int lo = 0, hi = nf;
-                while (lo < hi) {
-                    const int mid = (lo + hi) / 2;
-                    if (t.dominated(roots[mid], p))
-                        lo = mid + 1;
-                    else
-                        hi = mid;
-                }
-                pr[p] = std::min(lo, cap);
-                if (lo >= cap) continue;  // a capped rank: never needed as a dominator
-                if (lo == nf) roots[nf++] = t.leaf();
-                t.insert(roots[lo], p, 0);
+    } else if (M == 2) {
+        ranks2(P, u, pr, s->vals.data(), cap);
+    } else if (filter && M == 3) {
+        filter3(s, P, u, pr);
+    } else if (filter) {
+        Maxima f{P, M, s->tmp.data(), s->vals.data(), s->bound_lo.data(), s->bound_hi.data()};
+        int* a = s->idx.data();
+        for (int i = 0; i < u; ++i) a[i] = i;
+        const int kept = f.filterA(a, u, M - 1);
+        std::fill(pr, pr + u, 1);
+        for (int i = 0; i < kept; ++i) pr[a[i]] = 0;
+    } else if (M >= kTreeObjectives || (M >= 3 && u <= kTreeSmallSet)) {
+        Tree t{P, M, s->node_obj.data(), s->node_split.data(), s->node_left.data(), s->node_right.data(),
+               s->bucket.data(), s->stack.data(), s->vals.data()};
+        int* roots = s->idx.data();
+        int nf = 0;
+        for (int p = 0; p < u; ++p) {
+            int lo = 0, hi = nf;
+            while (lo < hi) {
+                const int mid = (lo + hi) / 2;
+                if (t.dominated(roots[mid], p))
+                    lo = mid + 1;
+                else
+                    hi = mid;
             }
-        } else {
-            Ctx c{P, M, pr, s->tmp.data(), s->vals.data(), s->stair_key.data(), s->stair_rank.data(), cap};
-            int* a = s->idx.data();
-            for (int i = 0; i < u; ++i) a[i] = i;
-            c.helperA(a, u, M - 1);
+            pr[p] = std::min(lo, cap);
+            if (lo >= cap) continue;  // a capped rank: never needed as a dominator
+            if (lo == nf) roots[nf++] = t.leaf();
+            t.insert(roots[lo], p, 0);
         }
+    } else {
+        Ctx c{P, M, pr, s->tmp.data(), s->vals.data(), s->stair_key.data(), s->stair_rank.data(), cap};
+        int* a = s->idx.data();
+        for (int i = 0; i < u; ++i) a[i] = i;
+        c.helperA(a, u, M - 1);
     }
     for (int i = 0; i < m; ++i) {
         const int r = pr[s->uniq[order[i]]];
@@ -453,6 +911,12 @@ void KIV_FastNDSort_alloc(KIV_FastNDSort* s, int maxpoints, int nobj) {
         s->stack.assign(nodes, 0);
         s->stair_key.assign(n + 1, 0.0);
         s->stair_rank.assign(n + 1, 0);
+        s->rkey.assign(n, 0);
+        s->rkey2.assign(n, 0);
+        s->slot.assign(n, 0);
+        s->slotbits.assign(slot_words(n), 0);
+        s->bound_lo.assign(m, 0.0);
+        s->bound_hi.assign(m, 0.0);
     });
     s->cap = n;
     s->nobj = m;
@@ -474,6 +938,12 @@ void KIV_FastNDSort_free(KIV_FastNDSort* s) {
     std::vector<int>().swap(s->stack);
     std::vector<double>().swap(s->stair_key);
     std::vector<int>().swap(s->stair_rank);
+    std::vector<std::uint64_t>().swap(s->rkey);
+    std::vector<std::uint64_t>().swap(s->rkey2);
+    std::vector<int>().swap(s->slot);
+    std::vector<std::uint64_t>().swap(s->slotbits);
+    std::vector<double>().swap(s->bound_lo);
+    std::vector<double>().swap(s->bound_hi);
     s->cap = 0;
     s->nobj = 0;
 }

@@ -5,16 +5,20 @@
 // KIV_NDSort_run numbers its fronts: equal rows share a rank, and a row with a
 // NaN objective is comparable with no other row (rank 0, dominates nothing).
 //
-// Methods, picked by size: O(N log N) sweeps for one and two objectives; a
-// divide and conquer on the objectives, O(N log^(M-1) N), for three and four
-// objectives beyond 2000 rows and for the filter; from five objectives on (and
-// on smaller sets) one non-dominated tree per front, O(M N^2) at worst but
-// faster on every set measured. Memory: the workspace holds O(N*M) numbers (a
-// sorted copy of the rows, a few N-long index arrays, the trees' nodes and
-// 16-point buckets), made once by KIV_FastNDSort_alloc; a run allocates
-// nothing.
+// Methods, picked by size: a lexicographic radix sort first; for two
+// objectives one sweep with a binary search over the fronts, O(N log N); for
+// three and four objectives beyond 2000 rows a divide and conquer on the
+// objectives, O(N log^(M-1) N); from five objectives on (and on smaller sets)
+// one non-dominated tree per front, O(M N^2) at worst but faster on every set
+// measured. The filter drops the rows a few rows of least sum dominate, then
+// sweeps (two and three objectives, O(N log N)) or runs the maxima divide and
+// conquer that drops dominated rows as it goes (four and more, O(N log^(M-2)
+// N)). Memory: the workspace holds O(N*M) numbers (a sorted copy of the rows,
+// a few N-long index and key arrays, the trees' nodes and 16-point buckets),
+// made once by KIV_FastNDSort_alloc; a run allocates nothing.
 #pragma once
 
+#include <cstdint>
 #include <vector>
 
 struct KIV_FastNDSort {
@@ -35,6 +39,12 @@ struct KIV_FastNDSort {
     std::vector<int> stack;
     std::vector<double> stair_key;  // staircase of the two-objective sweeps
     std::vector<int> stair_rank;
+    std::vector<std::uint64_t> rkey;     // radix sort keys
+    std::vector<std::uint64_t> rkey2;
+    std::vector<int> slot;               // the three-objective filter's staircase slots
+    std::vector<std::uint64_t> slotbits; // and its ordered set
+    std::vector<double> bound_lo;        // per objective: the filter's set bounds
+    std::vector<double> bound_hi;
     bool filter = false;         // ranks only needed up to 1
 };
 

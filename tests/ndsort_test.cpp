@@ -2,9 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <random>
+#include <string>
 #include <vector>
 
 #include <kiv/lib/dominance.h>
@@ -78,6 +80,57 @@ TEST(FastNDSort, RanksEqualTheExistingSortingOnRandomSets) {
     KIV_FastNDSort_free(&s);
 }
 
+// Shapes that each path of the sweeps and the filter's divide and conquer
+// treats apart, in 2, 3, 4, 6 and 10 objectives: ties in one objective,
+// duplicate rows, all rows equal, one row, NaN rows among the others, a
+// constant column, and the benchmarks' cube (mostly dominated) and sphere (one
+// front) sets, large enough for the radix sort and the recursion.
+TEST(FastNDSort, SweepsAndFilterEqualTheReferencesOnEdgeCases) {
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    std::mt19937_64 rng(29);
+    std::uniform_real_distribution<double> unit(0, 1);
+    std::normal_distribution<double> normal(0, 1);
+    KIV_FastNDSort s;
+    KIV_FastNDSort_alloc(&s, 3000, 10);
+    const char* kinds[] = {"tie", "duplicates", "all equal", "one row", "nan", "constant column", "cube", "sphere"};
+    for (int m : {2, 3, 4, 6, 10}) {
+        for (const char* kind : kinds) {
+            const std::string k = kind;
+            const int n = k == "one row" ? 1 : k == "all equal" ? 40 : k == "cube" || k == "sphere" ? 3000 : 900;
+            std::vector<double> F(static_cast<std::size_t>(n) * m);
+            for (int i = 0; i < n; ++i) {
+                double* x = F.data() + static_cast<std::size_t>(i) * m;
+                double norm = 0;
+                for (int j = 0; j < m; ++j) {
+                    x[j] = k == "sphere" ? std::fabs(normal(rng)) : unit(rng);
+                    norm += x[j] * x[j];
+                }
+                if (k == "sphere")
+                    for (int j = 0; j < m; ++j) x[j] /= std::sqrt(norm);
+                if (k == "tie") x[i % m] = std::floor(x[i % m] * 4) / 4;
+                if (k == "constant column") x[m / 2] = 0.5;
+                if (k == "all equal")
+                    for (int j = 0; j < m; ++j) x[j] = 0.25;
+                if (k == "nan" && i % 7 == 3) x[i % m] = nan;
+            }
+            if (k == "duplicates")
+                for (int i = n / 2; i < n; ++i)
+                    std::copy_n(F.data() + static_cast<std::size_t>(rng() % (n / 2)) * m, m,
+                                F.data() + static_cast<std::size_t>(i) * m);
+            int fronts = 0;
+            const auto expect = reference_ranks(F, nullptr, n, m, &fronts);
+            std::vector<int> got(n, -1);
+            EXPECT_EQ(KIV_FastNDSort_run(&s, got.data(), F.data(), nullptr, n, m), fronts) << kind << " " << m;
+            EXPECT_EQ(got, expect) << kind << " " << m;
+            std::vector<int> nd(n), fast(n);
+            const int count = KIV_Dominance_ndset(nd.data(), F.data(), n, m, KIV_Dominance_strict);
+            EXPECT_EQ(KIV_FastNDSort_filter(&s, fast.data(), F.data(), n, m), count) << kind << " " << m;
+            EXPECT_EQ(fast, nd) << kind << " " << m;
+        }
+    }
+    KIV_FastNDSort_free(&s);
+}
+
 // The cases a random draw rarely reaches: a chain as long as the set, one
 // front, no objectives, and nothing selected.
 TEST(FastNDSort, ChainsFrontsAndEmptySelections) {
@@ -131,7 +184,7 @@ TEST(FastNDSort, RefusesMoreRowsOrObjectivesThanItsWorkspace) {
 TEST(FastNDSort, RunsWithoutAllocating) {
     const int n = 3000;
     std::mt19937_64 rng(5);
-    for (int m : {2, 3, 6}) {
+    for (int m : {2, 3, 4, 6}) {
         std::vector<double> F(static_cast<std::size_t>(n) * m);
         for (double& v : F) v = static_cast<double>(rng() % 10000);
         KIV_FastNDSort s;
