@@ -8,6 +8,8 @@
 #include <kiv/benchmark/dtlz.h>
 #include <kiv/benchmark/family.h>
 
+namespace kiv::detail {
+
 namespace {
 
 // The cylinder around the line f_1 = ... = f_M of C2-convex-DTLZ2.
@@ -23,8 +25,8 @@ double sum_sq(const double* f, int M) {
 
 // The paper lists 3, 5, 8, 10 and 15 objectives; counts between take the
 // radius of the next smaller listed count (2 objectives that of 3).
-double KIV_C1DTLZ3_radius(int M) { return M < 5 ? 9.0 : M < 10 ? 12.5 : 15.0; }
-double KIV_C2DTLZ2_radius(int M) { return M <= 3 ? 0.4 : 0.5; }
+double c1dtlz3_radius(int M) { return M < 5 ? 9.0 : M < 10 ? 12.5 : 15.0; }
+double c2dtlz2_radius(int M) { return M <= 3 ? 0.4 : 0.5; }
 
 void convex_dtlz2(KIV_MOP* mop, double* f, const double* x) {
     dtlz2(mop, f, x);
@@ -45,7 +47,7 @@ void c1dtlz1Con(KIV_MOP* mop, double* g, const double* f, const double*) {
 void c1dtlz3Con(KIV_MOP* mop, double* g, const double* f, const double*) {
     const int M = mop->nobj;
     const double s = sum_sq(f, M);
-    const double r = KIV_C1DTLZ3_radius(M);
+    const double r = c1dtlz3_radius(M);
     g[0] = -((s - 16.0) * (s - r * r));
 }
 
@@ -53,7 +55,7 @@ void c1dtlz3Con(KIV_MOP* mop, double* g, const double* f, const double*) {
 // feasible inside a sphere around a corner of the front or its centre.
 void c2dtlz2Con(KIV_MOP* mop, double* g, const double* f, const double*) {
     const int M = mop->nobj;
-    const double r2 = KIV_sq(KIV_C2DTLZ2_radius(M));
+    const double r2 = KIV_sq(c2dtlz2_radius(M));
     const double s = sum_sq(f, M);
     double best = std::numeric_limits<double>::infinity();
     for (int i = 0; i < M; ++i) best = std::min(best, s - f[i] * f[i] + KIV_sq(f[i] - 1.0) - r2);
@@ -89,3 +91,5 @@ void c3dtlz4Con(KIV_MOP* mop, double* g, const double* f, const double*) {
     const double s = sum_sq(f, M);
     for (int j = 0; j < M; ++j) g[j] = -(s - f[j] * f[j] + f[j] * f[j] / 4.0 - 1.0);
 }
+
+}  // namespace kiv::detail

@@ -12,6 +12,8 @@
 
 #include <kiv/framework/common.h>
 
+namespace kiv::detail {
+
 // The objectives of C1-DTLZ1, C3-DTLZ1 (dtlz1), C1-DTLZ3 (dtlz3), C2-DTLZ2
 // (dtlz2) and C3-DTLZ4 (dtlz4) are the DTLZ ones; C2-convex-DTLZ2 raises
 // DTLZ2's to the fourth power (the last one squared).
@@ -26,5 +28,7 @@ void c3dtlz4Con(KIV_MOP* mop, double* g, const double* f, const double* x);  // 
 
 // The radii of the paper's table (C1-DTLZ3: the outer radius of the
 // infeasible band; C2-DTLZ2: of the feasible spheres) for M objectives.
-double KIV_C1DTLZ3_radius(int M);
-double KIV_C2DTLZ2_radius(int M);
+double c1dtlz3_radius(int M);
+double c2dtlz2_radius(int M);
+
+}  // namespace kiv::detail

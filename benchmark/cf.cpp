@@ -5,6 +5,8 @@
 
 #include <kiv/benchmark/family.h>
 
+namespace kiv::detail {
+
 void cf1Range(KIV_MOP* mop) { KIV_Benchmark_fill_range(mop, 0, 0.0, 1.0); }
 void cf2Range(KIV_MOP* mop) {
     KIV_Benchmark_fill_range(mop, 0, -1.0, 1.0);
@@ -241,3 +243,5 @@ void cf7Con(KIV_MOP* mop, double* g, const double*, const double* x) { cf67(mop,
 void cf8Con(KIV_MOP*, double* g, const double* f, const double*) { g[0] = -c3(f, 2.0, 4.0, true); }
 void cf9Con(KIV_MOP*, double* g, const double* f, const double*) { g[0] = -c3(f, 2.0, 3.0, false); }
 void cf10Con(KIV_MOP*, double* g, const double* f, const double*) { g[0] = -c3(f, 2.0, 1.0, false); }
+
+}  // namespace kiv::detail

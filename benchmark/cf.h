@@ -8,6 +8,8 @@
 
 #include <kiv/framework/common.h>
 
+namespace kiv::detail {
+
 void cf1Range(KIV_MOP* mop);
 void cf2Range(KIV_MOP* mop);
 void cfbRange(KIV_MOP* mop);  // CF3-CF7, CF9, CF10: the first nobj - 1 in [0,1], the rest [-2,2]
@@ -34,3 +36,5 @@ void cf7Con(KIV_MOP* mop, double* g, const double* f, const double* x);
 void cf8Con(KIV_MOP* mop, double* g, const double* f, const double* x);
 void cf9Con(KIV_MOP* mop, double* g, const double* f, const double* x);
 void cf10Con(KIV_MOP* mop, double* g, const double* f, const double* x);
+
+}  // namespace kiv::detail

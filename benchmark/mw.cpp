@@ -6,6 +6,8 @@
 
 #include <kiv/benchmark/family.h>
 
+namespace kiv::detail {
+
 void mwRange(KIV_MOP* mop) { KIV_Benchmark_fill_range(mop, 0, 0.0, 1.0); }
 void mw6Range(KIV_MOP* mop) { KIV_Benchmark_fill_range(mop, 0, 0.0, 1.1); }
 void mw11Range(KIV_MOP* mop) { KIV_Benchmark_fill_range(mop, 0, 0.0, std::sqrt(2.0)); }
@@ -267,3 +269,5 @@ void mw14Con(KIV_MOP* mop, double* g, const double* f, const double*) {
         s += 6.1 - (1.0 + f[i] + 0.5 * f[i] * f[i] + 1.5 * std::sin(1.1 * KIV_PI * f[i] * f[i]));
     g[0] = f[M - 1] - s / (M - 1);
 }
+
+}  // namespace kiv::detail

@@ -8,6 +8,8 @@
 
 #include <kiv/framework/common.h>
 
+namespace kiv::detail {
+
 void mwRange(KIV_MOP* mop);      // [0, 1]
 void mw6Range(KIV_MOP* mop);     // [0, 1.1]
 void mw11Range(KIV_MOP* mop);    // [0, √2]
@@ -43,3 +45,5 @@ void mw11Con(KIV_MOP* mop, double* g, const double* f, const double* x);
 void mw12Con(KIV_MOP* mop, double* g, const double* f, const double* x);
 void mw13Con(KIV_MOP* mop, double* g, const double* f, const double* x);
 void mw14Con(KIV_MOP* mop, double* g, const double* f, const double* x);
+
+}  // namespace kiv::detail

@@ -6,6 +6,8 @@
 
 #include <kiv/benchmark/family.h>
 
+namespace kiv::detail {
+
 namespace {
 
 void set_range(KIV_MOP* mop, std::initializer_list<double> lo, std::initializer_list<double> hi) {
@@ -412,3 +414,5 @@ void cre25Con(KIV_MOP*, double* g, const double*, const double* x) { cre_con<gea
 void cre31Con(KIV_MOP*, double* g, const double*, const double* x) { cre_con<side_impact, 3, 10>(g, x); }
 void cre32Con(KIV_MOP*, double* g, const double*, const double* x) { cre_con<marine, 3, 9>(g, x); }
 void cre51Con(KIV_MOP*, double* g, const double*, const double* x) { cre_con<water, 5, 7>(g, x); }
+
+}  // namespace kiv::detail

@@ -15,6 +15,8 @@
 
 #include <kiv/framework/common.h>
 
+namespace kiv::detail {
+
 // The bounds of each model; a CRE row shares its RE model's.
 void re21Range(KIV_MOP* mop);
 void re22Range(KIV_MOP* mop);
@@ -67,3 +69,5 @@ void cre25Con(KIV_MOP* mop, double* g, const double* f, const double* x);
 void cre31Con(KIV_MOP* mop, double* g, const double* f, const double* x);
 void cre32Con(KIV_MOP* mop, double* g, const double* f, const double* x);
 void cre51Con(KIV_MOP* mop, double* g, const double* f, const double* x);
+
+}  // namespace kiv::detail

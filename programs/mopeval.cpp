@@ -1,6 +1,7 @@
 // mopeval parameter_file problem decision_file output_file
 // Configures a problem from a parameter file exactly as optirun does, evaluates
-// every row of a decision-vector matrix file and writes the objective vectors.
+// every row of a decision-vector matrix file and writes the objective vectors
+// (followed by the constraint values for a constrained problem).
 #include <memory>
 #include <vector>
 
@@ -44,11 +45,15 @@ int body(int argc, char** argv) {
     int cols = s.mop.nvar;
     KIV_File_read(&x, &rows, &cols, decision_file, 0);
 
+    // A row holds the objectives, then the constraint values of a constrained problem.
     const int nobj = s.mop.nobj;
-    std::vector<double> f(static_cast<std::size_t>(rows) * nobj);
-    for (int r = 0; r < rows; ++r)
-        s.mop.f(&s.mop, f.data() + static_cast<std::size_t>(r) * nobj, x.data() + static_cast<std::size_t>(r) * cols);
-    KIV_File_write(f.data(), nullptr, rows, nobj, output_file, "%.17g ");
+    const int width = nobj + s.mop.ncon;
+    std::vector<double> f(static_cast<std::size_t>(rows) * width);
+    for (int r = 0; r < rows; ++r) {
+        double* out = f.data() + static_cast<std::size_t>(r) * width;
+        KIV_MOP_eval(&s.mop, out, out + nobj, x.data() + static_cast<std::size_t>(r) * cols);
+    }
+    KIV_File_write(f.data(), nullptr, rows, width, output_file, "%.17g ");
     return 0;
 }
 

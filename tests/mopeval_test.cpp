@@ -57,6 +57,27 @@ TEST(Mopeval, LogLinesOnStandardOutputAndExactObjectives) {
     EXPECT_EQ(dir.read("f.txt"), "# 3 2\n9 1 \n1 1 \n0.010000000000000002 3.6099999999999999 \n");
 }
 
+// A constrained problem's rows carry its constraint values after the objectives:
+// C3-DTLZ4 (3 objectives, 3 constraints) at the corner (1, 0, 0) of the sphere
+// violates the first by 0.75 and lies on the other two.
+TEST(Mopeval, ConstraintValuesFollowTheObjectives) {
+    kiv_test::TempDir dir;
+    dir.write("p.txt", kParams);
+    dir.write("x.txt", "# 2 12\n0 0 0.5 0.5 0.5 0.5 0.5 0.5 0.5 0.5 0.5 0.5\n1 1 0.5 0.5 0.5 0.5 0.5 0.5 0.5 0.5 0.5 0.5\n");
+    const auto r = run_program("mopeval", {"p.txt", "C3-DTLZ4", "x.txt", "f.txt"}, dir.path());
+    ASSERT_EQ(r.status, 0) << r.out;
+    EXPECT_NE(r.out.find("Benchmark:constraints: 3\n"), std::string::npos);
+    int rows = 0, cols = 0;
+    const auto f = read_matrix(dir.read("f.txt"), &rows, &cols);
+    ASSERT_EQ(rows, 2);
+    ASSERT_EQ(cols, 6);
+    const std::vector<double> corner = {1, 0, 0, 0.75, 0, 0};
+    for (int j = 0; j < 6; ++j) EXPECT_NEAR(f[0][j], corner[j], 1e-15) << j;
+    // x1 = 1: f3 = 1 (up to cos(π/2)), the third constraint violated.
+    EXPECT_NEAR(f[1][2], 1.0, 1e-15);
+    EXPECT_NEAR(f[1][5], 0.75, 1e-15);
+}
+
 TEST(Mopeval, ReferenceFrontOfDtlz2) {
     kiv_test::TempDir dir;
     dir.write("p.txt", kParams);
