@@ -11,11 +11,22 @@ namespace {
 
 constexpr int kMaxDigits = 9;  // run numbers beyond an int are nobody's
 
-// The run number of `name` when it is prefix + "%.2d" + ".pos"/".pof", else -1.
+// The run files' extensions, in the order a warning names them.
+constexpr const char* kExtensions[] = {".pos", ".pof", ".pcv"};
+
+// The index in kExtensions of `name`'s extension, or -1.
+int extension_of(std::string_view name) {
+    if (name.size() < 4) return -1;
+    const std::string_view ext = name.substr(name.size() - 4);
+    for (int i = 0; i < 3; ++i)
+        if (ext == kExtensions[i]) return i;
+    return -1;
+}
+
+// The run number of `name` when it is prefix + "%.2d" + ".pos"/".pof"/".pcv", else -1.
 int run_number(std::string_view name, std::string_view base) {
     if (name.size() < base.size() + 6 || name.substr(0, base.size()) != base) return -1;
-    const std::string_view ext = name.substr(name.size() - 4);
-    if (ext != ".pos" && ext != ".pof") return -1;
+    if (extension_of(name) < 0) return -1;
     const std::string_view digits = name.substr(base.size(), name.size() - base.size() - 4);
     if (digits.size() > kMaxDigits) return -1;
     int n = 0;
@@ -37,6 +48,7 @@ int KIV_RunFiles_warn_leftover(const std::string& prefix, int runs) {
     int first = 0;
     int last = 0;
     std::string only;
+    bool seen[3] = {false, false, false};  // extensions among the files of run `first` when it is the only one
     std::error_code ec;
     for (std::filesystem::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) {
         const std::string name = it->path().filename().string();
@@ -45,13 +57,17 @@ int KIV_RunFiles_warn_leftover(const std::string& prefix, int runs) {
         if (count == 0 || n < first) first = n;
         if (count == 0 || n > last) last = n;
         only = name;
+        seen[extension_of(name)] = true;
         ++count;
     }
     if (count == 0) return 0;
     const std::string where = slash == std::string::npos ? "" : dir;
+    std::string exts;  // ".pos/.pof", and "/.pcv" after them beside a constrained run's files
+    for (int i = 0; i < 3; ++i)
+        if (seen[i]) exts += exts.empty() ? kExtensions[i] : std::string("/") + kExtensions[i];
     const std::string files = count == 1 ? where + only
-                                         : first == last ? kiv::format("%s%s%.2d.pos/.pof", where.c_str(),
-                                                                        base.c_str(), first)
+                                         : first == last ? kiv::format("%s%s%.2d%s", where.c_str(),
+                                                                        base.c_str(), first, exts.c_str())
                                                          : kiv::format("%s%s%.2d to %s%s%.2d", where.c_str(),
                                                                        base.c_str(), first, where.c_str(),
                                                                        base.c_str(), last);

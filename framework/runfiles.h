@@ -3,7 +3,8 @@
 
 #include <string>
 
-// Run files (prefix + two-digit run number + ".pos"/".pof") with a run number
+// Run files (prefix + two-digit run number + ".pos"/".pof", and ".pcv" for a
+// constrained problem) with a run number
 // above `runs`: left from an earlier experiment of the same names with more
 // runs. They are never removed (they are the user's); a warning on standard
 // error names them, since the readers of a series would take them for runs of

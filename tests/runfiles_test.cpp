@@ -1,5 +1,7 @@
 // Run files left from an earlier, longer experiment of the same names: optirun
 // keeps them and says so at its end, on standard error only.
+#include <kiv/framework/runfiles.h>
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -59,6 +61,35 @@ TEST(RunFiles, FewerRunsThanBeforeWarnOfTheFilesLeft) {
     }
     for (const char* kept : {"01.pos", "01.pof", "02.pos", "02.pof", "7.pof", "004.pof"})
         EXPECT_TRUE(dir.exists(stem + kept)) << kept;
+}
+
+// A constrained problem's constraint files are run files too.
+TEST(RunFiles, ConstraintFilesCountAsRunFiles) {
+    kiv_test::TempDir dir;
+    const std::string prefix = dir.file("A_P_02D_R");
+    for (const char* name : {"A_P_02D_R01.pos", "A_P_02D_R01.pof", "A_P_02D_R01.pcv", "A_P_02D_R1.pcv", "A_P_02D_R01.pcx"})
+        dir.write(name, "# 0 2\n");
+    struct Case {
+        int runs;
+        int count;
+        std::string warning;
+    };
+    const Case cases[] = {
+        {0, 3, "Warning, 3 run files of an earlier experiment remain: " + prefix + "01.pos/.pof/.pcv; this experiment "
+                "wrote 0 runs.\n"},
+        {1, 0, ""},
+    };
+    for (const Case& c : cases) {
+        testing::internal::CaptureStderr();
+        EXPECT_EQ(KIV_RunFiles_warn_leftover(prefix, c.runs), c.count);
+        EXPECT_EQ(testing::internal::GetCapturedStderr(), c.warning);
+    }
+    fs::remove(dir.file("A_P_02D_R01.pos"));
+    fs::remove(dir.file("A_P_02D_R01.pof"));
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(KIV_RunFiles_warn_leftover(prefix, 0), 1);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "Warning, 1 run file of an earlier experiment remains: " + prefix +
+                                                           "01.pcv; this experiment wrote 0 runs.\n");
 }
 
 }  // namespace
