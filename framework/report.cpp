@@ -116,6 +116,15 @@ int KIV_Report_build(const KIV_ReportOptions& opt) {
         kiv::fatalf("Error, the report directory %s does not exist.\n", out.c_str());
     mkdir_p(out + "/tables");
 
+    // Once per experiment: runs with no point beating the reference point.
+    for (const ReportTable& t : m.tables)
+        for (const auto& [key, c] : t.cell)
+            if (c.at_zero > 0)
+                kiv::warnf("Warning, %d of %zu runs of %s on %s with %d objectives have %s 0: no point beats the "
+                           "reference point.\n",
+                           c.at_zero, c.values.size(), m.entries[static_cast<std::size_t>(key.second)].c_str(),
+                           m.problems[static_cast<std::size_t>(key.first)].c_str(), t.nobj, t.indicator.c_str());
+
     std::vector<ReportRanks> ranks;
     for (const auto& ind : m.indicators) ranks.push_back(report_friedman(m, ind));
 

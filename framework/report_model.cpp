@@ -146,6 +146,8 @@ ReportModel report_analyse(const std::vector<KIV_ReportRow>& rows, const ReportM
     const int E = static_cast<int>(m.entries.size());
     for (int ind = 0; ind < static_cast<int>(m.indicators.size()); ++ind) {
         const bool larger = KIV_Report_larger_is_better(m.indicators[static_cast<std::size_t>(ind)]);
+        const KIV_Indicator* row = KIV_Indicator_find(m.indicators[static_cast<std::size_t>(ind)]);
+        const bool hypervolume = row != nullptr && row->basis == KIV_IndicatorBasis::point;
         for (int nobj : m.nobjs) {
             ReportTable t;
             t.indicator = m.indicators[static_cast<std::size_t>(ind)];
@@ -157,7 +159,10 @@ ReportModel report_analyse(const std::vector<KIV_ReportRow>& rows, const ReportM
                     if (it == data.end()) continue;
                     any = true;
                     ReportCell& c = t.cell[{p, e}];
-                    for (const auto& [run, v] : it->second) c.values.push_back(v);
+                    for (const auto& [run, v] : it->second) {
+                        c.values.push_back(v);
+                        if (hypervolume && v == 0) ++c.at_zero;
+                    }
                     c.s = KIV_Report_summary(c.values);
                 }
                 if (any) t.problems.push_back(p);
@@ -177,7 +182,12 @@ ReportModel report_analyse(const std::vector<KIV_ReportRow>& rows, const ReportM
                     c.p = KIV_Stattest_ranksum(x.data(), static_cast<int>(x.size()), y.data(),
                                                static_cast<int>(y.size()))
                               .p;
-                    c.a12 = KIV_Stattest_a12(x.data(), static_cast<int>(x.size()), y.data(), static_cast<int>(y.size()));
+                    // Oriented so that above 0.5 means the entry is better than
+                    // the base: P(entry > base) for a maximised indicator,
+                    // P(entry < base) for a minimised one.
+                    const int nx = static_cast<int>(x.size()), ny = static_cast<int>(y.size());
+                    c.a12 = larger ? KIV_Stattest_a12(x.data(), nx, y.data(), ny)
+                                   : KIV_Stattest_a12(y.data(), ny, x.data(), nx);
                     c.tested = true;
                     ps.push_back(c.p);
                     tested.push_back(&c);
@@ -206,7 +216,7 @@ ReportModel report_analyse(const std::vector<KIV_ReportRow>& rows, const ReportM
                 ReportCell& c = *tested[i];
                 c.p_holm = adj[i];
                 c.mark = '=';
-                if (c.p_holm < opt.alpha && c.a12 != 0.5) c.mark = ((c.a12 > 0.5) == larger) ? '+' : '-';
+                if (c.p_holm < opt.alpha && c.a12 != 0.5) c.mark = c.a12 > 0.5 ? '+' : '-';
             }
             m.tables.push_back(std::move(t));
         }

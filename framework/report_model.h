@@ -47,6 +47,7 @@ struct ReportCell {
     double p = std::numeric_limits<double>::quiet_NaN(), p_holm = p, a12 = p;
     char mark = ' ';              // '+' better than the base, '-' worse, '=' no significant difference
     bool best_median = false, best_mean = false;
+    int at_zero = 0;              // runs whose hypervolume is 0 (no point beats the reference point)
 };
 
 struct ReportTable {

@@ -50,6 +50,7 @@ std::string bold(const std::string& v, bool on, ReportFormat f) {
 
 std::string median_cell(const ReportCell& c, ReportFormat f) {
     std::string v = bold(fmt("%.4e", c.s.median) + " (" + fmt("%.2e", c.s.iqr) + ")", c.best_median, f);
+    if (c.at_zero > 0) v += kiv::format(" [%d of %zu at 0]", c.at_zero, c.values.size());
     if (c.tested) v += std::string(" ") + mark_text(c.mark, f);
     return v;
 }

@@ -209,6 +209,13 @@ TEST(Report, TablesTestEachEntryAgainstTheBaseWithinOneHolmFamily) {
     // Marks and counts: HV larger is better, IGD+ smaller.
     const std::string hv = file(d, "tables/HV_03D.md");
     EXPECT_NE(hv.find("| +/−/≈ | base | 2/0/1 | 0/3/0 |"), std::string::npos) << hv;
+    // A12 above 0.5 means better than the base for both orientations: B has
+    // larger HV and smaller IGD+ than A on P1, C the opposite.
+    for (const char* stem : {"tables/HV_05D.csv", "tables/IGDplus_05D.csv"}) {
+        const std::string t = file(d, stem);
+        EXPECT_NE(t.find(",+,1\nP1,C,"), std::string::npos) << stem << '\n' << t;
+        EXPECT_NE(t.find(",-,0\nP2,A,"), std::string::npos) << stem << '\n' << t;
+    }
     const std::string igd = file(d, "tables/IGDplus_05D.md");
     EXPECT_NE(igd.find("| +/−/≈ | base | 2/0/1 | 0/3/0 |"), std::string::npos) << igd;
     EXPECT_NE(hv.find("B<&'"), std::string::npos);
@@ -221,6 +228,33 @@ TEST(Report, TablesTestEachEntryAgainstTheBaseWithinOneHolmFamily) {
     const std::string tex = file(d, "tables.tex");
     EXPECT_NE(tex.find("B<\\&'"), std::string::npos);
     EXPECT_NE(tex.find("\\toprule"), std::string::npos);
+}
+
+// Runs with HV 0 are counted in their cell and warned about once per
+// experiment; a 0 of another indicator is just a value.
+TEST(Report, RunsWithHypervolumeZeroAreCountedAndWarnedOnce) {
+    TempDir d;
+    d.write("s.csv",
+            "entry,problem,objectives,run,indicator,value\n"
+            "A,P,2,1,HV,0.5\nA,P,2,2,HV,0.4\nA,P,2,3,HV,0.6\nA,P,2,4,HV,0.5\n"
+            "B,P,2,1,HV,0\nB,P,2,2,HV,0.2\nB,P,2,3,HV,0\nB,P,2,4,HV,0.1\n"
+            "B,Q,2,1,HV,0\nB,Q,2,2,HV,0.3\nA,Q,2,1,HV,0.2\nA,Q,2,2,HV,0.3\n"
+            "A,P,2,1,IGD+,0\nA,P,2,2,IGD+,0\nB,P,2,1,IGD+,0.1\nB,P,2,2,IGD+,0.2\n");
+    KIV_ReportOptions opt;
+    opt.csv = d.file("s.csv");
+    opt.outdir = d.path().string();
+    opt.figures = false;
+    testing::internal::CaptureStderr();
+    KIV_Report_build(opt);
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(err,
+              "Warning, 2 of 4 runs of B on P with 2 objectives have HV 0: no point beats the reference point.\n"
+              "Warning, 1 of 2 runs of B on Q with 2 objectives have HV 0: no point beats the reference point.\n");
+    const std::string md = file(d, "tables/HV_02D.md");
+    EXPECT_NE(md.find("| P | **5.0000e-01 (5.00e-02)** | 5.0000e-02 (1.25e-01) [2 of 4 at 0] ≈ |"), std::string::npos)
+        << md;
+    EXPECT_NE(file(d, "tables/HV_02D.tex").find("[1 of 2 at 0]"), std::string::npos);
+    EXPECT_EQ(file(d, "tables/IGDplus_02D.md").find("at 0]"), std::string::npos);
 }
 
 // Two reports into one directory: neither writes through the other's
