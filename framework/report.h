@@ -22,6 +22,7 @@ struct KIV_ReportOptions {
     std::vector<KIV_ReportFront> fronts;   // fronts to draw beside their reference fronts
     bool figures = true;                   // draw figures with gnuplot
     double alpha = 0.05;                   // significance level after Holm's correction
+    int values = 4;                        // significant digits of the LaTeX tables' values
 };
 
 // Writes the report; returns the number of figures gnuplot failed to draw

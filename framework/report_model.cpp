@@ -118,6 +118,7 @@ int report_index_of(const std::vector<std::string>& v, const std::string& s) {
 
 ReportModel report_analyse(const std::vector<KIV_ReportRow>& rows, const ReportModelOptions& opt) {
     ReportModel m;
+    m.values = opt.values;
     for (const auto& r : rows) {
         if (report_index_of(m.problems, r.problem) < 0) m.problems.push_back(r.problem);
         if (report_index_of(m.indicators, r.indicator) < 0) m.indicators.push_back(r.indicator);

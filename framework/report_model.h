@@ -67,6 +67,7 @@ struct ReportModel {
     std::vector<int> nobjs;
     int base = 0;
     std::vector<ReportTable> tables;   // by indicator, then objective count
+    int values = 4;                    // significant digits of the LaTeX cells
 
     const std::string& base_name() const { return entries[static_cast<std::size_t>(base)]; }
 };
@@ -86,6 +87,7 @@ struct ReportModelOptions {
     std::string base_entry;                // empty: the first entry
     std::vector<std::string> entry_order;  // empty: order of first appearance
     double alpha = 0.05;
+    int values = 4;
 };
 
 ReportModel report_analyse(const std::vector<KIV_ReportRow>& rows, const ReportModelOptions& opt);

@@ -48,18 +48,53 @@ std::string bold(const std::string& v, bool on, ReportFormat f) {
     return on ? syntax(f).bold_open + v + syntax(f).bold_close : v;
 }
 
-std::string median_cell(const ReportCell& c, ReportFormat f) {
-    std::string v = bold(fmt("%.4e", c.s.median) + " (" + fmt("%.2e", c.s.iqr) + ")", c.best_median, f);
-    if (c.at_zero > 0) v += kiv::format(" [%d of %zu at 0]", c.at_zero, c.values.size());
-    if (c.tested) v += std::string(" ") + mark_text(c.mark, f);
-    return v;
+// A value with `digits` significant digits, trailing zeros kept, and the
+// exponent without its '+' and leading zeros (1.180e10, 2.500e-3): two
+// characters less per value is what lets six entries fit a page.
+std::string significant(double v, int digits) {
+    std::string s = kiv::format("%#.*g", digits, v);
+    const std::size_t e = s.find('e');
+    if (e == std::string::npos) return s;
+    std::size_t k = e + 1;
+    const bool minus = s[k] == '-';
+    if (s[k] == '+' || s[k] == '-') ++k;
+    while (k + 1 < s.size() && s[k] == '0') ++k;
+    return s.substr(0, e + 1) + (minus ? "-" : "") + s.substr(k);
 }
 
-std::string mean_cell(const ReportCell& c, ReportFormat f) {
+std::string at_zero(const ReportCell& c) {
+    return c.at_zero > 0 ? kiv::format("[%d of %zu at 0]", c.at_zero, c.values.size()) : std::string();
+}
+
+// LaTeX cells stack the value over its spread, so that six entries fit the
+// text width.
+std::string latex_stack(const std::vector<std::string>& lines) {
+    std::string o = "\\shortstack[l]{";
+    // Braces keep a line that starts with '[' from reading as \\'s argument.
+    for (std::size_t i = 0; i < lines.size(); ++i) o += i ? "\\\\{" + lines[i] + "}" : lines[i];
+    return o + "}";
+}
+
+std::string median_cell(const ReportCell& c, const ReportModel& m, ReportFormat f) {
+    const std::string mark = c.tested ? std::string(" ") + mark_text(c.mark, f) : std::string();
+    if (f == ReportFormat::Latex) {
+        std::vector<std::string> lines = {bold(significant(c.s.median, m.values), c.best_median, f) + mark,
+                                          "(" + significant(c.s.iqr, m.values) + ")"};
+        if (c.at_zero > 0) lines.push_back("\\scriptsize " + at_zero(c));
+        return latex_stack(lines);
+    }
+    std::string v = bold(fmt("%.4e", c.s.median) + " (" + fmt("%.2e", c.s.iqr) + ")", c.best_median, f);
+    if (c.at_zero > 0) v += " " + at_zero(c);
+    return v + mark;
+}
+
+std::string mean_cell(const ReportCell& c, const ReportModel& m, ReportFormat f) {
+    if (f == ReportFormat::Latex)
+        return latex_stack({bold(significant(c.s.mean, m.values), c.best_mean, f), "(" + significant(c.s.sd, m.values) + ")"});
     return bold(fmt("%.4e", c.s.mean) + " (" + fmt("%.2e", c.s.sd) + ")", c.best_mean, f);
 }
 
-std::string effect_cell(const ReportCell& c, ReportFormat) {
+std::string effect_cell(const ReportCell& c, const ReportModel&, ReportFormat) {
     if (!c.tested) return "";
     return fmt("%.3f", c.a12) + " (p " + fmt("%.2e", c.p_holm) + ")";
 }
@@ -159,7 +194,9 @@ std::string report_table(const ReportTable& t, const ReportModel& m, const Repor
     for (const auto& e : m.entries) cells.push_back(report_escape(f, e));
     std::string o;
     if (f == ReportFormat::Html) o = "<table class=\"results\">\n";
-    if (f == ReportFormat::Latex) o = "\\begin{tabular}{l" + std::string(static_cast<std::size_t>(E), 'l') + "}\n\\toprule\n";
+    if (f == ReportFormat::Latex)
+        o = "{\\footnotesize\\setlength{\\tabcolsep}{2pt}%\n\\begin{tabular}{l" + std::string(static_cast<std::size_t>(E), 'l') +
+            "}\n\\toprule\n";
     o += row(f, cells, true);
     if (f == ReportFormat::Markdown) {
         o += "|---|";
@@ -171,7 +208,7 @@ std::string report_table(const ReportTable& t, const ReportModel& m, const Repor
         cells = {report_escape(f, m.problems[static_cast<std::size_t>(p)])};
         for (int e = 0; e < E; ++e) {
             const ReportCell* c = t.find(p, e);
-            cells.push_back(c == nullptr ? std::string(sx.missing) : kind.cell(*c, f));
+            cells.push_back(c == nullptr ? std::string(sx.missing) : kind.cell(*c, m, f));
         }
         o += row(f, cells);
     }
@@ -189,7 +226,7 @@ std::string report_table(const ReportTable& t, const ReportModel& m, const Repor
         o += row(f, cells);
     }
     if (f == ReportFormat::Html) o += "</table>\n";
-    if (f == ReportFormat::Latex) o += "\\bottomrule\n\\end{tabular}\n";
+    if (f == ReportFormat::Latex) o += "\\bottomrule\n\\end{tabular}}\n";
     return o;
 }
 
@@ -297,8 +334,7 @@ std::string report_latex_document(const ReportModel& m, const std::vector<Report
     for (const ReportTable& t : m.tables)
         tex << "\\begin{table}[htbp]\n\\centering\n\\caption{" << tex_escape(report_title(t))
             << ": median (IQR); $+$/$-$/$\\approx$ against " << tex_escape(m.base_name())
-            << "}\n\\resizebox{\\textwidth}{!}{%\n"
-            << report_table(t, m, kReportTableKinds[0], ReportFormat::Latex) << "}\n\\end{table}\n";
+            << "}\n" << report_table(t, m, kReportTableKinds[0], ReportFormat::Latex) << "\\end{table}\n";
     for (const ReportRanks& r : ranks) {
         if (!r.done) continue;
         tex << "\\begin{table}[htbp]\n\\centering\n\\caption{" << tex_escape(r.indicator)

@@ -22,7 +22,7 @@ std::string report_escape(ReportFormat format, const std::string& s);
 // with the row of +/−/≈ counts.
 struct ReportTableKind {
     const char* heading;   // a %s stands for the base entry
-    std::string (*cell)(const ReportCell& c, ReportFormat format);
+    std::string (*cell)(const ReportCell& c, const ReportModel& m, ReportFormat format);
     bool counts;
 };
 // Median (IQR) with the test marks, mean (sd), A12 with the Holm-adjusted p.

@@ -306,6 +306,40 @@ TEST(Report, LatexDocumentCompiles) {
     EXPECT_TRUE(d.exists("tables.pdf")) << r.out;
 }
 
+// Six entries with values from 1e-3 to 1e10 and HV-0 counts: every
+// fragment fits an article's text width, values with `values` digits.
+TEST(Report, LatexFragmentsOfSixEntriesFitTheTextWidth) {
+    if (!have("pdflatex")) GTEST_SKIP() << "pdflatex is not installed";
+    TempDir d;
+    std::ostringstream csv;
+    csv << "entry,problem,objectives,run,indicator,value\n";
+    for (int e = 1; e <= 6; ++e)
+        for (const char* p : {"DTLZ2", "WFG9"})
+            for (int r = 1; r <= 10; ++r) {
+                csv << "entry" << e << ',' << p << ",3," << r << ",HV," << (r <= e ? 0.0 : 9.6e9 + 1e8 * r * e) << '\n';
+                csv << "entry" << e << ',' << p << ",3," << r << ",IGD+," << 0.0025 / (r * e) << '\n';
+            }
+    d.write("s.csv", csv.str());
+    KIV_ReportOptions opt;
+    opt.csv = d.file("s.csv");
+    opt.outdir = d.path().string();
+    opt.figures = false;
+    KIV_Report_build(opt);
+    const std::string hv = file(d, "tables/HV_03D.tex");
+    EXPECT_NE(hv.find("\\shortstack[l]{0.000 $\\approx$\\\\{(1.425e10)}\\\\{\\scriptsize [6 of 10 at 0]}} \\\\\n"),
+              std::string::npos)
+        << hv;
+    d.write("paper.tex", "\\documentclass{article}\n\\usepackage[T1]{fontenc}\n\\usepackage{booktabs}\n"
+                         "\\usepackage{amssymb}\n\\begin{document}\n\\begin{table}\\centering\n\\input{tables/HV_03D.tex}\n"
+                         "\\end{table}\n\\begin{table}\\centering\n\\input{tables/IGDplus_03D.tex}\n\\end{table}\n"
+                         "\\end{document}\n");
+    const auto r = kiv_test::run_program(
+        "/bin/sh", {"-c", "pdflatex -interaction=nonstopmode -halt-on-error paper.tex >/dev/null 2>&1; cat paper.log"},
+        d.path());
+    EXPECT_NE(r.out.find("Output written on paper.pdf"), std::string::npos) << r.out;
+    EXPECT_EQ(r.out.find("Overfull \\hbox"), std::string::npos) << r.out;
+}
+
 // The page in a real browser: every table present and every figure loaded.
 TEST(Report, PageShowsEveryTableAndFigureInABrowser) {
     if (!have("gnuplot")) GTEST_SKIP() << "gnuplot is not installed";
