@@ -161,11 +161,11 @@ int KIV_Study_run(int argc, char** argv, const KIV_StudyMPI* mpi_ops) {
 
     if (mode == Mode::report) {
         KIV_Study_indicators(study, exps, finished, jobs);
-        KIV_Study_report(study, exps);
+        const int failed_figures = KIV_Study_report(study, exps);
         int missing = 0;
         for (bool f : finished) missing += f ? 0 : 1;
         if (missing > 0) std::fprintf(stderr, "optistudy: %d experiments are not finished and are left out\n", missing);
-        return 0;
+        return failed_figures == 0 ? 0 : 1;
     }
     if (mode == Mode::task) return KIV_Study_run_task(study, exps, finished, task);
     return KIV_Study_run_all(study, exps, std::move(finished), jobs, mpi ? mpi_ops : nullptr, Word::go, &word);

@@ -199,13 +199,13 @@ void KIV_Study_indicators(const KIV_Study& study, const std::vector<KIV_Experime
     write_whole((fs::path(study.output) / "study.csv").string(), csv);
 }
 
-void KIV_Study_report(const KIV_Study& study, const std::vector<KIV_Experiment>& exps) {
+int KIV_Study_report(const KIV_Study& study, const std::vector<KIV_Experiment>& exps) {
     bool any = false;
     for (const KIV_Experiment& x : exps)
         any = any || regular_file((fs::path(x.workdir) / kManifest).string());
     if (!any) {
         std::fprintf(stderr, "optistudy: no finished experiment, no report\n");
-        return;
+        return 0;
     }
     KIV_ReportOptions opt;
     opt.csv = (fs::path(study.output) / "study.csv").string();
@@ -250,7 +250,7 @@ void KIV_Study_report(const KIV_Study& study, const std::vector<KIV_Experiment>&
         }
         opt.fronts.push_back(f);
     }
-    KIV_Report_build(opt);
+    return KIV_Report_build(opt);
 }
 
 int KIV_Study_analyze(int argc, char** argv, const std::string& syntax) {
@@ -278,8 +278,8 @@ int KIV_Study_analyze(int argc, char** argv, const std::string& syntax) {
     std::error_code ec;
     fs::create_directories(opt.outdir, ec);
     if (ec) kiv::fatalf("Error, cannot create the directory %s.\n", opt.outdir.c_str());
-    KIV_Report_build(opt);
+    const int failed = KIV_Report_build(opt);
     std::printf("Report of %s written to %s/report.html\n", opt.csv.c_str(), opt.outdir.c_str());
-    return 0;
+    return failed == 0 ? 0 : 1;
 }
 

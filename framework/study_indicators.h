@@ -13,8 +13,9 @@
 void KIV_Study_indicators(const KIV_Study& study, const std::vector<KIV_Experiment>& exps,
                           const std::vector<bool>& finished, int threads);
 
-// Tables and figures from OUTPUT/study.csv.
-void KIV_Study_report(const KIV_Study& study, const std::vector<KIV_Experiment>& exps);
+// Tables and figures from OUTPUT/study.csv; returns the number of figures
+// gnuplot could not draw.
+int KIV_Study_report(const KIV_Study& study, const std::vector<KIV_Experiment>& exps);
 
 // optistudy --analyze file.csv output_directory [--base ENTRY] [--no-figures]:
 // the analysis of indicator values that another tool (or another framework)

@@ -446,7 +446,9 @@ int KIV_Study_run_all(const KIV_Study& study, const std::vector<KIV_Experiment>&
     KIV_Study_indicators(study, exps, finished, jobs);
     const double ind_seconds = seconds_since(ind_t0);
     const auto rep_t0 = std::chrono::steady_clock::now();
-    KIV_Study_report(study, exps);
+    const int failed_figures = KIV_Study_report(study, exps);
+    if (failed_figures > 0)
+        log.line(kiv::format("report: %d figures not drawn (gnuplot's messages in report/gnuplot.log)", failed_figures));
     log.line(kiv::format("study %s: done, %zu failed; experiments %.3f s (runner cpu %.3f s), indicators %.3f s on %d "
                          "threads, report %.3f s",
                          study.path.c_str(), failures.size(), run_seconds, self_cpu, ind_seconds, jobs,
@@ -457,7 +459,7 @@ int KIV_Study_run_all(const KIV_Study& study, const std::vector<KIV_Experiment>&
         for (const Failure& f : failures) std::printf("  %s: %s\n", f.name.c_str(), f.message.c_str());
         return 1;
     }
-    return 0;
+    return failed_figures == 0 ? 0 : 1;
 }
 
 void KIV_Study_mpi_worker(const KIV_Study& study, const std::vector<KIV_Experiment>& exps, const KIV_StudyMPI* mpi) {

@@ -472,7 +472,12 @@ TEST(Report, AFailedFigureCostsThatFigureAlone) {
     testing::internal::CaptureStderr();
     const int failed = KIV_Report_build(opt);
     const std::string err = testing::internal::GetCapturedStderr();
+    // optistudy ends with status 1 after writing the rest of the report.
+    const auto analyze = kiv_test::run_program("optistudy", {"--analyze", "s.csv", "again"}, d.path());
     setenv("PATH", path.c_str(), 1);
+    EXPECT_EQ(analyze.status, 1) << analyze.out << analyze.err;
+    EXPECT_NE(analyze.err.find("gnuplot failed on again/fig/cd_HV.gp"), std::string::npos) << analyze.err;
+    EXPECT_TRUE(d.exists("again/fig/cd_IGDplus.svg"));
     EXPECT_EQ(failed, 1);
     EXPECT_NE(err.find("gnuplot failed on " + d.path().string() + "/fig/cd_HV.gp"), std::string::npos) << err;
     EXPECT_NE(file(d, "gnuplot.log").find("fig/cd_HV.gp: gnuplot ended with status 139"), std::string::npos)
