@@ -181,6 +181,12 @@ bool quick(const std::vector<std::string>& w) {
         if (n >= 3) return within(w[2], LLONG_MIN, 5);
         return true;
     }
+    if (kProgram == "attainment") {
+        // Run counts: the second word, and with --diff the third and fifth.
+        for (std::size_t k = 1; k < n; ++k)
+            if (!within(w[k], LLONG_MIN, 5)) return false;
+        return true;
+    }
     if (kProgram == "mopeval") {
         for (std::size_t k = 1; k < n; ++k)
             if (!within(w[k], LLONG_MIN, 1000)) return false;

@@ -72,6 +72,7 @@ void populate(const TempDir& dir) {
     dir.write("e_R01.pof", "");
     dir.write("e_R02.pof", kMatrix);
     dir.write("x.txt", "# 1 11\n0 0 0 0 0 0 0 0 0 0 0\n");
+    dir.write("x_R01.pof", "# 1 11\n0 0 0 0 0 0 0 0 0 0 0\n");
     dir.write("p_nobj.txt", replaced(params(), "nobj = 2\n", "nobj = 2147483647\n"));
     dir.write("p_psize.txt", replaced(params(), "psize = 10\n", "psize = 2000000000\n"));
     dir.write("p_npos.txt", replaced(params(), "npos = 0\n", "npos = 5\n"));
@@ -186,6 +187,20 @@ std::vector<BadCase> bad_cases() {
          "Error, dimension mismatch w_R02.pof (2 vs 3).\n", {}, {}, {"w.hv"}},
         {"empty run file", "volcalc", {"e", "2", "3", "3"}, "Error, missing head e_R01.pof.\n", {}, {}, {"e.hv"}},
         {"result file is a directory", "volcalc", {"r", "2", "3", "3"}, "Error to open file r.hv\n", {"r.hv"}},
+        // attainment: the run series, its levels and its outputs.
+        {"run file shorter than its header", "attainment", {"s", "2"}, "Error to read file s_R02.pof in row 1, col 0\n",
+         {}, {}, {"s.eaf0", "s.eaf50"}},
+        {"run file of another width", "attainment", {"w", "2"}, "Error, dimension mismatch w_R02.pof (2 vs 3).\n", {},
+         {}, {"w.eaf0"}},
+        {"objectives beyond three", "attainment", {"x", "1"},
+         "Error, x_R01.pof has 11 objectives; attainment surfaces take 2 or 3.\n", {}, {}, {"x.eaf0"}},
+        {"level beyond 100", "attainment", {"r", "2", "50", "200"},
+         "Error, invalid level 200 (a whole percentage from 0 to 100 is expected).\n", {}, {}, {"r.eaf50"}},
+        {"surface file is a directory", "attainment", {"r", "2", "50"}, "Error to open file r.eaf50\n", {"r.eaf50"}},
+        {"difference with a series beyond three objectives", "attainment", {"--diff", "r", "1", "x", "1", "d.txt"},
+         "Error, x_R01.pof has 11 objectives; attainment surfaces take 2 or 3.\n", {}, {}, {"d.txt"}},
+        {"difference file in a missing directory", "attainment", {"--diff", "r", "2", "r", "1", "nodir/d.txt"},
+         "Error to open file nodir/d.txt\n"},
         // mopeval: its parameter and decision files and its output.
         {"missing parameter file", "mopeval", {"none.txt", "DTLZ2", "x.txt", "f.txt"},
          "Error al abrir archivo de configuracion: none.txt\n", {}, {}, {"f.txt"}},
