@@ -146,7 +146,8 @@ int KIV_Study_run(int argc, char** argv, const KIV_StudyMPI* mpi_ops) {
         if (state[static_cast<std::size_t>(x.index)] == KIV_ExperimentState::changed)
             changed.push_back(x.name + ": " + why);
         else if (!why.empty() && mode != Mode::check)
-            std::fprintf(stderr, "optistudy: %s: %s; it runs again\n", x.name.c_str(), why.c_str());
+            std::fprintf(stderr, "optistudy: %s: %s; %s\n", x.name.c_str(), why.c_str(),
+                         mode == Mode::report ? "it is left out" : "it runs again");
     }
     if (mode == Mode::check) return check(study, exps, state, changed);
     if (!changed.empty()) {
@@ -160,6 +161,13 @@ int KIV_Study_run(int argc, char** argv, const KIV_StudyMPI* mpi_ops) {
     for (std::size_t i = 0; i < exps.size(); ++i) finished[i] = state[i] == KIV_ExperimentState::finished;
 
     if (mode == Mode::report) {
+        // A report of a study that is being run would mix finished and
+        // running states of one experiment's files.
+        std::string busy;
+        for (const KIV_Experiment& x : exps)
+            if (KIV_Study_locked(x)) busy += "  " + x.name + "\n";
+        if (!busy.empty())
+            kiv::fatal("Error, experiments are being run by another optistudy; report once they are done:\n" + busy);
         KIV_Study_indicators(study, exps, finished, jobs);
         const int failed_figures = KIV_Study_report(study, exps);
         int missing = 0;

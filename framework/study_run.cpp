@@ -14,14 +14,17 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <deque>
 #include <filesystem>
 #include <map>
+#include <memory>
 #include <sstream>
 #include <thread>
 
 #include <kiv/framework/study_indicators.h>
 #include <kiv/framework/study_mpi.h>
 #include <kiv/lib/error.h>
+#include <kiv/lib/lock.h>
 #include <kiv/lib/process.h>
 
 namespace fs = std::filesystem;
@@ -30,6 +33,7 @@ using namespace kiv::detail::study;
 namespace {
 
 constexpr const char* kParams = "params.txt";
+constexpr const char* kLock = "optistudy.lock";
 
 // For the commands the log shows a person: never run through a shell here.
 std::string shell_quote(const std::string& s) {
@@ -125,10 +129,11 @@ int KIV_Study_prepare(const KIV_Experiment& exp, const std::string& bindir) {
         }
     }
     // An unfinished attempt is thrown away whole: the experiment starts again
-    // from its first run.
+    // from its first run. The lock stays: it is what keeps others out.
     int cut_short = 0;
     if (fs::exists(exp.workdir, ec)) {
         for (const fs::directory_entry& d : fs::directory_iterator(exp.workdir, ec)) {
+            if (d.path().filename() == kLock) continue;
             if (d.path().extension() == ".pof") ++cut_short;
             fs::remove_all(d.path(), ec);
         }
@@ -153,14 +158,61 @@ int KIV_Study_complete(const KIV_Experiment& exp, int runs, int status, std::str
     return KIV_Study_write_manifest(exp, runs, message) ? 0 : 1;
 }
 
-int KIV_Study_execute(const KIV_Experiment& exp, int runs, const std::string& optirun, std::string* message) {
-    std::string error;
-    const pid_t pid = KIV_Study_spawn(exp, runs, optirun, &error);
-    if (pid < 0) {
-        if (message != nullptr) *message = error;
+KIV_LockState KIV_Study_claim(const KIV_Experiment& exp, KIV_Lock* lock) {
+    std::error_code ec;
+    fs::create_directories(exp.workdir, ec);
+    return KIV_Lock_claim(lock, (fs::path(exp.workdir) / kLock).c_str());
+}
+
+bool KIV_Study_locked(const KIV_Experiment& exp) {
+    const std::string path = (fs::path(exp.workdir) / kLock).string();
+    if (!regular_file(path)) return false;
+    KIV_Lock probe;
+    return KIV_Lock_claim(&probe, path.c_str()) == KIV_LOCK_HELD;
+}
+
+int KIV_Study_start(const KIV_Experiment& exp, int runs, const std::string& bindir, KIV_Lock* lock, pid_t* pid,
+                    int* cut_short, std::string* message) {
+    *pid = -1;
+    *cut_short = 0;
+    const KIV_LockState claim = KIV_Study_claim(exp, lock);
+    if (claim == KIV_LOCK_HELD) {
+        *message = "another optistudy runs it";
+        return KIV_STUDY_HELD;
+    }
+    if (claim != KIV_LOCK_TAKEN) {
+        *message = "cannot lock " + lock->path + ": " + std::strerror(errno);
         return 1;
     }
-    return KIV_Study_complete(exp, runs, KIV_Process_wait(pid), message);
+    // What the other runner left, now that it is gone or done.
+    std::string why;
+    switch (KIV_Study_state(exp, &why)) {
+        case KIV_ExperimentState::finished: KIV_Lock_release(lock, false); return KIV_STUDY_DONE;
+        case KIV_ExperimentState::changed: *message = why; KIV_Lock_release(lock, false); return 1;
+        case KIV_ExperimentState::pending: break;
+    }
+    *cut_short = KIV_Study_prepare(exp, bindir);
+    *pid = KIV_Study_spawn(exp, runs, (fs::path(bindir) / "optirun").string(), message);
+    if (*pid < 0) {
+        KIV_Lock_release(lock, false);
+        return 1;
+    }
+    return 0;
+}
+
+int KIV_Study_execute(const KIV_Experiment& exp, int runs, const std::string& bindir, std::string* message) {
+    KIV_Lock lock;
+    pid_t pid = -1;
+    int cut_short = 0;
+    std::string m;
+    const int started = KIV_Study_start(exp, runs, bindir, &lock, &pid, &cut_short, &m);
+    if (started != 0) {
+        if (message != nullptr) *message = m;
+        return started == KIV_STUDY_DONE ? 0 : started;
+    }
+    const int status = KIV_Study_complete(exp, runs, KIV_Process_wait(pid), message);
+    KIV_Lock_release(&lock, false);
+    return status;
 }
 
 std::string KIV_Study_command(const KIV_Study& study, const KIV_Experiment& exp, const std::string& optirun) {
@@ -177,6 +229,14 @@ bool KIV_StudyMPI_launched() {
 }
 
 namespace {
+
+// The run files (.pof) an earlier attempt left in the working directory.
+int leftover_runs(const KIV_Experiment& x) {
+    int n = 0;
+    std::error_code ec;
+    for (const fs::directory_entry& d : fs::directory_iterator(x.workdir, ec)) n += d.path().extension() == ".pof";
+    return n;
+}
 
 // The study log's line for an experiment that starts over.
 std::string rerun_line(const KIV_Experiment& x, int cut_short) {
@@ -305,14 +365,29 @@ int KIV_Study_run_task(const KIV_Study& study, const std::vector<KIV_Experiment>
         return 0;
     }
     check_program((fs::path(bindir) / "weightgen").string());
-    if (const int cut = KIV_Study_prepare(x, bindir); cut > 0) log.line(rerun_line(x, cut));
     const std::string worker = kiv::format("task %lld pid %d", task, static_cast<int>(getpid()));
-    log.line("start " + x.name + " worker " + worker + ": " + KIV_Study_command(study, x, optirun));
     const auto t0 = std::chrono::steady_clock::now();
+    KIV_Lock lock;
+    pid_t pid = -1;
+    int cut = 0;
     std::string message;
-    const int status = KIV_Study_execute(x, study.runs, optirun, &message);
-    log.line(kiv::format("end %s worker %s: %s%s (%.3f s)", x.name.c_str(), worker.c_str(),
-                         status == 0 ? "ok" : "failed: ", message.c_str(), seconds_since(t0)));
+    const int started = KIV_Study_start(x, study.runs, bindir, &lock, &pid, &cut, &message);
+    if (started == KIV_STUDY_DONE) {
+        std::printf("%s is finished\n", x.name.c_str());
+        return 0;
+    }
+    if (started == KIV_STUDY_HELD)
+        kiv::fatalf("Error, experiment %s is being run by another optistudy (its lock %s is held); not started\n",
+                    x.name.c_str(), lock.path.c_str());
+    if (cut > 0) log.line(rerun_line(x, cut));
+    int status = started;
+    if (started == 0) {
+        log.line("start " + x.name + " worker " + worker + ": " + KIV_Study_command(study, x, optirun));
+        status = KIV_Study_complete(x, study.runs, KIV_Process_wait(pid), &message);
+        KIV_Lock_release(&lock, false);
+        log.line(kiv::format("end %s worker %s: %s%s (%.3f s)", x.name.c_str(), worker.c_str(),
+                             status == 0 ? "ok" : "failed: ", message.c_str(), seconds_since(t0)));
+    }
     if (status != 0) {
         std::printf("Error, experiment %s failed: %s\n", x.name.c_str(), message.c_str());
         return 1;
@@ -344,15 +419,17 @@ int KIV_Study_run_all(const KIV_Study& study, const std::vector<KIV_Experiment>&
         if (finished[static_cast<std::size_t>(x.index)]) done_cost += x.cost;
 
     if (!order.empty()) check_program((fs::path(bindir) / "weightgen").string());
-    std::vector<std::string> reruns;
-    for (int i : order) {
-        const KIV_Experiment& x = exps[static_cast<std::size_t>(i)];
-        if (const int cut = KIV_Study_prepare(x, bindir); cut > 0) reruns.push_back(rerun_line(x, cut));
-    }
     log.line(kiv::format("study %s: %zu experiments, %d finished before, %zu to run, %s", study.path.c_str(),
                          exps.size(), already, order.size(),
                          mpi ? "MPI" : kiv::format("%d local workers", jobs).c_str()));
-    for (const std::string& r : reruns) log.line(r);
+    if (mpi) {
+        // The ranks prepare their experiments themselves: the log tells here
+        // which ones start over.
+        for (int i : order) {
+            const KIV_Experiment& x = exps[static_cast<std::size_t>(i)];
+            if (const int cut = leftover_runs(x); cut > 0 && !KIV_Study_locked(x)) log.line(rerun_line(x, cut));
+        }
+    }
 
     const auto study_t0 = std::chrono::steady_clock::now();
     Progress progress(static_cast<int>(exps.size()), already, total_cost - done_cost);
@@ -373,6 +450,13 @@ int KIV_Study_run_all(const KIV_Study& study, const std::vector<KIV_Experiment>&
         else failures.push_back({x.name, message});
         progress.finished(x.name, status == 0, x.cost);
     };
+    // An experiment that another runner finished while this one waited.
+    auto on_done_elsewhere = [&](int i) {
+        const KIV_Experiment& x = exps[static_cast<std::size_t>(i)];
+        log.line(x.name + " was finished by another optistudy");
+        finished[static_cast<std::size_t>(i)] = true;
+        progress.finished(x.name, true, x.cost);
+    };
 
     if (mpi) {
         go(go_data);
@@ -381,38 +465,83 @@ int KIV_Study_run_all(const KIV_Study& study, const std::vector<KIV_Experiment>&
         hooks.end = [&](int i, int rank, int status) {
             progress.exited();
             std::string message;
-            if (status != 0) KIV_Study_complete(exps[static_cast<std::size_t>(i)], study.runs, status, &message);
+            if (status == KIV_STUDY_HELD) message = "another optistudy runs it";
+            else if (status != 0) KIV_Study_complete(exps[static_cast<std::size_t>(i)], study.runs, status, &message);
             on_end(i, kiv::format("rank %d", rank), status, message);
         };
         hooks.execute = [&](int i) {
             std::string message;
-            return KIV_Study_execute(exps[static_cast<std::size_t>(i)], study.runs, optirun, &message);
+            return KIV_Study_execute(exps[static_cast<std::size_t>(i)], study.runs, bindir, &message);
         };
         mpi_ops->distribute(order, hooks);
     } else {
-        // The local pool: up to `jobs` optirun children at once.
-        std::map<pid_t, std::pair<int, int>> running;  // pid -> (experiment, worker slot)
+        // The local pool: up to `jobs` optirun children at once. An
+        // experiment that another runner holds goes to the back of the queue;
+        // once nothing of this runner's is left to run, it waits for them.
+        struct Running {
+            int exp;
+            int slot;
+            std::unique_ptr<KIV_Lock> lock;
+        };
+        std::map<pid_t, Running> running;
         std::vector<bool> slot_busy(static_cast<std::size_t>(jobs));
-        std::size_t next = 0;
-        auto fill = [&]() {
-            while (next < order.size() && static_cast<int>(running.size()) < jobs) {
-                const int i = order[next++];
-                int slot = 0;
-                while (slot_busy[static_cast<std::size_t>(slot)]) ++slot;
-                on_start(i, std::to_string(slot));
-                std::string error;
-                const pid_t pid = KIV_Study_spawn(exps[static_cast<std::size_t>(i)], study.runs, optirun, &error);
-                if (pid < 0) {
-                    progress.exited();
-                    on_end(i, std::to_string(slot), 1, error);
-                    continue;
+        std::vector<bool> told_held(exps.size());
+        std::deque<int> queue(order.begin(), order.end());
+        // Starts experiment i; false when another runner holds it.
+        auto start = [&](int i) {
+            const KIV_Experiment& x = exps[static_cast<std::size_t>(i)];
+            auto lock = std::make_unique<KIV_Lock>();
+            pid_t pid = -1;
+            int cut = 0;
+            std::string message;
+            const int started = KIV_Study_start(x, study.runs, bindir, lock.get(), &pid, &cut, &message);
+            if (started == KIV_STUDY_HELD) {
+                if (!told_held[static_cast<std::size_t>(i)]) {
+                    log.line("wait for " + x.name + ": another optistudy runs it");
+                    std::fprintf(stderr, "optistudy: %s: another optistudy runs it; this one waits for it\n",
+                                 x.name.c_str());
+                    told_held[static_cast<std::size_t>(i)] = true;
                 }
-                slot_busy[static_cast<std::size_t>(slot)] = true;
-                running[pid] = {i, slot};
+                return false;
+            }
+            if (started == KIV_STUDY_DONE) {
+                on_done_elsewhere(i);
+                return true;
+            }
+            int slot = 0;
+            while (slot_busy[static_cast<std::size_t>(slot)]) ++slot;
+            if (cut > 0) log.line(rerun_line(x, cut));
+            on_start(i, std::to_string(slot));
+            if (started != 0) {
+                progress.exited();
+                on_end(i, std::to_string(slot), 1, message);
+                return true;
+            }
+            slot_busy[static_cast<std::size_t>(slot)] = true;
+            running[pid] = {i, slot, std::move(lock)};
+            return true;
+        };
+        auto fill = [&]() {
+            std::size_t held = 0;  // experiments tried in a row that others hold
+            while (!queue.empty() && held < queue.size() && static_cast<int>(running.size()) < jobs) {
+                const int i = queue.front();
+                queue.pop_front();
+                if (start(i)) {
+                    held = 0;
+                } else {
+                    queue.push_back(i);
+                    ++held;
+                }
             }
         };
-        while (next < order.size() || !running.empty()) {
+        while (!queue.empty() || !running.empty()) {
             fill();
+            if (running.empty()) {
+                if (queue.empty()) break;
+                // Everything left is another runner's: wait for the first.
+                std::this_thread::sleep_for(std::chrono::milliseconds(100));
+                continue;
+            }
             int status = 0;
             const pid_t pid = waitpid(-1, &status, 0);
             if (pid < 0) {
@@ -421,16 +550,18 @@ int KIV_Study_run_all(const KIV_Study& study, const std::vector<KIV_Experiment>&
             }
             auto it = running.find(pid);
             if (it == running.end()) continue;
-            const auto [i, slot] = it->second;
+            Running done = std::move(it->second);
             running.erase(it);
-            slot_busy[static_cast<std::size_t>(slot)] = false;
+            slot_busy[static_cast<std::size_t>(done.slot)] = false;
             progress.exited();
             // The next experiment starts before this one's manifest is
             // written and synced, so the disk's latency overlaps a run.
             fill();
             std::string message;
-            const int code = KIV_Study_complete(exps[static_cast<std::size_t>(i)], study.runs, KIV_Process_status(status), &message);
-            on_end(i, std::to_string(slot), code, message);
+            const int code = KIV_Study_complete(exps[static_cast<std::size_t>(done.exp)], study.runs,
+                                                KIV_Process_status(status), &message);
+            KIV_Lock_release(done.lock.get(), false);
+            on_end(done.exp, std::to_string(done.slot), code, message);
         }
     }
     progress.end();
@@ -463,11 +594,11 @@ int KIV_Study_run_all(const KIV_Study& study, const std::vector<KIV_Experiment>&
 }
 
 void KIV_Study_mpi_worker(const KIV_Study& study, const std::vector<KIV_Experiment>& exps, const KIV_StudyMPI* mpi) {
-    const std::string optirun = (fs::path(self_dir()) / "optirun").string();
+    const std::string bindir = self_dir();
     KIV_StudyMPI_Hooks hooks;
     hooks.execute = [&](int index) {
         std::string message;
-        return KIV_Study_execute(exps[static_cast<std::size_t>(index)], study.runs, optirun, &message);
+        return KIV_Study_execute(exps[static_cast<std::size_t>(index)], study.runs, bindir, &message);
     };
     mpi->distribute({}, hooks);
 }

@@ -3,10 +3,13 @@
 // study log and the progress line.
 #pragma once
 
+#include <sys/types.h>
+
 #include <string>
 #include <vector>
 
 #include <kiv/framework/study_manifest.h>
+#include <kiv/lib/lock.h>
 
 struct KIV_StudyMPI;
 
@@ -15,10 +18,29 @@ struct KIV_StudyMPI;
 // Returns the number of run files (.pof) that attempt had finished, 0 if none.
 int KIV_Study_prepare(const KIV_Experiment& exp, const std::string& bindir);
 
-// Runs one experiment's optirun (fork/exec, no shell, standard streams to
-// files) and waits; on success writes the manifest. Returns optirun's status;
-// `message` gets its last output line on failure.
-int KIV_Study_execute(const KIV_Experiment& exp, int runs, const std::string& optirun, std::string* message);
+// One writer per experiment: a runner or task holds the experiment's lock
+// (OUTPUT/experiments/LABEL/PROBLEM_MMD/optistudy.lock, a POSIX record lock
+// that the kernel drops when its process ends, however it ends) from before
+// it prepares the directory until the manifest is renamed into place. Claims
+// it, creating the working directory when missing.
+KIV_LockState KIV_Study_claim(const KIV_Experiment& exp, KIV_Lock* lock);
+// Whether another process holds the experiment's lock now.
+bool KIV_Study_locked(const KIV_Experiment& exp);
+
+// What KIV_Study_start returns besides 0 (started) and 1 (failed).
+constexpr int KIV_STUDY_HELD = 75;  // another runner holds the experiment
+constexpr int KIV_STUDY_DONE = 76;  // it was finished meanwhile (by another runner): nothing to run
+
+// Claims the experiment, checks its state again under the lock, prepares it
+// and starts its optirun (*pid); *cut_short is what KIV_Study_prepare found.
+// On 0 the lock stays held in *lock until the caller has completed the run.
+int KIV_Study_start(const KIV_Experiment& exp, int runs, const std::string& bindir, KIV_Lock* lock, pid_t* pid,
+                    int* cut_short, std::string* message);
+
+// KIV_Study_start, then waits and writes the manifest. Returns optirun's status
+// (0 also when it had been finished meanwhile, KIV_STUDY_HELD when another
+// runner holds it); `message` gets its last output line on failure.
+int KIV_Study_execute(const KIV_Experiment& exp, int runs, const std::string& bindir, std::string* message);
 
 // Start of one experiment without waiting (for the local pool); -1 on failure
 // to start, with *error saying why.

@@ -12,10 +12,13 @@
 #include <cstdlib>
 #include <filesystem>
 #include <map>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
+
+#include <kiv/lib/lock.h>
 
 #include "tests/support/support.h"
 
@@ -394,6 +397,50 @@ TEST(Optistudy, BadExperimentsStopTheStudyBeforeAnythingRuns) {
         EXPECT_NE(r.out.find(c.message), std::string::npos) << "want: " << c.message << "\ngot: " << r.out;
         EXPECT_FALSE(dir.exists("out")) << c.message;
     }
+}
+
+// One writer per experiment: while another process holds an experiment's
+// lock, a task for it is refused, a report of the study is refused, and a
+// runner leaves it alone until the lock is given up, then finds it to run.
+TEST(Optistudy, LockedExperimentIsLeftToItsHolder) {
+    TempDir dir, whole;
+    populate(dir);
+    populate(whole);
+    ASSERT_EQ(study(whole, {"-j", "2"}).status, 0);
+    const fs::path exp = dir.path() / "out/experiments/b/DTLZ2_03D";
+    fs::create_directories(exp);
+    // What the holder has written so far: nobody else may touch it.
+    kiv_test::write_file((exp / "TARKU2_DTLZ2_03D_R01.pof").string(), "# 1 3\n1 2 3\n");
+    auto lock = std::make_unique<KIV_Lock>();
+    ASSERT_EQ(KIV_Lock_claim(lock.get(), (exp / "optistudy.lock").c_str()), KIV_LOCK_TAKEN);
+
+    const auto task = study(dir, {"--task", "5"});
+    EXPECT_EQ(task.status, 1);
+    EXPECT_EQ(task.out.rfind("Error, experiment b/DTLZ2_03D is being run by another optistudy", 0), 0u) << task.out;
+    EXPECT_EQ(kiv_test::read_file((exp / "TARKU2_DTLZ2_03D_R01.pof").string()), "# 1 3\n1 2 3\n");
+    ASSERT_EQ(study(dir, {"--task", "0"}).status, 0);
+    const auto report = study(dir, {"--report"});
+    EXPECT_EQ(report.status, 1);
+    EXPECT_NE(report.out.find("being run by another optistudy; report once they are done:\n  b/DTLZ2_03D\n"),
+              std::string::npos)
+        << report.out;
+
+    // The runner does everything else, then waits for the held one.
+    kiv_test::RunResult run;
+    std::thread runner([&] { run = study(dir, {"-j", "3"}); });
+    const auto t0 = std::chrono::steady_clock::now();
+    while (count_manifests(dir.path() / "out") < 7 && std::chrono::steady_clock::now() - t0 < std::chrono::seconds(60))
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    EXPECT_EQ(count_manifests(dir.path() / "out"), 7);
+    EXPECT_EQ(kiv_test::read_file((exp / "TARKU2_DTLZ2_03D_R01.pof").string()), "# 1 3\n1 2 3\n")
+        << "the runner touched an experiment another process holds";
+    lock.reset();  // the holder ends without finishing it
+    runner.join();
+    EXPECT_EQ(run.status, 0) << run.out << run.err;
+    EXPECT_NE(run.err.find("b/DTLZ2_03D: another optistudy runs it; this one waits for it"), std::string::npos)
+        << run.err;
+    expect_same(results(whole.path() / "out"), results(dir.path() / "out"));
 }
 
 bool have(const char* program) {
