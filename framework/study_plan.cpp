@@ -290,14 +290,19 @@ std::vector<KIV_Experiment> KIV_Study_expand(const KIV_Study& study, bool fronts
 
                 // File keys: relative paths of the base file start at the study
                 // file's directory; every one is rewritten relative to the
-                // experiment's working directory and becomes an input.
-                for (auto& kv : pairs) {
+                // experiment's working directory and becomes an input, under
+                // its own key. The registry below reads them from here, so it
+                // gets them absolute.
+                std::vector<std::pair<std::string, std::string>> here = pairs;
+                for (std::size_t k = 0; k < pairs.size(); ++k) {
+                    auto& kv = pairs[k];
                     bool file_key = false;
                     for (const char* f : kFileKeys) file_key = file_key || kv.first == f;
                     for (const char* const* f = traits->file_keys; f != nullptr && *f != nullptr; ++f)
                         file_key = file_key || kv.first == *f;
                     if (!file_key) continue;
                     const std::string abs = absolute_from(study.dir, kv.second);
+                    here[k].second = abs;
                     kv.second = relative_to(abs, x.workdir);
                     if (kv.first == "seed") {
                         x.inputs.push_back({"seed file", kv.second, seed_digest});
@@ -334,7 +339,7 @@ std::vector<KIV_Experiment> KIV_Study_expand(const KIV_Study& study, bool fronts
                         x.inputs.push_back({"weight file", kv.second, it->second});
                     } else {
                         if (!regular_file(abs)) fail(where + "cannot open the " + kv.first + " file " + abs);
-                        x.inputs.push_back({"data file", kv.second, file_digest(abs)});
+                        x.inputs.push_back({kv.first + " file", kv.second, file_digest(abs)});
                     }
                 }
 
@@ -343,10 +348,10 @@ std::vector<KIV_Experiment> KIV_Study_expand(const KIV_Study& study, bool fronts
                 double eval_cost = 0;
                 {
                     KIV_Param param;
-                    KIV_Param_alloc(&param, static_cast<int>(pairs.size()));
+                    KIV_Param_alloc(&param, static_cast<int>(here.size()));
                     param.dbg = std::make_unique<KIV_Debug>();  // disabled
                     param.parser->dbg = param.dbg.get();
-                    for (const auto& kv : pairs) KIV_Param_set(&param, kv.first.c_str(), kv.second.c_str());
+                    for (const auto& kv : here) KIV_Param_set(&param, kv.first.c_str(), kv.second.c_str());
                     KIV_MOP mop;
                     std::string printed;
                     try {

@@ -9,7 +9,7 @@
 #include <kiv/framework/study_file.h>
 
 struct KIV_StudyInput {
-    std::string what;    // "parameter file", "seed file", "weight file", "runs", "toolkit version"
+    std::string what;    // "parameter file", "seed file", "weight file", "KEY file" (other file keys), "runs", ...
     std::string path;    // relative to the experiment's working directory, or the value itself
     std::string digest;  // SHA-256 of the content (or of the value)
 };

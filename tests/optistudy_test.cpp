@@ -443,6 +443,31 @@ TEST(Optistudy, LockedExperimentIsLeftToItsHolder) {
     expect_same(results(whole.path() / "out"), results(dir.path() / "out"));
 }
 
+// KNAPSACK's data files, named relative to the study file: checked from
+// there, and each recorded under its own key, so a finished study resumes.
+TEST(Optistudy, KnapsackDataFilesAreFoundAndEachRecordedUnderItsKey) {
+    TempDir dir;
+    dir.write("seeds.txt", "11\n22\n");
+    dir.write("kw.txt", "# 2 4\n10 10 20 20\n10 10 10 50\n");
+    dir.write("kp.txt", "# 2 4\n20 30 20 60\n20 20 10 30\n");
+    dir.write("n2.txt",
+              "nvar = 4\nnobj = 2\nnpos = 0\noutput = res\nseed = seeds.txt\nfeval = 200\npsize = 10\nplot = 0\n"
+              "term = dumb\ndebug = 1\npc = 0.9\npm = -1\nnc = 20\nnm = 20\n"
+              "knapsack_weights = kw.txt\nknapsack_profits = kp.txt\n");
+    dir.write("s.study", "output = out\nruns = 2\nseed = seeds.txt\nentry = n NSGA2 n2.txt\nproblems = KNAPSACK\n"
+                         "objectives = 2\nhv_reference = point 0\nfigures = no\n");
+    const auto check = study(dir, {"--check"});
+    ASSERT_EQ(check.status, 0) << check.out;
+    ASSERT_EQ(study(dir, {}).status, 0);
+    const std::string manifest = dir.read("out/experiments/n/KNAPSACK_02D/manifest.txt");
+    EXPECT_NE(manifest.find("input\tknapsack_weights file\t../../../../kw.txt\t"), std::string::npos) << manifest;
+    EXPECT_NE(manifest.find("input\tknapsack_profits file\t../../../../kp.txt\t"), std::string::npos) << manifest;
+    const auto again = study(dir, {"--check"});
+    EXPECT_EQ(again.status, 0) << again.out;
+    EXPECT_NE(again.out.find("0 n/KNAPSACK_02D finished\n"), std::string::npos) << again.out;
+    EXPECT_EQ(study(dir, {"--report"}).status, 0);
+}
+
 bool have(const char* program) {
     for (const char* dir : {"/usr/bin/", "/usr/local/bin/", "/bin/"})
         if (access((std::string(dir) + program).c_str(), X_OK) == 0) return true;
