@@ -304,6 +304,11 @@ std::vector<KIV_Experiment> KIV_Study_expand(const KIV_Study& study, bool fronts
                     const std::string abs = absolute_from(study.dir, kv.second);
                     here[k].second = abs;
                     kv.second = relative_to(abs, x.workdir);
+                    // optirun drops every blank of a parameter file's line:
+                    // it would read another file than the one hashed here.
+                    if (kv.second.find_first_of(" \t") != std::string::npos)
+                        fail(where + kv.first + " = " + kv.second +
+                             " has a blank, which a parameter file cannot carry: rename the file");
                     if (kv.first == "seed") {
                         x.inputs.push_back({"seed file", kv.second, seed_digest});
                     } else if (kv.first == "wfile") {
