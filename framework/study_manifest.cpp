@@ -1,6 +1,8 @@
 #include <kiv/framework/study_manifest.h>
 
+#include <algorithm>
 #include <filesystem>
+#include <set>
 #include <sstream>
 
 #include <kiv/lib/error.h>
@@ -76,11 +78,31 @@ KIV_ExperimentState KIV_Study_state(const KIV_Experiment& exp, std::string* why)
         if (why != nullptr) *why = changed + " changed since it finished";
         return KIV_ExperimentState::changed;
     }
+    // Finished means: exactly the run files of runs 1..R listed, each there
+    // and as listed, and no other run file beside them.
+    auto pending = [&](const std::string& reason) {
+        if (why != nullptr) *why = reason;
+        return KIV_ExperimentState::pending;
+    };
+    const std::vector<std::string> want = result_files(exp, exp.runs);
+    std::set<std::string> listed;
     for (const auto& [file, digest] : m.outputs) {
-        if (file_digest((fs::path(exp.workdir) / file).string()) != digest) {
-            if (why != nullptr) *why = "its run file " + file + " differs from the manifest";
-            return KIV_ExperimentState::pending;
-        }
+        if (std::find(want.begin(), want.end(), file) == want.end() || !listed.insert(file).second)
+            return pending("its manifest lists " + file + ", which is not one of its run files");
+    }
+    for (const std::string& file : want)
+        if (listed.count(file) == 0) return pending("its manifest does not list the run file " + file);
+    for (const auto& [file, digest] : m.outputs) {
+        const std::string now = file_digest((fs::path(exp.workdir) / file).string());
+        if (now == "missing") return pending("its run file " + file + " is missing");
+        if (now != digest) return pending("its run file " + file + " differs from the manifest");
+    }
+    std::error_code ec;
+    for (const fs::directory_entry& d : fs::directory_iterator(exp.workdir, ec)) {
+        const std::string name = d.path().filename().string();
+        const std::string ext = d.path().extension().string();
+        if (name.rfind(exp.prefix, 0) == 0 && (ext == ".pof" || ext == ".pos") && listed.count(name) == 0)
+            return pending("a run file " + name + " that it did not make is in its directory");
     }
     return KIV_ExperimentState::finished;
 }

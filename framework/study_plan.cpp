@@ -241,6 +241,7 @@ std::vector<KIV_Experiment> KIV_Study_expand(const KIV_Study& study, bool fronts
                 x.algorithm = entry.algorithm;
                 x.problem = problem;
                 x.nobj = o.nobj;
+                x.runs = study.runs;
                 x.name = kiv::format("%s/%s_%02dD", entry.label.c_str(), problem.c_str(), o.nobj);
                 x.workdir = (fs::path(study.output) / "experiments" / entry.label /
                              kiv::format("%s_%02dD", problem.c_str(), o.nobj))

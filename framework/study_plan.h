@@ -20,6 +20,7 @@ struct KIV_Experiment {
     std::string algorithm;
     std::string problem;
     int nobj = 0;
+    int runs = 0;                  // the study's runs
     std::string name;              // "label/PROBLEM_MMD"
     std::string workdir;           // absolute working directory
     std::string param_text;        // the complete optirun parameter file

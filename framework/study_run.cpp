@@ -350,6 +350,13 @@ Log open_log(const KIV_Study& study, const std::string& optirun) {
     return Log((fs::path(study.output) / "study.log").string());
 }
 
+// Why an experiment with a manifest is not finished, in the log.
+void log_unfinished(Log& log, const KIV_Experiment& x) {
+    std::string why;
+    if (KIV_Study_state(x, &why) == KIV_ExperimentState::pending && !why.empty())
+        log.line(x.name + ": " + why + "; it runs again");
+}
+
 }  // namespace
 
 int KIV_Study_run_task(const KIV_Study& study, const std::vector<KIV_Experiment>& exps,
@@ -365,6 +372,7 @@ int KIV_Study_run_task(const KIV_Study& study, const std::vector<KIV_Experiment>
         return 0;
     }
     check_program((fs::path(bindir) / "weightgen").string());
+    log_unfinished(log, x);
     const std::string worker = kiv::format("task %lld pid %d", task, static_cast<int>(getpid()));
     const auto t0 = std::chrono::steady_clock::now();
     KIV_Lock lock;
@@ -422,6 +430,7 @@ int KIV_Study_run_all(const KIV_Study& study, const std::vector<KIV_Experiment>&
     log.line(kiv::format("study %s: %zu experiments, %d finished before, %zu to run, %s", study.path.c_str(),
                          exps.size(), already, order.size(),
                          mpi ? "MPI" : kiv::format("%d local workers", jobs).c_str()));
+    for (int i : order) log_unfinished(log, exps[static_cast<std::size_t>(i)]);
     if (mpi) {
         // The ranks prepare their experiments themselves: the log tells here
         // which ones start over.

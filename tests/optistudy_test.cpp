@@ -11,6 +11,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <memory>
 #include <sstream>
@@ -470,6 +471,49 @@ TEST(Optistudy, KnapsackDataFilesAreFoundAndEachRecordedUnderItsKey) {
     EXPECT_EQ(again.status, 0) << again.out;
     EXPECT_NE(again.out.find("0 n/KNAPSACK_02D finished\n"), std::string::npos) << again.out;
     EXPECT_EQ(study(dir, {"--report"}).status, 0);
+}
+
+// A manifest proves an experiment finished only when it lists exactly the
+// .pof and .pos of runs 1..R and each is there as listed: a dropped line, a
+// missing file or an extra run file leaves it unfinished, the log says which,
+// and the run that follows restores the results.
+TEST(Optistudy, ManifestMustListExactlyTheRunFiles) {
+    TempDir dir;
+    populate(dir);
+    ASSERT_EQ(study(dir, {"-j", "4"}).status, 0);
+    const auto finished = results(dir.path() / "out");
+    const fs::path exp = dir.path() / "out/experiments/a/DTLZ2_03D";
+    const std::string r2 = "TARKU2_DTLZ2_03D_R02.pof";
+    struct Damage {
+        std::function<void()> apply;
+        std::string why;
+    };
+    const std::vector<Damage> damages = {
+        {[&] {
+             // The line of R02.pof goes and the file is altered: nothing
+             // would notice without the list of what must be there.
+             std::string m = kiv_test::read_file((exp / "manifest.txt").string());
+             const std::size_t at = m.find("output\t" + r2);
+             m.erase(at, m.find('\n', at) + 1 - at);
+             kiv_test::write_file((exp / "manifest.txt").string(), m);
+             kiv_test::write_file((exp / r2).string(), "# 1 3\n9 9 9\n");
+         },
+         "a/DTLZ2_03D: its manifest does not list the run file " + r2 + "; it runs again"},
+        {[&] { fs::remove(exp / "TARKU2_DTLZ2_03D_R01.pos"); },
+         "a/DTLZ2_03D: its run file TARKU2_DTLZ2_03D_R01.pos is missing; it runs again"},
+        {[&] { kiv_test::write_file((exp / "TARKU2_DTLZ2_03D_R03.pof").string(), "# 1 3\n1 1 1\n"); },
+         "a/DTLZ2_03D: a run file TARKU2_DTLZ2_03D_R03.pof that it did not make is in its directory; it runs again"},
+    };
+    for (const Damage& d : damages) {
+        d.apply();
+        const auto check = study(dir, {"--check"});
+        EXPECT_NE(check.out.find("1 a/DTLZ2_03D pending\n"), std::string::npos) << d.why << "\n" << check.out;
+        const auto again = study(dir, {});
+        ASSERT_EQ(again.status, 0) << again.out;
+        EXPECT_NE(dir.read("out/study.log").find(d.why), std::string::npos) << d.why;
+        EXPECT_FALSE(fs::exists(exp / "TARKU2_DTLZ2_03D_R03.pof"));
+        expect_same(finished, results(dir.path() / "out"));
+    }
 }
 
 bool have(const char* program) {
