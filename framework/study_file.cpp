@@ -448,7 +448,7 @@ void KIV_Study_parse_text(KIV_Study* study, const std::string& text, const std::
 
 void KIV_Study_parse(KIV_Study* study, const char* path) {
     bool ok = false;
-    if (!regular_file(path)) kiv::fatalf("Error, cannot open the study file %s\n", path);
+    if (!regular_file(path)) kiv::fatalf(kiv::ErrorCategory::file, "Error, cannot open the study file %s\n", path);
     const std::string text = read_text(path, &ok);
     if (!ok) kiv::fatalf("Error, cannot read the study file %s\n", path);
     std::error_code ec;

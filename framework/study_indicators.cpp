@@ -277,7 +277,7 @@ int KIV_Study_analyze(int argc, char** argv, const std::string& syntax) {
     opt.outdir = pos[1];
     std::error_code ec;
     fs::create_directories(opt.outdir, ec);
-    if (ec) kiv::fatalf("Error, cannot create the directory %s.\n", opt.outdir.c_str());
+    if (ec) kiv::fatalf(kiv::ErrorCategory::file, "Error, cannot create the directory %s.\n", opt.outdir.c_str());
     const int failed = KIV_Report_build(opt);
     std::printf("Report of %s written to %s/report.html\n", opt.csv.c_str(), opt.outdir.c_str());
     return failed == 0 ? 0 : 1;

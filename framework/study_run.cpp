@@ -139,7 +139,9 @@ int KIV_Study_prepare(const KIV_Experiment& exp, const std::string& bindir) {
         }
     }
     fs::create_directories(exp.workdir, ec);
-    if (ec) kiv::fatalf("Error, cannot create %s: %s\n", exp.workdir.c_str(), ec.message().c_str());
+    if (ec)
+        kiv::fatalf(kiv::ErrorCategory::file, "Error, cannot create %s: %s\n", exp.workdir.c_str(),
+                    ec.message().c_str());
     write_whole((fs::path(exp.workdir) / kParams).string(), exp.param_text);
     return cut_short;
 }
@@ -259,7 +261,7 @@ class Log {
 public:
     explicit Log(const std::string& path) {
         fd_ = open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
-        if (fd_ < 0) kiv::fatalf("Error, cannot write the study log %s\n", path.c_str());
+        if (fd_ < 0) kiv::fatalf(kiv::ErrorCategory::file, "Error, cannot write the study log %s\n", path.c_str());
     }
     ~Log() {
         if (fd_ >= 0) close(fd_);
@@ -346,7 +348,7 @@ Log open_log(const KIV_Study& study, const std::string& optirun) {
     check_program(optirun);
     std::error_code ec;
     fs::create_directories(study.output, ec);
-    if (ec) kiv::fatalf("Error, cannot create the study directory %s\n", study.output.c_str());
+    if (ec) kiv::fatalf(kiv::ErrorCategory::file, "Error, cannot create the study directory %s\n", study.output.c_str());
     return Log((fs::path(study.output) / "study.log").string());
 }
 

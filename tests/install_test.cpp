@@ -4,7 +4,10 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <set>
+#include <sstream>
 #include <string>
+#include <vector>
 
 #include "tests/support/support.h"
 
@@ -106,6 +109,99 @@ TEST(Install, AddSubdirectoryBuildsTheLibraryWithoutTestsOrBenchmarks) {
                                  "cmake --build sub -j4 --target consumer >>sub.log 2>&1 && ./sub/consumer "
                                  "|| cat sub.log"),
                            fx.expected);
+}
+
+// The entity a demangled symbol names, without what the compiler made of it
+// (typeinfo, vtable, guard, thunk), its return type, template arguments and
+// parameters: "long double boost::math::f<long double>(unsigned int)" gives
+// "boost::math::f", "typeinfo for kiv::FatalError" "kiv::FatalError".
+std::string entity(std::string s) {
+    static const char* const made[] = {"typeinfo name for ", "typeinfo for ", "vtable for ", "VTT for ",
+                                       "construction vtable for ", "guard variable for ", "non-virtual thunk to ",
+                                       "virtual thunk to ", "covariant return thunk to ", "TLS init function for ",
+                                       "TLS wrapper function for ", "reference temporary #0 for "};
+    for (bool again = true; again;) {
+        again = false;
+        for (const char* m : made)
+            if (s.rfind(m, 0) == 0) {
+                s.erase(0, std::char_traits<char>::length(m));
+                again = true;
+            }
+    }
+    // An operator's scope is what precedes it; anything else ends at its parameters.
+    std::size_t end = s.find("operator");
+    if (end == std::string::npos) {
+        int depth = 0;
+        for (end = 0; end < s.size(); ++end) {
+            if (s[end] == '<') ++depth;
+            if (s[end] == '>') --depth;
+            if (s[end] == '(' && depth == 0) break;
+        }
+    }
+    std::string name;
+    int depth = 0;
+    for (std::size_t i = 0; i < end && i < s.size(); ++i) {
+        if (s[i] == '<') ++depth;
+        else if (s[i] == '>') --depth;
+        else if (depth == 0) name += s[i];
+    }
+    const std::size_t space = name.rfind(' ');  // after the return type
+    if (space != std::string::npos) name.erase(0, space + 1);
+    return name;
+}
+
+// Every symbol that the installed library defines for other code to link
+// against is named by the toolkit's prefixes, KIV_ or the namespace kiv, or
+// is one of the problem hooks the toolkit documents by name (myMOP_alloc and
+// myMOP_eval, the built-in DEFAULT problem): a consumer's own lu or kur can
+// never collide with ours. What the standard library, Boost and the compiler
+// instantiate or generate into our objects is theirs, not ours.
+TEST(Install, TheLibraryExportsOnlyPrefixedNames) {
+    if (KIV_SANITIZED) GTEST_SKIP() << "packaging is checked in the plain build";
+    Fixture fx;
+    const auto nm = run_program("/bin/sh", {"-c", "nm -C --defined-only --extern-only \"$0\"/lib/libkiv.a", fx.prefix},
+                                fx.dir.path());
+    ASSERT_EQ(nm.status, 0) << nm.err;
+    const std::set<std::string> documented = {"myMOP_alloc", "myMOP_eval"};
+    const std::vector<std::string> theirs = {"std::", "__gnu_cxx::", "boost::", "__cxxabiv1::", "DW.ref."};
+    std::istringstream lines(nm.out);
+    std::string line;
+    std::set<std::string> unprefixed;
+    int symbols = 0;
+    while (std::getline(lines, line)) {
+        // "ADDRESS TYPE NAME"; archive member headers and blank lines have no type.
+        const std::size_t a = line.find(' ');
+        if (a == std::string::npos || a + 3 > line.size() || line[a + 2] != ' ') continue;
+        const std::string name = entity(line.substr(a + 3));
+        ++symbols;
+        if (name.rfind("KIV_", 0) == 0 || name.rfind("kiv::", 0) == 0 || documented.count(name) != 0) continue;
+        bool foreign = false;
+        for (const std::string& t : theirs) foreign = foreign || name.rfind(t, 0) == 0;
+        if (!foreign) unprefixed.insert(line.substr(a + 3));
+    }
+    EXPECT_GT(symbols, 100) << nm.out;  // the listing was read
+    std::string list;
+    for (const std::string& u : unprefixed) list += "  " + u + "\n";
+    EXPECT_TRUE(unprefixed.empty()) << "symbols without the toolkit's prefix:\n" << list;
+}
+
+// The reading of nm's names that the check above relies on.
+TEST(Install, SymbolEntities) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"lu(double*, double*, double const*, int, int)", "lu"},
+        {"kiv::detail::lu(double*, double*, double const*, int, int)", "kiv::detail::lu"},
+        {"long double boost::math::unchecked_factorial<long double>(unsigned int)", "boost::math::unchecked_factorial"},
+        {"typeinfo name for kiv::FatalError", "kiv::FatalError"},
+        {"non-virtual thunk to boost::wrapexcept<std::domain_error>::~wrapexcept()", "boost::wrapexcept::~wrapexcept"},
+        {"guard variable for KIV_f(int)::cache", "KIV_f"},
+        {"bool KIV_WorkspaceAllocator<double>::operator==<double>(KIV_WorkspaceAllocator<double> const&) const",
+         "KIV_WorkspaceAllocator::"},
+        {"std::vector<KIV_SortItem, std::allocator<KIV_SortItem> >::_M_default_append(unsigned long)",
+         "std::vector::_M_default_append"},
+        {"DW.ref.__gxx_personality_v0", "DW.ref.__gxx_personality_v0"},
+        {"knapsack_data::_weights", "knapsack_data::_weights"},
+    };
+    for (const auto& [symbol, name] : cases) EXPECT_EQ(entity(symbol), name) << symbol;
 }
 
 }  // namespace
