@@ -108,7 +108,7 @@ void mkdir_p(const std::string& dir) {
 int KIV_Report_build(const KIV_ReportOptions& opt) {
     std::vector<KIV_ReportRow> rows;
     KIV_Report_read_csv(&rows, opt.csv.c_str());
-    const ReportModel m = report_analyse(rows, {opt.csv, opt.base_entry, opt.entry_order, opt.alpha, opt.values});
+    const ReportModel m = report_analyse(rows, {opt.csv, opt.base_entry, opt.entry_order, opt.alpha, opt.values, opt.compare_all});
     const ReportNames n(m);
     const std::string& out = opt.outdir;
     struct stat st {};
@@ -134,6 +134,10 @@ int KIV_Report_build(const KIV_ReportOptions& opt) {
         write_text(stem + ".csv", report_table_csv(t, m));
         write_text(stem + ".tex", report_table(t, m, kReportTableKinds[0], ReportFormat::Latex));
         write_text(stem + ".md", report_table_markdown(t, m));
+        if (m.compare_all) {
+            write_text(stem + "_pairs.csv", report_pairs_csv(t, m));
+            write_text(stem + "_pairs.tex", report_pairs_table(t, m, ReportFormat::Latex));
+        }
     }
     for (const ReportRanks& r : ranks) {
         if (!r.done) continue;
@@ -154,6 +158,12 @@ int KIV_Report_build(const KIV_ReportOptions& opt) {
         } else {
             mkdir_p(out + "/fig");
             std::vector<ReportPlot> plots = report_box_plots(m, n, &g);
+            if (m.compare_all)
+                for (const ReportTable& t : m.tables) {
+                    const std::string stem = "fig/pairs_" + report_table_stem(t, m, n);
+                    plots.push_back(report_pairs_plot(t, m, stem));
+                    g.pairs_of[report_table_stem(t, m, n)] = {stem, "Pairwise tests, " + report_title(t), t.nobj};
+                }
             for (const ReportRanks& r : ranks) {
                 if (!r.done) continue;
                 const std::string stem = "fig/cd_" + n.of_indicator(m, r.indicator);

@@ -23,6 +23,7 @@ struct KIV_ReportOptions {
     bool figures = true;                   // draw figures with gnuplot
     double alpha = 0.05;                   // significance level after Holm's correction
     int values = 4;                        // significant digits of the LaTeX tables' values
+    bool compare_all = false;              // compare = all: every pair of entries tested too
 };
 
 // Writes the report; returns the number of figures gnuplot failed to draw

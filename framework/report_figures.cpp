@@ -92,6 +92,34 @@ std::vector<ReportPlot> report_box_plots(const ReportModel& m, const ReportNames
     return plots;
 }
 
+ReportPlot report_pairs_plot(const ReportTable& t, const ReportModel& m, const std::string& stem) {
+    const int E = static_cast<int>(m.entries.size());
+    const double problems = static_cast<double>(std::max<std::size_t>(t.problems.size(), 1));
+    std::string dat;
+    for (int a = 0; a < E; ++a) {
+        for (int b = 0; b < E; ++b) {
+            const auto c = a == b ? std::array<int, 3>{0, 0, 0} : report_pair_counts(t, a, b);
+            dat += kiv::format("%d %d %.17g \"%s\"\n", b + 1, a + 1, (c[0] - c[1]) / problems,
+                               a == b ? "" : kiv::format("%d/%d/%d", c[0], c[1], c[2]).c_str());
+        }
+        dat += '\n';
+    }
+    std::string tics;
+    for (int e = 0; e < E; ++e) tics += (e ? ", " : "") + gp_quote(m.entries[static_cast<std::size_t>(e)]) + " " + std::to_string(e + 1);
+    const std::string d = gp_quote(stem + ".dat");
+    ReportPlot plot;
+    plot.stem = stem;
+    plot.data = dat;
+    plot.width = plot.height = std::max(480, 160 + 70 * E);
+    plot.commands = "set title " + gp_quote(report_title(t) + ": row against column, better/worse/tie") +
+                    "\nset xrange [0.5:" + std::to_string(E) + ".5]\nset yrange [" + std::to_string(E) +
+                    ".5:0.5]\nset xtics (" + tics + ") rotate by -30 nomirror\nset ytics (" + tics +
+                    ") nomirror\nset palette defined (-1 '#d6604d', 0 'white', 1 '#4393c3')\nset cbrange [-1:1]\n"
+                    "set cblabel '(wins - losses) / problems'\nunset key\nplot " + d +
+                    " using 1:2:3 with image, " + d + " using 1:2:4 with labels\n";
+    return plot;
+}
+
 // Critical difference diagram: entries on an axis of mean ranks, the
 // critical difference as a bar, and entries closer than it joined.
 ReportPlot report_cd_diagram(const ReportRanks& r, const ReportModel& m, const std::string& stem) {

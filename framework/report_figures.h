@@ -26,6 +26,9 @@ struct ReportPlot {
 
 // Box plots of every problem of every table, each entered in g->box_of.
 std::vector<ReportPlot> report_box_plots(const ReportModel& m, const ReportNames& n, ReportGallery* g);
+// compare = all: the pairwise matrix of a table, coloured by (wins - losses)
+// per problem, each cell labelled wins/losses/ties.
+ReportPlot report_pairs_plot(const ReportTable& t, const ReportModel& m, const std::string& stem);
 ReportPlot report_cd_diagram(const ReportRanks& r, const ReportModel& m, const std::string& stem);
 // Reads the front and reference files (kiv::fatal when their columns differ).
 ReportPlot report_front_plot(const KIV_ReportFront& f, const std::string& stem);

@@ -27,6 +27,34 @@ bool valid_name(const std::string& s) {
     return true;
 }
 
+// Every pair of entries on every problem of the table, one Holm family.
+void pairwise(kiv::detail::ReportTable* t, int E, bool larger, double alpha) {
+    for (int p : t->problems)
+        for (int a = 0; a < E; ++a)
+            for (int b = a + 1; b < E; ++b) {
+                const kiv::detail::ReportCell* x = t->find(p, a);
+                const kiv::detail::ReportCell* y = t->find(p, b);
+                if (x == nullptr || y == nullptr) continue;
+                const int nx = static_cast<int>(x->values.size()), ny = static_cast<int>(y->values.size());
+                kiv::detail::ReportPair q;
+                q.problem = p;
+                q.a = a;
+                q.b = b;
+                q.p = KIV_Stattest_ranksum(x->values.data(), nx, y->values.data(), ny).p;
+                q.a12 = larger ? KIV_Stattest_a12(x->values.data(), nx, y->values.data(), ny)
+                               : KIV_Stattest_a12(y->values.data(), ny, x->values.data(), nx);
+                t->pairs.push_back(q);
+            }
+    std::vector<double> ps, adj(t->pairs.size());
+    for (const auto& q : t->pairs) ps.push_back(q.p);
+    KIV_Stattest_holm(adj.data(), ps.data(), static_cast<int>(ps.size()));
+    for (std::size_t i = 0; i < t->pairs.size(); ++i) {
+        auto& q = t->pairs[i];
+        q.p_holm = adj[i];
+        if (q.p_holm < alpha && q.a12 != 0.5) q.mark = q.a12 > 0.5 ? '+' : '-';
+    }
+}
+
 double quantile7(const std::vector<double>& sorted, double q) {
     const double h = (static_cast<double>(sorted.size()) - 1) * q;
     const std::size_t lo = static_cast<std::size_t>(std::floor(h));
@@ -119,6 +147,7 @@ int report_index_of(const std::vector<std::string>& v, const std::string& s) {
 ReportModel report_analyse(const std::vector<KIV_ReportRow>& rows, const ReportModelOptions& opt) {
     ReportModel m;
     m.values = opt.values;
+    m.compare_all = opt.compare_all;
     for (const auto& r : rows) {
         if (report_index_of(m.problems, r.problem) < 0) m.problems.push_back(r.problem);
         if (report_index_of(m.indicators, r.indicator) < 0) m.indicators.push_back(r.indicator);
@@ -219,6 +248,7 @@ ReportModel report_analyse(const std::vector<KIV_ReportRow>& rows, const ReportM
                 c.mark = '=';
                 if (c.p_holm < opt.alpha && c.a12 != 0.5) c.mark = c.a12 > 0.5 ? '+' : '-';
             }
+            if (opt.compare_all) pairwise(&t, E, larger, opt.alpha);
             m.tables.push_back(std::move(t));
         }
     }
@@ -259,6 +289,17 @@ std::array<int, 3> report_counts(const ReportTable& t, int e) {
         const auto it = t.cell.find({p, e});
         if (it == t.cell.end() || !it->second.tested) continue;
         ++c[it->second.mark == '+' ? 0 : (it->second.mark == '-' ? 1 : 2)];
+    }
+    return c;
+}
+
+std::array<int, 3> report_pair_counts(const ReportTable& t, int a, int b) {
+    std::array<int, 3> c{0, 0, 0};
+    for (const ReportPair& q : t.pairs) {
+        char mark = q.mark;
+        if (q.a == b && q.b == a) mark = mark == '+' ? '-' : (mark == '-' ? '+' : '=');
+        else if (q.a != a || q.b != b) continue;
+        ++c[mark == '+' ? 0 : (mark == '-' ? 1 : 2)];
     }
     return c;
 }

@@ -50,11 +50,20 @@ struct ReportCell {
     int at_zero = 0;              // runs whose hypervolume is 0 (no point beats the reference point)
 };
 
+// One test of `compare = all`: entry a against entry b (a < b) on a problem.
+struct ReportPair {
+    int problem = 0, a = 0, b = 0;
+    double p = 0, p_holm = 0;
+    double a12 = 0.5;   // above 0.5: a better than b
+    char mark = '=';    // '+' a significantly better, '-' worse
+};
+
 struct ReportTable {
     std::string indicator;
     int nobj = 0;
     std::vector<int> problems;                        // indices into the problem list
     std::map<std::pair<int, int>, ReportCell> cell;   // (problem, entry)
+    std::vector<ReportPair> pairs;                    // compare = all: every pair on every problem
 
     const ReportCell* find(int problem, int entry) const {
         const auto it = cell.find({problem, entry});
@@ -66,6 +75,7 @@ struct ReportModel {
     std::vector<std::string> entries, problems, indicators;
     std::vector<int> nobjs;
     int base = 0;
+    bool compare_all = false;          // pairs of all entries tested too
     std::vector<ReportTable> tables;   // by indicator, then objective count
     int values = 4;                    // significant digits of the LaTeX cells
 
@@ -88,6 +98,7 @@ struct ReportModelOptions {
     std::vector<std::string> entry_order;  // empty: order of first appearance
     double alpha = 0.05;
     int values = 4;
+    bool compare_all = false;
 };
 
 ReportModel report_analyse(const std::vector<KIV_ReportRow>& rows, const ReportModelOptions& opt);
@@ -95,6 +106,9 @@ ReportRanks report_friedman(const ReportModel& m, const std::string& indicator);
 
 // Counts of +, - and = of an entry's tests in a table.
 std::array<int, 3> report_counts(const ReportTable& t, int entry);
+// compare = all: on how many problems entry a is significantly better than b,
+// worse, or neither.
+std::array<int, 3> report_pair_counts(const ReportTable& t, int a, int b);
 
 int report_index_of(const std::vector<std::string>& v, const std::string& s);
 

@@ -230,6 +230,52 @@ std::string report_table(const ReportTable& t, const ReportModel& m, const Repor
     return o;
 }
 
+const char* const kReportPairsHeading =
+    "pairwise: problems on which the row's entry is better / worse / not significantly different than the "
+    "column's (Holm over every pair of the table)";
+
+std::string report_pairs_table(const ReportTable& t, const ReportModel& m, ReportFormat f) {
+    const int E = static_cast<int>(m.entries.size());
+    std::vector<std::string> cells = {"entry"};
+    for (const auto& e : m.entries) cells.push_back(report_escape(f, e));
+    std::string o;
+    if (f == ReportFormat::Html) o = "<table class=\"pairs\">\n";
+    if (f == ReportFormat::Latex)
+        o = "{\\footnotesize\\setlength{\\tabcolsep}{2pt}%\n\\begin{tabular}{l" +
+            std::string(static_cast<std::size_t>(E), 'c') + "}\n\\toprule\n";
+    o += row(f, cells, true);
+    if (f == ReportFormat::Markdown) {
+        o += "|---|";
+        for (int e = 0; e < E; ++e) o += "---|";
+        o += '\n';
+    }
+    if (f == ReportFormat::Latex) o += "\\midrule\n";
+    for (int a = 0; a < E; ++a) {
+        cells = {report_escape(f, m.entries[static_cast<std::size_t>(a)])};
+        for (int b = 0; b < E; ++b) {
+            if (a == b) {
+                cells.push_back(syntax(f).missing);
+                continue;
+            }
+            const auto c = report_pair_counts(t, a, b);
+            cells.push_back(std::to_string(c[0]) + '/' + std::to_string(c[1]) + '/' + std::to_string(c[2]));
+        }
+        o += row(f, cells);
+    }
+    if (f == ReportFormat::Html) o += "</table>\n";
+    if (f == ReportFormat::Latex) o += "\\bottomrule\n\\end{tabular}}\n";
+    return o;
+}
+
+std::string report_pairs_csv(const ReportTable& t, const ReportModel& m) {
+    std::string o = "problem,entry,other,p,p_holm,mark,a12\n";
+    for (const ReportPair& q : t.pairs)
+        o += m.problems[static_cast<std::size_t>(q.problem)] + ',' + m.entries[static_cast<std::size_t>(q.a)] + ',' +
+             m.entries[static_cast<std::size_t>(q.b)] + ',' + fmt("%.17g", q.p) + ',' + fmt("%.17g", q.p_holm) + ',' +
+             mark_text(q.mark, ReportFormat::Csv) + ',' + fmt("%.17g", q.a12) + '\n';
+    return o;
+}
+
 std::string report_table_csv(const ReportTable& t, const ReportModel& m) {
     std::ostringstream o;
     o << "problem,entry,runs,median,iqr,mean,sd,p,p_holm,mark,a12\n";
@@ -293,6 +339,7 @@ std::string report_table_markdown(const ReportTable& t, const ReportModel& m) {
     for (const ReportTableKind& kind : kReportTableKinds)
         o += (&kind == kReportTableKinds ? " — " : "\n### ") + report_heading(kind, m, f) + "\n\n" +
              report_table(t, m, kind, f);
+    if (m.compare_all) o += std::string("\n### ") + kReportPairsHeading + "\n\n" + report_pairs_table(t, m, f);
     return o;
 }
 
@@ -335,6 +382,12 @@ std::string report_latex_document(const ReportModel& m, const std::vector<Report
         tex << "\\begin{table}[htbp]\n\\centering\n\\caption{" << tex_escape(report_title(t))
             << ": median (IQR); $+$/$-$/$\\approx$ against " << tex_escape(m.base_name())
             << "}\n" << report_table(t, m, kReportTableKinds[0], ReportFormat::Latex) << "\\end{table}\n";
+    if (m.compare_all)
+        for (const ReportTable& t : m.tables)
+            tex << "\\begin{table}[htbp]\n\\centering\n\\caption{" << tex_escape(report_title(t))
+                << ": problems on which the row's entry is better/worse/not significantly different than the column's "
+                   "(Holm over every pair)}\n"
+                << report_pairs_table(t, m, ReportFormat::Latex) << "\\end{table}\n";
     for (const ReportRanks& r : ranks) {
         if (!r.done) continue;
         tex << "\\begin{table}[htbp]\n\\centering\n\\caption{" << tex_escape(r.indicator)
@@ -421,12 +474,15 @@ std::string report_html_page(const ReportModel& m, const std::vector<ReportRanks
             h << "<section id=\"" << stem << "\">\n<h3>" << html_escape(report_title(t)) << "</h3>\n";
             for (const ReportTableKind& kind : kReportTableKinds)
                 h << "<h4>" << report_heading(kind, m, f) << "</h4>\n" << report_table(t, m, kind, f);
+            if (m.compare_all) h << "<h4>" << kReportPairsHeading << "</h4>\n" << report_pairs_table(t, m, f);
             if (drawn) {
                 h << "<div class=\"grid\">\n";
                 for (int p : t.problems) {
                     const auto it = g.box_of.find(stem + "/" + std::to_string(p));
                     if (it != g.box_of.end()) figure(it->second);
                 }
+                const auto it = g.pairs_of.find(stem);
+                if (it != g.pairs_of.end()) figure(it->second);
                 h << "</div>\n";
             }
             h << "</section>\n";

@@ -31,6 +31,12 @@ extern const ReportTableKind kReportTableKinds[3];
 std::string report_heading(const ReportTableKind& kind, const ReportModel& m, ReportFormat format);
 // One table in Markdown, HTML or LaTeX.
 std::string report_table(const ReportTable& t, const ReportModel& m, const ReportTableKind& kind, ReportFormat format);
+// compare = all: the matrix of wins/losses/ties of each row's entry against
+// each column's over the table's problems (Markdown, HTML or LaTeX), and every
+// pairwise test in long form.
+std::string report_pairs_table(const ReportTable& t, const ReportModel& m, ReportFormat format);
+std::string report_pairs_csv(const ReportTable& t, const ReportModel& m);
+extern const char* const kReportPairsHeading;
 // The table's cells in long form, at full precision.
 std::string report_table_csv(const ReportTable& t, const ReportModel& m);
 std::string report_title(const ReportTable& t);
@@ -57,6 +63,7 @@ struct ReportGallery {
     bool gnuplot = false;                        // and gnuplot was there to draw them
     std::map<std::string, ReportFigure> box_of;  // "TABLESTEM/problem index" -> its box plot
     std::map<std::string, ReportFigure> cd_of;   // indicator -> its critical-difference diagram
+    std::map<std::string, ReportFigure> pairs_of;  // table stem -> its pairwise matrix (compare = all)
     std::vector<ReportFigure> fronts;
     std::set<std::string> failed;                // stems of the figures gnuplot did not draw
 };

@@ -19,7 +19,7 @@ const char* kSyntax =
     "  --list     number the experiments (for --task)\n"
     "  --task K   run experiment K alone (a job-array task); then --report\n"
     "  --report   indicators, study.csv, tables and figures from the finished experiments\n"
-    "       %s --analyze file.csv output_directory [--base ENTRY] [--no-figures]\n"
+    "       %s --analyze file.csv output_directory [--base ENTRY] [--compare base|all] [--no-figures]\n"
     "  --analyze  tables, tests and figures of a tidy CSV made elsewhere\n"
     "             (entry,problem,objectives,run,indicator,value)\n"
     "%s";

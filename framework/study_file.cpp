@@ -230,6 +230,15 @@ void read_figures(Reading& r, const Line& l) {
     r.study->figures = l.value == "yes";
 }
 
+void read_compare(Reading& r, const Line& l) {
+    if (l.value != "base" && l.value != "all") parse_error(r, l.line, "compare = base or all");
+    r.study->compare_all = l.value == "all";
+}
+
+void read_values(Reading& r, const Line& l) {
+    r.study->values = static_cast<int>(count_of(r, l, 1, 17, "values must be a count of digits from 1 to 17"));
+}
+
 // reference.PROBLEM.M = file
 void read_reference_set(Reading& r, const Line& l) {
     const std::string rest = l.key.substr(std::string("reference.").size());
@@ -320,6 +329,8 @@ constexpr Key kKeys[] = {
     {"refront_points", Form::once, read_refront_points, nullptr},
     {"base", Form::once, read_base, nullptr},
     {"figures", Form::once, read_figures, nullptr},
+    {"compare", Form::once, read_compare, nullptr},
+    {"values", Form::once, read_values, nullptr},
     {"reference", Form::prefixed, read_reference_set, nullptr},
     {"psize", Form::per_entry, nullptr, read_psize},
     {"feval", Form::per_count, nullptr, read_feval},

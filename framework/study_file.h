@@ -44,6 +44,8 @@ struct KIV_Study {
     int refront_points = 1000;
     std::string base;                             // entry the others are tested against
     bool figures = true;
+    bool compare_all = false;                     // compare = all: every pair of entries tested too
+    int values = 4;                               // significant digits of the report's LaTeX tables
 };
 
 // Reads and checks the study file; kiv::fatal with "file:line: message" on error.

@@ -213,6 +213,8 @@ int KIV_Study_report(const KIV_Study& study, const std::vector<KIV_Experiment>& 
     std::error_code ec;
     fs::create_directories(opt.outdir, ec);
     opt.base_entry = study.base;
+    opt.compare_all = study.compare_all;
+    opt.values = study.values;
     for (const KIV_StudyEntry& e : study.entries) opt.entry_order.push_back(e.label);
     opt.figures = study.figures;
     // The median-HV run of every experiment, read back from the CSV (its
@@ -262,6 +264,8 @@ int KIV_Study_analyze(int argc, char** argv, const std::string& syntax) {
             opt.base_entry = argv[++i];
         } else if (a == "--no-figures") {
             opt.figures = false;
+        } else if (a == "--compare" && i + 1 < argc && (std::string(argv[i + 1]) == "all" || std::string(argv[i + 1]) == "base")) {
+            opt.compare_all = std::string(argv[++i]) == "all";
         } else if (!a.empty() && a[0] != '-') {
             pos.push_back(a);
         } else {

@@ -230,6 +230,48 @@ TEST(Report, TablesTestEachEntryAgainstTheBaseWithinOneHolmFamily) {
     EXPECT_NE(tex.find("\\toprule"), std::string::npos);
 }
 
+// compare = all: every pair on every problem of a table, Holm over the
+// table's pairs, A12 above 0.5 when the first entry is better; the matrix
+// counts each row's entry against each column's.
+TEST(Report, CompareAllTestsEveryPairWithinOneHolmFamily) {
+    TempDir d;
+    d.write("s.csv", study_csv());
+    KIV_ReportOptions opt;
+    opt.csv = d.file("s.csv");
+    opt.outdir = d.path().string();
+    opt.figures = false;
+    opt.compare_all = true;
+    KIV_Report_build(opt);
+    std::vector<KIV_ReportRow> rows;
+    KIV_Report_read_csv(&rows, opt.csv.c_str());
+    auto values = [&](const std::string& e, const std::string& p) {
+        std::vector<double> v;
+        for (const auto& r : rows)
+            if (r.entry == e && r.problem == p && r.nobj == 5 && r.indicator == "IGD+") v.push_back(r.value);
+        return v;
+    };
+    const char* entries[] = {"A", "B<&'", "C"};
+    std::vector<double> p;
+    for (const char* prob : {"P1", "P2", "P3"})
+        for (int a = 0; a < 3; ++a)
+            for (int b = a + 1; b < 3; ++b) {
+                const auto x = values(entries[a], prob), y = values(entries[b], prob);
+                p.push_back(KIV_Stattest_ranksum(x.data(), 12, y.data(), 12).p);
+            }
+    std::vector<double> adj(p.size());
+    KIV_Stattest_holm(adj.data(), p.data(), 9);
+    const std::string pairs = file(d, "tables/IGDplus_05D_pairs.csv");
+    char want[200];
+    // P1: A against B (B smaller IGD+: A worse, A12 0), B against C (B better, A12 1).
+    std::snprintf(want, sizeof want, "P1,A,B<&',%.17g,%.17g,-,0\n", p[0], adj[0]);
+    EXPECT_NE(pairs.find(want), std::string::npos) << pairs;
+    std::snprintf(want, sizeof want, "P1,B<&',C,%.17g,%.17g,+,1\n", p[2], adj[2]);
+    EXPECT_NE(pairs.find(want), std::string::npos) << pairs;
+    const std::string md = file(d, "tables/IGDplus_05D.md");
+    EXPECT_NE(md.find("| B<&' | 2/0/1 | — | 3/0/0 |\n| C | 0/3/0 | 0/3/0 | — |"), std::string::npos) << md;
+    EXPECT_NE(file(d, "tables.tex").find("\\caption{IGD+, 5 objectives: problems on which"), std::string::npos);
+}
+
 // Runs with HV 0 are counted in their cell and warned about once per
 // experiment; a 0 of another indicator is just a value.
 TEST(Report, RunsWithHypervolumeZeroAreCountedAndWarnedOnce) {
@@ -398,6 +440,7 @@ TEST(Report, FiguresAreRightAtEveryObjectiveCountAndTheSameTwice) {
     d.write("s.csv", study_csv());
     KIV_ReportOptions opt;
     opt.csv = d.file("s.csv");
+    opt.compare_all = true;
     for (int m : {2, 3, 5, 100}) {
         const std::string k = std::to_string(m);
         d.write("f" + k + ".pof", front_text(4, m, 0.2));
@@ -418,7 +461,7 @@ TEST(Report, FiguresAreRightAtEveryObjectiveCountAndTheSameTwice) {
         {"fig/box_HV_03D_P1", 640, 480, false},  {"fig/box_IGDplus_05D_P3", 640, 480, false},
         {"fig/cd_HV", 800, 240, false},          {"fig/front_A_P1_2", 640, 480, true},
         {"fig/front_A_P1_3", 640, 480, true},    {"fig/front_A_P1_5", 640, 480, true},
-        {"fig/front_A_P1_100", 640, 480, true},
+        {"fig/front_A_P1_100", 640, 480, true},  {"fig/pairs_HV_05D", 480, 480, false},
     };
     for (const auto& f : figures) {
         const Image png = read_png(d.file("a/" + f.stem + ".png"));

@@ -90,6 +90,12 @@ TEST(StudyFile, DefaultsAndFixedPoint) {
     EXPECT_EQ(s.base, "x");
     EXPECT_EQ(s.hv_point, std::vector<double>{1.5});
     EXPECT_EQ(s.objectives[0].hv_point, (std::vector<double>{2, 3}));
+    EXPECT_FALSE(s.compare_all);
+    EXPECT_EQ(s.values, 4);
+    const KIV_Study t = parse("output = o\nruns = 1\nseed = s\nentry = x TARKU2 p\nproblems = ZDT1\nobjectives = 2\n"
+                              "hv_reference = point 1.5\ncompare = all\nvalues = 6\n");
+    EXPECT_TRUE(t.compare_all);
+    EXPECT_EQ(t.values, 6);
 }
 
 struct BadLine {
@@ -133,6 +139,8 @@ TEST(StudyFile, BadLinesNameTheLineAndTheFault) {
         {"reference.DTLZ1.2", "reference.DTLZ1", "reference key must be reference.PROBLEM.M"},
         {"reference = refront", "reference = somewhere", "reference = refront, or"},
         {"base = b", "base = c", "base entry c is not an entry"},
+        {"", "compare = some\n", "compare = base or all"},
+        {"", "values = 0\n", "values must be a count of digits from 1 to 17"},
         {"output = out", "# no output", "output (the study directory) is not given"},
         {"seed = seeds.txt", "# no seed", "seed (the seed file) is not given"},
         {"runs = 3", "# no runs", "runs is not given"},
