@@ -185,6 +185,7 @@ void KIV_NSGA2_generation(KIV_NSGA2* alg, KIV_Param* param, KIV_Population* pop,
     for (int i = 0; i + 1 < pop->lambda; i += 2) {
         KIV_Param_sbx_pair(param, pop, mop, mu + i, alg->winners[i], alg->winners[i + 1]);
     }
+    KIV_Param_evaluate(param, pop, mop, mu, pop->lambda - pop->lambda % 2);
 
     KIV_NSGA2_select(alg, F, pop->size, mu, nobj);
     KIV_Population_survive(pop, alg->rank.data(), alg->crowd.data(), mop, &alg->survivors, &alg->vacancies,

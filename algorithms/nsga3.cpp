@@ -348,6 +348,7 @@ void KIV_NSGA3_generation(KIV_NSGA3* alg, KIV_Param* param, KIV_Population* pop,
         const int b = alg->idx[i + 1];
         KIV_Param_sbx_pair(param, pop, mop, mu + i, a, b);
     }
+    KIV_Param_evaluate(param, pop, mop, mu, pop->lambda - pop->lambda % 2);
 
     KIV_NSGA3_select(alg, rand, F, pop->size, mu, nobj);
     KIV_Population_survive(pop, alg->rank.data(), nullptr, mop, &alg->survivors, &alg->vacancies,

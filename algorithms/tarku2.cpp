@@ -297,13 +297,15 @@ void KIV_TARKU2_generation(KIV_TARKU2* alg, KIV_Param* param, KIV_Population* po
     const int nobj = mop->nobj;
     double* F = pop->obj.data();
 
-    // a. Offspring: uniform parents a != b, SBX, mutation of each child, evaluation.
+    // a. Offspring: uniform parents a != b, SBX, mutation of each child; then
+    // their evaluation.
     for (int i = 0; i < pop->lambda; i += 2) {
         const int a = KIV_Rand_int1(rand, 0, mu - 1);
         int b = KIV_Rand_int1(rand, 0, mu - 1);
         while (b == a) b = KIV_Rand_int1(rand, 0, mu - 1);
         KIV_Param_sbx_pair(param, pop, mop, mu + i, a, b);
     }
+    KIV_Param_evaluate(param, pop, mop, mu, pop->lambda);
 
     // b.-d. Reference point, normalization and the R2 ranking of all rows.
     update_refpoint(alg, param, F, mu, nobj);

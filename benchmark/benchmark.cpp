@@ -324,6 +324,9 @@ void KIV_Benchmark_alloc(KIV_MOP* mop, KIV_Param* param, const char* name) {
     mop->feval = 0;
 
     if (starts_with(uname, "WFG") && mallocWFG(mop) != 0) refuse(mop, "");
+    // Every row evaluates from its arguments, the record's scratch vectors and
+    // read-only data: copies of the record evaluate side by side.
+    mop->thread_safe = true;
 
     KIV_Debug_printf(dbg, "Benchmark:test function %s", uname.c_str());
     KIV_Debug_printf(dbg, "Benchmark:variables: %d", mop->nvar);

@@ -6,6 +6,7 @@
 #include <new>
 #include <string>
 
+#include <kiv/framework/parallel.h>
 #include <kiv/lib/error.h>
 #include <kiv/lib/io.h>
 #include <kiv/lib/list.h>
@@ -92,26 +93,29 @@ void KIV_Population_alloc(KIV_Population* pop, const KIV_MOP* mop, int mu, int l
     pop->var.assign(cells(pop->size, mop->nvar), 0.0);
 }
 
-void KIV_Population_init(KIV_Population* pop, KIV_Rand* rand, KIV_MOP* mop) {
+void KIV_Population_init(KIV_Population* pop, KIV_Rand* rand, KIV_MOP* mop, KIV_Parallel* par) {
     kiv::messagef("Random inicialization of population.\n");
     kiv::messagef("mu %d, var %d, obj %d\n", pop->mu, mop->nvar, mop->nobj);
+    if (mop->coding == 1) kiv::messagef("Codificacion real\n");
+    if (mop->coding == 0) kiv::messagef("Codificacion binaria\n");
+    KIV_Population_draw(pop, rand, mop, par);
+}
+
+void KIV_Population_draw(KIV_Population* pop, KIV_Rand* rand, KIV_MOP* mop, KIV_Parallel* par) {
     const int nvar = mop->nvar;
-    if (mop->coding == 1) {
-        kiv::messagef("Codificacion real\n");
-        for (int i = 0; i < pop->mu; ++i) {
-            double* x = pop->var.data() + static_cast<std::size_t>(i) * nvar;
+    if (mop->coding != 0 && mop->coding != 1) return;
+    // Every row is drawn before any is evaluated: evaluation draws nothing,
+    // so the values are those of drawing and evaluating row by row.
+    for (int i = 0; i < pop->mu; ++i) {
+        double* x = pop->var.data() + static_cast<std::size_t>(i) * nvar;
+        if (mop->coding == 1) {
             for (int j = 0; j < nvar; ++j) x[j] = KIV_Rand_real1(rand, mop->xmin[j], mop->xmax[j]);
-            eval_row(pop, mop, i);
-        }
-    } else if (mop->coding == 0) {
-        kiv::messagef("Codificacion binaria\n");
-        for (int i = 0; i < pop->mu; ++i) {
-            double* x = pop->var.data() + static_cast<std::size_t>(i) * nvar;
+        } else {
             for (int j = 0; j < nvar; ++j)
                 x[j] = KIV_Rand_int1(rand, static_cast<int>(mop->xmin[j]), static_cast<int>(mop->xmax[j]));
-            eval_row(pop, mop, i);
         }
     }
+    KIV_Population_evaluate(pop, mop, 0, pop->mu, par);
 }
 
 int KIV_Population_init_from_file(KIV_Population* pop, KIV_MOP* mop, const char* path, int start) {
@@ -206,6 +210,7 @@ void myMOP_alloc(KIV_MOP* mop) {
     mop->coding = 1;
     mop->feval = 0;
     mop->f = myMOP_eval;
+    mop->thread_safe = true;
 }
 
 void myMOP_eval(KIV_MOP* mop, double* f, const double* x) {

@@ -17,6 +17,11 @@ using KIV_Eval = void (*)(KIV_MOP* mop, double* f, const double* x);
 // (most constrained problems bound their objectives). Counts no evaluation.
 using KIV_Con = void (*)(KIV_MOP* mop, double* g, const double* f, const double* x);
 
+// Writes the objectives and constraint values of n decision vectors (X, n x
+// nvar, row-major) into F (n x nobj) and G (n x ncon; null when ncon = 0) and
+// adds n to feval: a problem's optional batch form.
+using KIV_EvalRows = void (*)(KIV_MOP* mop, int n, double* F, double* G, const double* X);
+
 struct KIV_MOP {
     int nvar = 0;
     int nobj = 0;
@@ -26,6 +31,10 @@ struct KIV_MOP {
     std::vector<double> xmax;
     KIV_Eval f = nullptr;
     KIV_Con con = nullptr;        // set when ncon > 0
+    KIV_EvalRows rows = nullptr;  // when set, batches are evaluated through it
+    // Copies of the record may evaluate at the same time on several threads,
+    // each with its own scratch vectors and the shared data slot.
+    bool thread_safe = false;
     std::string name;             // upper case
     int coding = 1;               // 1 real, 0 binary
     int nbits = 0;
@@ -60,7 +69,12 @@ struct KIV_Population {
 };
 
 void KIV_Population_alloc(KIV_Population* pop, const KIV_MOP* mop, int mu, int lambda);
-void KIV_Population_init(KIV_Population* pop, KIV_Rand* rand, KIV_MOP* mop);
+struct KIV_Parallel;
+// Random parents, evaluated (on par's threads when given), after optirun's
+// messages on standard output.
+void KIV_Population_init(KIV_Population* pop, KIV_Rand* rand, KIV_MOP* mop, KIV_Parallel* par = nullptr);
+// The same draws and evaluations without the messages.
+void KIV_Population_draw(KIV_Population* pop, KIV_Rand* rand, KIV_MOP* mop, KIV_Parallel* par = nullptr);
 int KIV_Population_init_from_file(KIV_Population* pop, KIV_MOP* mop, const char* path, int start);
 void KIV_Population_write(const KIV_Population* pop, const int* filter, const KIV_MOP* mop, const char* prefix,
                           int run);

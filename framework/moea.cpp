@@ -23,6 +23,7 @@ struct Entry {
     const char* const* keys;  // the algorithm's KIV_<NAME>_keys
     bool fitness;             // computes the fitness of the `fitness` stop
     const KIV_MOEA_Study* study;  // what optistudy knows of it
+    bool batches;             // evaluates a generation's offspring together (threads may spread them)
 };
 
 // Adapters from the dispatcher's untyped record to each algorithm's own.
@@ -90,6 +91,7 @@ constexpr Entry kMoead = {
     .keys = KIV_MOEAD_keys,
     .fitness = false,
     .study = &kWeightedStudy,
+    .batches = false,
 };
 
 constexpr Entry moead_as(const char* name) {
@@ -112,6 +114,7 @@ constexpr Entry kTable[] = {
         .keys = KIV_TARKU2_keys,
         .fitness = false,
         .study = &kTarku2Study,
+        .batches = true,
     },
     {
         .name = "NSGA2",
@@ -125,6 +128,7 @@ constexpr Entry kTable[] = {
         .keys = KIV_NSGA2_keys,
         .fitness = false,
         .study = &kPlainStudy,
+        .batches = true,
     },
     {
         .name = "NSGA3",
@@ -138,6 +142,7 @@ constexpr Entry kTable[] = {
         .keys = KIV_NSGA3_keys,
         .fitness = false,
         .study = &kWeightedStudy,
+        .batches = true,
     },
     kMoead,
     // MOEA_D is the name runorder plans for MOEAD.
@@ -154,6 +159,7 @@ constexpr Entry kTable[] = {
         .keys = KIV_SMSEMOA_keys,
         .fitness = false,
         .study = &kPlainStudy,
+        .batches = false,
     },
     {},
 };
@@ -208,6 +214,8 @@ void KIV_MOEA_alloc(KIV_MOEA* moea, KIV_Param* param, KIV_Population* pop, KIV_M
     if (mop->ncon > 0)
         kiv::fatalf("Error, MOEA %s does not handle constraints, and problem %s has %d.\n", entry->name,
                     mop->name.c_str(), mop->ncon);
+    if (param->threads > 1 && !entry->batches)
+        kiv::fatalf("Error, %s evaluates one offspring at a time: threads must be 1.", entry->title);
     moea->alloc = entry->alloc;
     moea->free = entry->free;
     moea->start = entry->start;

@@ -12,8 +12,8 @@
 #include <kiv/lib/text.h>
 #include <kiv/lib/variation.h>
 
-const char* const KIV_Param_keys[] = {"output", "seed", "feval", "time", "fitness", "psize",
-                                      "plot",   "term", "debug", nullptr};
+const char* const KIV_Param_keys[] = {"output", "seed", "feval", "time",    "fitness", "psize",
+                                      "plot",   "term", "debug", "threads", nullptr};
 
 void KIV_Param_to_upper(char* text) { KIV_to_upper(text); }
 
@@ -108,6 +108,19 @@ void KIV_Param_alloc_from_file(KIV_Param* param, KIV_MOP* mop, char* algorithm, 
     if (KIV_Parser_get_int(param->parser.get(), &debug, "debug") == 0)
         kiv::fatal("Error, debug is not defined in the configuration file.");
     param->dbg->enabled = debug != 0 ? 1 : 0;
+
+    KIV_Param_threads(param, mop);
+}
+
+void KIV_Param_threads(KIV_Param* param, KIV_MOP* mop) {
+    param->threads = 1;
+    if (param->parser != nullptr) KIV_Parser_get_int(param->parser.get(), &param->threads, "threads");
+    param->parallel = std::make_unique<KIV_Parallel>();
+    KIV_Parallel_alloc(param->parallel.get(), mop, param->threads);
+}
+
+void KIV_Param_evaluate(KIV_Param* param, KIV_Population* pop, KIV_MOP* mop, int first, int n) {
+    KIV_Population_evaluate(pop, mop, first, n, param->parallel.get());
 }
 
 void KIV_Param_save(KIV_Param* param, KIV_Population* pop, KIV_MOP* mop, int run) {
@@ -167,6 +180,8 @@ void KIV_Param_free(KIV_Param* param) {
     }
     param->worst.reset();
     param->pairs.reset();
+    param->parallel.reset();
+    param->threads = 1;
     if (param->mop != nullptr) {
         KIV_Benchmark_free(param->mop);
         param->mop = nullptr;
@@ -209,9 +224,7 @@ void KIV_Param_publish_order(KIV_Param* param, const int* order, int mu) {
 void KIV_Param_sbx_pair(KIV_Param* param, KIV_Population* pop, KIV_MOP* mop, int child, int a, int b) {
     KIV_Rand* rand = param->rand.get();
     const int nvar = mop->nvar;
-    const int nobj = mop->nobj;
     double* X = pop->var.data();
-    double* F = pop->obj.data();
     const std::size_t c1 = static_cast<std::size_t>(child);
     const std::size_t c2 = c1 + 1;
     double* x1 = X + c1 * nvar;
@@ -220,6 +233,4 @@ void KIV_Param_sbx_pair(KIV_Param* param, KIV_Population* pop, KIV_MOP* mop, int
                  param->pc, param->nc);
     KIV_mutatePolynom(x1, rand, mop, param->pm, param->nm);
     KIV_mutatePolynom(x2, rand, mop, param->pm, param->nm);
-    mop->f(mop, F + c1 * nobj, x1);
-    mop->f(mop, F + c2 * nobj, x2);
 }

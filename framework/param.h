@@ -5,6 +5,7 @@
 #include <memory>
 #include <string>
 
+#include <kiv/framework/parallel.h>
 #include <kiv/framework/stop.h>
 #include <kiv/lib/debug.h>
 #include <kiv/lib/error.h>
@@ -22,6 +23,8 @@ struct KIV_Param {
     std::unique_ptr<KIV_Rand> rand;
     std::unique_ptr<KIV_Stop> stop;
     std::unique_ptr<KIV_Plot> plot;
+    int threads = 1;                    // key "threads": evaluation threads of a generation's offspring
+    std::unique_ptr<KIV_Parallel> parallel;  // the threads' pool; null until the problem exists
     KIV_MOP* mop = nullptr;             // the driver's problem; only its arrays are released here
     std::string algorithm;
     kiv::FilePtr fsum;                  // the summary file
@@ -55,8 +58,15 @@ void KIV_Param_need_variation(KIV_Param* param, KIV_Parser* parser);
 // worst gets the last nworst of them (worst first), pairs npairs / 2 pairs of
 // the i-th best and the i-th worst. Lists the driver did not make stay absent.
 void KIV_Param_publish_order(KIV_Param* param, const int* order, int mu);
-// Offspring rows child and child + 1 of parents a and b: SBX, polynomial
-// mutation of each child, then the evaluation of each, with param's generator
-// and variation keys.
+// Offspring rows child and child + 1 of parents a and b: SBX and polynomial
+// mutation of each child, with param's generator and variation keys. The
+// children are evaluated afterwards, with the generation's other offspring
+// (KIV_Param_evaluate).
 void KIV_Param_sbx_pair(KIV_Param* param, KIV_Population* pop, KIV_MOP* mop, int child, int a, int b);
 void KIV_Param_to_upper(char* text);
+// Reads the optional key "threads" (default 1) and starts the pool that
+// evaluates the offspring of a generation: a problem must be declared
+// thread-safe for more than one thread.
+void KIV_Param_threads(KIV_Param* param, KIV_MOP* mop);
+// Evaluates rows [first, first + n) of pop on param's threads.
+void KIV_Param_evaluate(KIV_Param* param, KIV_Population* pop, KIV_MOP* mop, int first, int n);

@@ -71,7 +71,7 @@ int body(int argc, char** argv) {
     for (int r = 1; r <= runs; ++r) {
         KIV_Stop_start(param.stop.get());
         KIV_Progress_run(&progress, r);
-        KIV_Population_init(&pop, param.rand.get(), &mop);
+        KIV_Population_init(&pop, param.rand.get(), &mop, param.parallel.get());
         KIV_MOEA_run(&moea, &param, &pop, &mop);
         KIV_Population_write(&pop, nullptr, &mop, param.prefix.c_str(), r);
         KIV_Param_save(&param, &pop, &mop, r);

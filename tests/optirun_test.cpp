@@ -6,6 +6,7 @@
 #include <fstream>
 #include <set>
 #include <sstream>
+#include <map>
 #include <string>
 #include <utility>
 #include <vector>
@@ -651,3 +652,63 @@ TEST(Optirun, ShippedExampleConvergesAndSpreadsOnDtlz2) {
 }
 
 }  // namespace
+
+// threads = N spreads each generation's offspring (and the initial
+// population) over N threads: the run files are those of one thread, on a
+// problem whose rows use the record's scratch vectors (WFG) and one whose
+// instance lives in its data slot (KNAPSACK).
+TEST(OptirunThreads, RunFilesEqualOneThread) {
+    struct Case {
+        const char* alg;
+        const char* problem;
+        const char* nobj;
+    };
+    for (const Case& c : {Case{"TARKU2", "WFG4", "3"}, Case{"NSGA2", "WFG4", "3"}, Case{"NSGA3", "KNAPSACK", "3"}}) {
+        SCOPED_TRACE(std::string(c.alg) + " " + c.problem);
+        Experiment ex;
+        Keys keys = with(with(with(with(all_keys("w3.txt"), "nobj", c.nobj), "debug", "0"), "npos", "4"), "nvar", "20");
+        keys.emplace_back("nvar_wfg", "20");
+        std::map<std::string, std::string> files;
+        for (const char* threads : {"1", "4"}) {
+            Keys k = with(keys, "output", std::string("res") + threads);
+            k.emplace_back("threads", threads);
+            ex.params(k);
+            fs::create_directory(ex.dir.path() / (std::string("res") + threads));
+            const auto r = ex.run(c.alg, c.problem, "2");
+            ASSERT_EQ(r.status, 0) << r.out;
+            for (int run = 1; run <= 2; ++run)
+                for (const char* ext : {".pos", ".pof"}) {
+                    const std::string name = std::string(c.alg) + "_" + c.problem + "_03D_R0" + std::to_string(run) + ext;
+                    const std::string text = ex.read(std::string("res") + threads + "/" + name);
+                    if (files.count(name) == 0) {
+                        files[name] = text;
+                    } else {
+                        EXPECT_EQ(text, files[name]) << name;
+                    }
+                }
+        }
+    }
+}
+
+TEST(OptirunThreads, Refusals) {
+    struct Case {
+        const char* alg;
+        const char* threads;
+        const char* message;
+    };
+    for (const Case& c : {
+             Case{"TARKU2", "0", "Error, threads must be between 1 and 1024 (got 0).\n"},
+             Case{"TARKU2", "1025", "Error, threads must be between 1 and 1024 (got 1025).\n"},
+             Case{"MOEAD", "2", "Error, MOEAD evaluates one offspring at a time: threads must be 1.\n"},
+             Case{"SMSEMOA", "2", "Error, SMSEMOA evaluates one offspring at a time: threads must be 1.\n"},
+         }) {
+        SCOPED_TRACE(std::string(c.alg) + " " + c.threads);
+        Experiment ex;
+        Keys keys = with(all_keys(), "debug", "0");
+        keys.emplace_back("threads", c.threads);
+        ex.params(keys);
+        const auto r = ex.run(c.alg, "DEFAULT", "1");
+        EXPECT_EQ(r.status, 1);
+        EXPECT_NE(r.out.find(c.message), std::string::npos) << r.out;
+    }
+}
