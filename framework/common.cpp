@@ -70,7 +70,7 @@ void KIV_MOP_eval(KIV_MOP* mop, double* f, double* g, const double* x) {
 double KIV_MOP_violation(const double* g, int ncon) {
     double cv = 0.0;
     for (int j = 0; j < ncon; ++j)
-        if (g[j] > 0.0) cv += g[j];
+        if (!(g[j] <= 0.0)) cv += g[j];  // a value that is not a number makes CV one: never feasible
     return cv;
 }
 

@@ -87,7 +87,8 @@ void KIV_Population_free(KIV_Population* pop);
 // Objectives, then the constraint values when the problem has any (g may be
 // null when ncon = 0).
 void KIV_MOP_eval(KIV_MOP* mop, double* f, double* g, const double* x);
-// The overall violation CV = sum_j max(0, g_j); a solution is feasible when it is 0.
+// The overall violation CV = sum_j max(0, g_j); a solution is feasible when it is 0
+// (NaN when a g_j is NaN, so such a solution is never feasible).
 double KIV_MOP_violation(const double* g, int ncon);
 
 // The built-in user-defined problem, selected by the name "DEFAULT" or "default".

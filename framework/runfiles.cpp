@@ -1,11 +1,14 @@
 #include <kiv/framework/runfiles.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <string_view>
 #include <system_error>
 
+#include <kiv/framework/common.h>
 #include <kiv/lib/error.h>
+#include <kiv/lib/io.h>
 
 namespace {
 
@@ -75,4 +78,31 @@ int KIV_RunFiles_warn_leftover(const std::string& prefix, int runs) {
                  count, count == 1 ? "" : "s", count == 1 ? "s" : "", files.c_str(), runs < 0 ? 0 : runs,
                  runs == 1 ? "" : "s");
     return count;
+}
+
+std::string KIV_RunFiles_constraint_file(const std::string& run_file) {
+    const auto slash = run_file.rfind('/');
+    const auto dot = run_file.rfind('.');
+    const bool has_ext = dot != std::string::npos && (slash == std::string::npos || dot > slash + 1);
+    return (has_ext ? run_file.substr(0, dot) : run_file) + ".pcv";
+}
+
+void KIV_RunFiles_keep_feasible(std::vector<double>* F, int* rows, int cols, const std::string& file,
+                                const std::string& constraint_file) {
+    std::vector<double> G;
+    int grows = 0;
+    int ncon = 0;
+    KIV_File_read(&G, &grows, &ncon, constraint_file.c_str(), 0);
+    if (grows != *rows)
+        kiv::fatalf("Error, the constraint file %s has %d rows, %s %d.", constraint_file.c_str(), grows, file.c_str(),
+                    *rows);
+    const auto c = static_cast<std::size_t>(cols);
+    int kept = 0;
+    for (int i = 0; i < *rows; ++i) {
+        if (KIV_MOP_violation(G.data() + static_cast<std::size_t>(i) * ncon, ncon) != 0.0) continue;
+        if (kept != i) std::copy(F->begin() + i * c, F->begin() + (i + 1) * c, F->begin() + kept * c);
+        ++kept;
+    }
+    F->resize(kept * c);
+    *rows = kept;
 }

@@ -48,6 +48,10 @@ constexpr Fixture kFixtures[] = {
     {"r_R01.pof", "# 3 2\n0.1 0.9\n0.5 0.5\n0.9 0.1\n"},
     {"r_R02.pof", "# 2 2\n0.2 0.8\n0.8 0.2\n"},
     {"r_R03.pof", "# 2 3\n0.2 0.8 1\n0.8 0.2 1\n"},
+    // Constraint files: r_R01's marks one row feasible, r_R02's none, m's has a row too few.
+    {"r_R01.pcv", "# 3 2\n0.5 -1\n0 0\n-1 2\n"},
+    {"r_R02.pcv", "# 2 1\n1\n0.1\n"},
+    {"m.pcv", "# 3 1\n0\n-1\n0\n"},
     {"ref.txt", "# 3 2\n0 1\n0.5 0.5\n1 0\n"},
     {"x.txt", "# 2 11\n0.1 0.2 0.3 0.4 0.5 0.6 0.7 0.8 0.9 1 0\n0 0 0 0 0 0 0 0 0 0 0\n"},
     {"x2.txt", "# 2 2\n0.25 0.9\n1 0\n"},

@@ -71,6 +71,11 @@ void populate(const TempDir& dir) {
     dir.write("w_R02.pof", "# 2 3\n1 2 3\n4 5 6\n");
     dir.write("e_R01.pof", "");
     dir.write("e_R02.pof", kMatrix);
+    // Constraint files: ok's has a row too few, okb's a broken row, r_R01's no feasible row.
+    dir.write("ok.pcv", "# 2 1\n0\n0\n");
+    dir.write("okb.txt", kMatrix);
+    dir.write("okb.pcv", "# 3 1\n0\nx\n0\n");
+    dir.write("r_R01.pcv", "# 3 1\n1\n2\n0.5\n");
     dir.write("x.txt", "# 1 11\n0 0 0 0 0 0 0 0 0 0 0\n");
     dir.write("x_R01.pof", "# 1 11\n0 0 0 0 0 0 0 0 0 0 0\n");
     dir.write("p_nobj.txt", replaced(params(), "nobj = 2\n", "nobj = 2147483647\n"));
@@ -148,6 +153,15 @@ std::vector<BadCase> bad_cases() {
          {}, {}, {"twohead.txt.nd"}},
         {"input is a directory", "frontfilter", {"res"}, "Error, missing head res.\n", {}, {}, {"res.nd"}},
         {"output is a directory", "frontfilter", {"ok.txt"}, "Error to open file ok.txt.nd\n", {"ok.txt.nd"}},
+        // --feasible reads the constraint file beside the matrix.
+        {"missing constraint file", "frontfilter", {"--feasible", "w.txt"}, "Error to open file w.pcv\n", {}, {},
+         {"w.txt.nd"}},
+        {"constraint file of other rows", "frontfilter", {"--feasible", "ok.txt"},
+         "Error, the constraint file ok.pcv has 2 rows, ok.txt 3.\n", {}, {}, {"ok.txt.nd"}},
+        {"constraint file that is not a matrix", "frontfilter", {"--feasible", "okb.txt"},
+         "Error to read file okb.pcv in row 1, col 0\n", {}, {}, {"okb.txt.nd"}},
+        {"no feasible row", "frontfilter", {"--feasible", "r_R01.pof"},
+         "Error, no point of r_R01.pof is feasible (r_R01.pcv).\n", {}, {}, {"r_R01.pof.nd"}},
         {"output in a missing directory", "weightgen", {"2", "4", "nodir/w.out"}, "Error to open file nodir/w.out\n",
          {}, {}, {"nodir"}},
         {"output is a directory", "weightgen", {"2", "4", "res"}, "Error to open file res\n"},

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -265,6 +266,8 @@ TEST(Constraints, EvalAndViolation) {
         double cv;
     } cases[] = {{{}, 0.0}, {{-1, 0}, 0.0}, {{0.5, -3}, 0.5}, {{0.5, 2}, 2.5}, {{-0.0, 1e-300}, 1e-300}};
     for (const auto& c : cases) EXPECT_EQ(KIV_MOP_violation(c.g.data(), static_cast<int>(c.g.size())), c.cv);
+    const double undefined[2] = {-1.0, std::nan("")};
+    EXPECT_TRUE(std::isnan(KIV_MOP_violation(undefined, 2)));
 
     // Unconstrained: no constraint function is called and g may be null.
     KIV_MOP plain = ident_problem();

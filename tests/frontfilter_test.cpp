@@ -68,8 +68,8 @@ TEST_F(Frontfilter, ManyRows) {
 }
 
 TEST_F(Frontfilter, UsageAndReaderErrors) {
-    const std::string usage = "Syntax: " + kiv_test::bin_path("frontfilter") + " file\n";
-    for (const auto& args : std::vector<std::vector<std::string>>{{}, {"a", "b"}}) {
+    const std::string usage = "Syntax: " + kiv_test::bin_path("frontfilter") + " [--feasible] file\n";
+    for (const auto& args : std::vector<std::vector<std::string>>{{}, {"a", "b"}, {"--feasible"}, {"--feas", "a"}}) {
         const auto r = run(args);
         EXPECT_EQ(r.status, 1);
         EXPECT_EQ(r.out, usage);
@@ -83,6 +83,40 @@ TEST_F(Frontfilter, UsageAndReaderErrors) {
     };
     for (const auto& [file, message] : cases) {
         const auto r = run({file});
+        EXPECT_EQ(r.status, 1) << file;
+        EXPECT_EQ(r.out, message);
+        EXPECT_FALSE(dir.exists(file + ".nd"));
+    }
+}
+
+// --feasible: the non-dominated rows among those whose constraint values are
+// all <= 0. (1, 1) dominates every other row but is infeasible; (3, 3) is
+// feasible but dominated by (2, 2); a constraint at exactly 0 is satisfied.
+TEST_F(Frontfilter, FeasibleRowsOnly) {
+    dir.write("run.pof", "# 5 2\n1 1\n2 2\n3 3\n1.5 4\n4 1.5\n");
+    dir.write("run.pcv", "# 5 2\n0.5 -1\n0 -1\n-1 -1\n-2 0\n1e-9 0\n");
+    const auto r = run({"--feasible", "run.pof"});
+    ASSERT_EQ(r.status, 0) << r.out;
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(dir.read("run.pof.nd"), "# 2 2\n2.000000e+00 2.000000e+00 \n1.500000e+00 4.000000e+00 \n");
+    // Without the option every row counts.
+    ASSERT_EQ(run({"run.pof"}).status, 0);
+    EXPECT_EQ(dir.read("run.pof.nd"), "# 1 2\n1.000000e+00 1.000000e+00 \n");
+}
+
+TEST_F(Frontfilter, FeasibleRefusals) {
+    dir.write("a.pof", "# 2 2\n1 2\n2 1\n");
+    dir.write("b.txt", "# 2 2\n1 2\n2 1\n");
+    dir.write("b.pcv", "# 2 1\n1\n0.1\n");
+    dir.write("c.pof", "# 2 2\n1 2\n2 1\n");
+    dir.write("c.pcv", "# 3 1\n0\n0\n0\n");
+    const std::vector<std::pair<std::string, std::string>> cases = {
+        {"a.pof", "Error to open file a.pcv\n"},
+        {"b.txt", "Error, no point of b.txt is feasible (b.pcv).\n"},
+        {"c.pof", "Error, the constraint file c.pcv has 3 rows, c.pof 2.\n"},
+    };
+    for (const auto& [file, message] : cases) {
+        const auto r = run({"--feasible", file});
         EXPECT_EQ(r.status, 1) << file;
         EXPECT_EQ(r.out, message);
         EXPECT_FALSE(dir.exists(file + ".nd"));

@@ -6,6 +6,7 @@
 
 #include <filesystem>
 #include <string>
+#include <utility>
 
 #include "tests/support/support.h"
 
@@ -61,6 +62,14 @@ TEST(RunFiles, FewerRunsThanBeforeWarnOfTheFilesLeft) {
     }
     for (const char* kept : {"01.pos", "01.pof", "02.pos", "02.pof", "7.pof", "004.pof"})
         EXPECT_TRUE(dir.exists(stem + kept)) << kept;
+}
+
+TEST(RunFiles, ConstraintFileNames) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"res/A_R01.pof", "res/A_R01.pcv"}, {"front.txt", "front.pcv"}, {"a.b/run", "a.b/run.pcv"},
+        {"run", "run.pcv"},                 {"./x.pof.nd", "./x.pof.pcv"}, {"dir/.hidden", "dir/.hidden.pcv"},
+    };
+    for (const auto& [run, pcv] : cases) EXPECT_EQ(KIV_RunFiles_constraint_file(run), pcv) << run;
 }
 
 // A constrained problem's constraint files are run files too.
