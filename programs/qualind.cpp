@@ -1,14 +1,18 @@
-// qualind [--normalize bounds_file] INDICATOR {file, prefix} number_of_runs [options...]
+// qualind [--normalize bounds_file] [--feasible] INDICATOR {file, prefix} number_of_runs [options...]
 // Measures one result file, or the run files of a series, with a quality
 // indicator and stores the values of a series in a one-column file.
+// --feasible keeps only the rows of each run file that its constraint file
+// (.pcv) marks feasible.
 #include <cctype>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <limits>
 #include <new>
 #include <string>
 #include <vector>
 
+#include <kiv/framework/runfiles.h>
 #include <kiv/lib/error.h>
 #include <kiv/lib/hypervolume.h>
 #include <kiv/lib/indicator.h>
@@ -65,8 +69,7 @@ void read_bounds(const char* file) {
     }
 }
 
-void read_normalized(std::vector<double>* data, int* rows, int* cols, const char* name) {
-    KIV_File_read(data, rows, cols, name, 0);
+void normalize(std::vector<double>* data, const int* cols, const char* name) {
     if (bounds.cols == 0) return;
     if (*cols != bounds.cols)
         kiv::fatalf("Error, %s has %d columns, the bounds file %s %d.", name, *cols, bounds.file.c_str(), bounds.cols);
@@ -77,11 +80,35 @@ void read_normalized(std::vector<double>* data, int* rows, int* cols, const char
     }
 }
 
+void read_normalized(std::vector<double>* data, int* rows, int* cols, const char* name) {
+    KIV_File_read(data, rows, cols, name, 0);
+    normalize(data, cols, name);
+}
+
+bool feasible_only = false;  // --feasible
+
 // Reads run `run`; every file after the first must have `*cols` columns.
+// With --feasible only its feasible rows are kept (perhaps none).
 void read_run(std::vector<double>* data, int* rows, int* cols, const std::string& name) {
     data->clear();
     *rows = 0;
-    read_normalized(data, rows, cols, name.c_str());
+    KIV_File_read(data, rows, cols, name.c_str(), 0);
+    if (feasible_only) KIV_RunFiles_keep_feasible(data, rows, *cols, name, KIV_RunFiles_constraint_file(name));
+    normalize(data, cols, name.c_str());
+}
+
+// A run with no feasible point: the hypervolume of nothing is 0; the other
+// indicators are not defined for it (NaN, printed "nan"). Said on standard error.
+double no_feasible_point(const std::string& name, const KIV_Indicator& ind) {
+    const bool hv = ind.basis == KIV_IndicatorBasis::point;
+    std::string label = ind.name;
+    KIV_to_upper(&label);
+    if (hv)
+        std::fprintf(stderr, "Warning, no point of %s is feasible: its hypervolume is 0.\n", name.c_str());
+    else
+        std::fprintf(stderr, "Warning, no point of %s is feasible: %s is not defined for it.\n", name.c_str(),
+                     label.c_str());
+    return hv ? 0.0 : std::numeric_limits<double>::quiet_NaN();
 }
 
 std::vector<double> hypervolume(int argc, char** argv, const Series& series, const KIV_Indicator& ind) {
@@ -109,8 +136,8 @@ std::vector<double> hypervolume(int argc, char** argv, const Series& series, con
         in.dim = cols;
         in.point = ref.data();
         in.hv = &hv;
-        const double v = ind.fn(in);
-        indicator_args::warn_if_none_beats(name, data.data(), rows, cols, ref.data());
+        const double v = rows == 0 ? no_feasible_point(name, ind) : ind.fn(in);
+        if (rows > 0) indicator_args::warn_if_none_beats(name, data.data(), rows, cols, ref.data());
         values.push_back(v);
         std::printf("%d %s %f\n", i, name.c_str(), v);
         if (i < series.runs) {
@@ -154,7 +181,7 @@ std::vector<double> against_set(int argc, char** argv, const Series& series, con
         in.R = refset.data();
         in.nR = ref_rows;
         in.p = p_norm;
-        const double v = ind.fn(in);
+        const double v = rows == 0 ? no_feasible_point(name, ind) : ind.fn(in);
         values.push_back(v);
         std::printf("%d %s %f\n", i, name.c_str(), v);
     }
@@ -189,7 +216,7 @@ std::vector<double> spacing_or_r2(int argc, char** argv, const Series& series, c
         in.R = W.data();
         in.nR = wrows;
         in.utl = &utl;
-        const double v = ind.fn(in);
+        const double v = rows == 0 ? no_feasible_point(name, ind) : ind.fn(in);
         values.push_back(v);
         std::printf("%d %s %f\n", i, name.c_str(), v);
     }
@@ -198,11 +225,22 @@ std::vector<double> spacing_or_r2(int argc, char** argv, const Series& series, c
 }
 
 int body(int argc, char** argv) {
-    if (argc >= 3 && std::strcmp(argv[1], "--normalize") == 0) {
-        read_bounds(argv[2]);
-        argv[2] = argv[0];
-        argv += 2;
-        argc -= 2;
+    // The options, in either order, each at most once.
+    for (bool more = true; more;) {
+        more = false;
+        if (argc >= 3 && std::strcmp(argv[1], "--normalize") == 0 && bounds.file.empty()) {
+            read_bounds(argv[2]);
+            argv[2] = argv[0];
+            argv += 2;
+            argc -= 2;
+            more = true;
+        } else if (argc >= 2 && std::strcmp(argv[1], "--feasible") == 0 && !feasible_only) {
+            feasible_only = true;
+            argv[1] = argv[0];
+            argv += 1;
+            argc -= 1;
+            more = true;
+        }
     }
     if (argc < 4) {
         print_usage(argv[0]);

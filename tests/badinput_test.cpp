@@ -183,6 +183,12 @@ std::vector<BadCase> bad_cases() {
         {"final grid file is a directory", "frontprune", {"5", "2", "1", "2", "3"},
          "Error to open file matrix.out\n", {"matrix.out"}},
         // Run series and reference sets of qualind and volcalc.
+        {"missing constraint file of a run", "qualind", {"--feasible", "HV", "r", "2", "3", "3"},
+         "Error to open file r_R02.pcv\n", {}, {}, {"r.hv"}},
+        {"missing constraint file of a run", "volcalc", {"--feasible", "r", "2", "3", "3"},
+         "Error to open file r_R02.pcv\n", {}, {}, {"r.hv"}},
+        {"constraint file of other rows", "qualind", {"--feasible", "IGD", "ok.txt", "1", "1", "ok.txt"},
+         "Error, the constraint file ok.pcv has 2 rows, ok.txt 3.\n"},
         {"missing run file", "qualind", {"HV", "none", "2", "1", "1"}, "Error to open file none_R01.pof\n"},
         {"run file shorter than its header", "qualind", {"HV", "s", "2", "3", "3"},
          "Error to read file s_R02.pof in row 1, col 0\n", {}, {}, {"s.hv"}},

@@ -234,6 +234,45 @@ TEST_F(Qualind, SpacingAndR2) {
     }
 }
 
+// --feasible: each run file's rows are kept only where its .pcv has every
+// value <= 0. Run 1 keeps (2, 2); run 2 keeps none: HV 0, the distance
+// indicators not defined (nan), each said on standard error; run 3 keeps all.
+TEST_F(Qualind, FeasibleRowsOnly) {
+    dir.write("res/P_R01.pcv", "# 3 2\n1 -1\n0 -2\n-1 0.5\n");
+    dir.write("res/P_R02.pcv", "# 2 1\n0.5\n1e-12\n");
+    dir.write("res/P_R03.pcv", "# 4 1\n0\n-1\n-1\n0\n");
+    const auto hv = run({"--feasible", "HV", "res/P", "3", "4", "4"});
+    ASSERT_EQ(hv.status, 0) << hv.out;
+    EXPECT_EQ(hv.out,
+              "1 res/P_R01.pof 4.000000\n2 res/P_R02.pof 0.000000\n3 res/P_R03.pof 6.000000\n"
+              "Data stored in res/P.hv\n");
+    EXPECT_EQ(hv.err, "Warning, no point of res/P_R02.pof is feasible: its hypervolume is 0.\n");
+    EXPECT_EQ(dir.read("res/P.hv"), "# 3 1\n4.000000e+00 \n0.000000e+00 \n6.000000e+00 \n");
+
+    const auto all = run({"IGD", "res/P", "3", "1", "ref.txt"});
+    ASSERT_EQ(all.status, 0) << all.out;
+    const auto igd = run({"--feasible", "IGD", "res/P", "3", "1", "ref.txt"});
+    ASSERT_EQ(igd.status, 0) << igd.out;
+    // From (0, 0) and (2, 0) to (2, 2): √8 and 2.
+    const std::string run3 = all.out.substr(all.out.find("3 res/P_R03.pof"));
+    EXPECT_EQ(igd.out, "Reference set file: rows 2, columns 2\n1 res/P_R01.pof 2.414214\n2 res/P_R02.pof nan\n" + run3);
+    EXPECT_EQ(igd.err, "Warning, no point of res/P_R02.pof is feasible: IGD is not defined for it.\n");
+    EXPECT_EQ(dir.read("res/P.igd").substr(0, 25), "# 3 1\n2.414214e+00 \nnan \n");
+
+    // Either order of the options; a single file takes its own constraint file.
+    dir.write("b.txt", "# 2 2\n0 0\n4 4\n");
+    const auto a = run({"--feasible", "--normalize", "b.txt", "HV", "res/P_R01.pof", "1", "1", "1"});
+    const auto b = run({"--normalize", "b.txt", "--feasible", "HV", "res/P_R01.pof", "1", "1", "1"});
+    EXPECT_EQ(a.status, 0) << a.out;
+    EXPECT_EQ(a.out, "1 res/P_R01.pof 0.250000\n");
+    EXPECT_EQ(b.out, a.out);
+
+    dir.write("res/Q_R01.pof", "# 1 2\n1 1\n");
+    const auto no_pcv = run({"--feasible", "SP", "res/Q_R01.pof", "1"});
+    EXPECT_EQ(no_pcv.out, "Error to open file res/Q_R01.pcv\n");
+    EXPECT_EQ(no_pcv.status, 1);
+}
+
 // --normalize maps the run files and the reference sets alike: the values
 // equal those of the same files normalized beforehand, and the reference
 // point is taken in the normalized space.

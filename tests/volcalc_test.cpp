@@ -35,6 +35,29 @@ TEST_F(Volcalc, MeasuresEveryRunNumberedFromZero) {
     EXPECT_EQ(dir.read("res/P.hv"), "# 3 1\n7.500000e+00 \n1.050000e+01 \n7.500000e+00 \n");
 }
 
+// --feasible: run 1 keeps (2, 2) alone, run 2 nothing (no fronts, hypervolume
+// 0 and a warning), run 3 everything.
+TEST_F(Volcalc, FeasibleRowsOnly) {
+    dir.write("res/P_R01.pcv", "# 3 1\n1\n0\n0.1\n");
+    dir.write("res/P_R02.pcv", "# 2 1\n1\n1\n");
+    dir.write("res/P_R03.pcv", "# 5 1\n0\n0\n0\n0\n0\n");
+    const auto r = run({"--feasible", "res/P", "3", "4", "4.5"});
+    ASSERT_EQ(r.status, 0) << r.out;
+    EXPECT_EQ(r.out,
+              "res/P_R01.pof\nfil 1 col 2 \nref 0 4.000000\nref 1 4.500000\n"
+              "nfront 1\n0 5.000000\n"
+              "res/P_R02.pof\nnfront 0\n1 0.000000\n"
+              "res/P_R03.pof\nnfront 2\n2 7.500000\n"
+              "Data stored in res/P.hv\n");
+    EXPECT_EQ(r.err, "Warning, no point of res/P_R02.pof is feasible: its hypervolume is 0.\n");
+    EXPECT_EQ(dir.read("res/P.hv"), "# 3 1\n5.000000e+00 \n0.000000e+00 \n7.500000e+00 \n");
+    dir.write("res/P_R02.pcv", "# 1 1\n0\n");
+    const auto bad = run({"--feasible", "res/P", "3", "4", "4.5"});
+    EXPECT_EQ(bad.status, 1);
+    EXPECT_NE(bad.out.find("Error, the constraint file res/P_R02.pcv has 1 rows, res/P_R02.pof 2.\n"),
+              std::string::npos);
+}
+
 TEST_F(Volcalc, OneRunStillWritesTheResultFile) {
     const auto r = run({"res/P", "1", "4", "4"});
     EXPECT_EQ(r.status, 0);
