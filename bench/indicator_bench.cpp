@@ -2,9 +2,14 @@
 // and one std::stable_sort of n items by (utility, norm).
 //
 // Sizes follow TARKU2: n = 2 * psize rows, wsize weight vectors, nobj objectives.
+//
+// The epsilon indicators against a plain loop over the same data (every pair,
+// every objective): 10 000 points and 1000 reference points at 10 objectives.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <cmath>
+#include <limits>
 #include <random>
 #include <vector>
 
@@ -85,5 +90,82 @@ void Sizes(benchmark::internal::Benchmark* b) {
 
 BENCHMARK(BM_R2Ranking)->Apply(Sizes);
 BENCHMARK(BM_R2RankingFloor)->Apply(Sizes);
+
+// Points near the positive unit sphere (runs a little behind the front) and
+// reference points on it.
+struct EpsilonSets {
+    static constexpr int kA = 10000, kR = 1000, kDim = 10;
+    std::vector<double> A, R;
+    EpsilonSets() {
+        std::mt19937_64 gen(2003);
+        std::normal_distribution<double> normal(0, 1);
+        std::uniform_real_distribution<double> behind(1.0, 1.1);
+        auto fill = [&](std::vector<double>* M, int n, bool shift) {
+            M->resize(static_cast<std::size_t>(n) * kDim);
+            for (int i = 0; i < n; ++i) {
+                double* row = &(*M)[static_cast<std::size_t>(i) * kDim];
+                double norm = 0;
+                for (int k = 0; k < kDim; ++k) {
+                    row[k] = std::abs(normal(gen)) + 1e-3;
+                    norm += row[k] * row[k];
+                }
+                const double scale = (shift ? behind(gen) : 1.0) / std::sqrt(norm);
+                for (int k = 0; k < kDim; ++k) row[k] *= scale;
+            }
+        };
+        fill(&A, kA, true);
+        fill(&R, kR, false);
+    }
+};
+
+template <typename Fn>
+void time_epsilon(benchmark::State& state, Fn fn) {
+    static const EpsilonSets s;
+    for (auto _ : state) benchmark::DoNotOptimize(fn(s.A.data(), s.R.data()));
+    state.SetItemsProcessed(state.iterations() * EpsilonSets::kA * EpsilonSets::kR);
+}
+
+// max_r min_a max_k gap(a_k, r_k) with nothing skipped.
+template <typename Gap>
+double plain_loop(const double* A, const double* R, Gap gap) {
+    constexpr int d = EpsilonSets::kDim;
+    double worst = -std::numeric_limits<double>::infinity();
+    for (int r = 0; r < EpsilonSets::kR; ++r) {
+        double best = std::numeric_limits<double>::infinity();
+        for (int i = 0; i < EpsilonSets::kA; ++i) {
+            double m = gap(A[i * d], R[r * d]);
+            for (int k = 1; k < d; ++k) m = std::max(m, gap(A[i * d + k], R[r * d + k]));
+            best = std::min(best, m);
+        }
+        worst = std::max(worst, best);
+    }
+    return worst;
+}
+
+void BM_EpsilonAdditive(benchmark::State& state) {
+    time_epsilon(state, [](const double* A, const double* R) {
+        return KIV_epsilon_additive(A, nullptr, EpsilonSets::kA, R, EpsilonSets::kR, EpsilonSets::kDim);
+    });
+}
+void BM_EpsilonAdditivePlainLoop(benchmark::State& state) {
+    time_epsilon(state, [](const double* A, const double* R) {
+        return plain_loop(A, R, [](double a, double r) { return a - r; });
+    });
+}
+void BM_EpsilonMultiplicative(benchmark::State& state) {
+    time_epsilon(state, [](const double* A, const double* R) {
+        return KIV_epsilon_multiplicative(A, nullptr, EpsilonSets::kA, R, EpsilonSets::kR, EpsilonSets::kDim);
+    });
+}
+void BM_EpsilonMultiplicativePlainLoop(benchmark::State& state) {
+    time_epsilon(state, [](const double* A, const double* R) {
+        return plain_loop(A, R, [](double a, double r) { return a / r; });
+    });
+}
+
+BENCHMARK(BM_EpsilonAdditive)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_EpsilonAdditivePlainLoop)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_EpsilonMultiplicative)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_EpsilonMultiplicativePlainLoop)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <limits>
 
+#include <kiv/lib/error.h>
 #include <kiv/lib/numeric.h>
 #include <kiv/lib/vector.h>
 
@@ -350,6 +351,80 @@ double KIV_spacing(const double* A, const int* mask, int nA, int dim) {
 
 namespace {
 
+// max_r min_a max_k gap(a_k, r_k). Four rows of A at a time: four
+// independent chains of max keep the processor busy where one chain would
+// wait on each max in turn (the NaN check up front makes the order of the
+// max and min free).
+template <typename Gap>
+double epsilon(const double* A, const int* mask, int nA, const double* R, int nR, int dim, Gap gap) {
+    const auto nan = std::numeric_limits<double>::quiet_NaN();
+    const auto inf = std::numeric_limits<double>::infinity();
+    const auto size = [dim](int n) { return static_cast<std::size_t>(n) * static_cast<std::size_t>(dim); };
+    if (nR <= 0) return nan;
+    for (std::size_t i = 0; i < size(nA); ++i)
+        if (std::isnan(A[i]) && (mask == nullptr || mask[i / dim] != 0)) return nan;
+    for (std::size_t i = 0; i < size(nR); ++i)
+        if (std::isnan(R[i])) return nan;
+    auto taken = [mask, inf](int i, double m) { return mask == nullptr || mask[i] != 0 ? m : inf; };
+    double worst = -inf;
+    for (int r = 0; r < nR; ++r) {
+        const double* rp = R + size(r);
+        double best = inf;
+        int i = 0;
+        for (; i + 4 <= nA; i += 4) {
+            const double* a0 = A + size(i);
+            const double* a1 = a0 + dim;
+            const double* a2 = a1 + dim;
+            const double* a3 = a2 + dim;
+            double m0 = gap(a0[0], rp[0]), m1 = gap(a1[0], rp[0]), m2 = gap(a2[0], rp[0]), m3 = gap(a3[0], rp[0]);
+            for (int k = 1; k < dim; ++k) {
+                const double rk = rp[k];
+                m0 = std::max(m0, gap(a0[k], rk));
+                m1 = std::max(m1, gap(a1[k], rk));
+                m2 = std::max(m2, gap(a2[k], rk));
+                m3 = std::max(m3, gap(a3[k], rk));
+            }
+            best = std::min(best, std::min(std::min(taken(i, m0), taken(i + 1, m1)),
+                                           std::min(taken(i + 2, m2), taken(i + 3, m3))));
+        }
+        for (; i < nA; ++i) {
+            const double* a = A + size(i);
+            double m = gap(a[0], rp[0]);
+            for (int k = 1; k < dim; ++k) m = std::max(m, gap(a[k], rp[k]));
+            best = std::min(best, taken(i, m));
+        }
+        worst = std::max(worst, best);
+    }
+    return worst;
+}
+
+void require_positive(const double* M, const int* mask, int n, int dim, const char* what) {
+    for (int i = 0; i < n; ++i) {
+        if (mask != nullptr && mask[i] == 0) continue;
+        for (int k = 0; k < dim; ++k) {
+            const double v = M[static_cast<std::size_t>(i) * dim + k];
+            if (v <= 0)  // a NaN is left to give nan, as in the other indicators
+                kiv::fatalf("Error, the multiplicative epsilon indicator takes positive values only; the %s holds %g "
+                            "in row %d, col %d.",
+                            what, v, i, k);
+        }
+    }
+}
+
+}  // namespace
+
+double KIV_epsilon_additive(const double* A, const int* mask, int nA, const double* R, int nR, int dim) {
+    return epsilon(A, mask, nA, R, nR, dim, [](double a, double r) { return a - r; });
+}
+
+double KIV_epsilon_multiplicative(const double* A, const int* mask, int nA, const double* R, int nR, int dim) {
+    require_positive(A, mask, nA, dim, "set of points");
+    require_positive(R, nullptr, nR, dim, "reference set");
+    return epsilon(A, mask, nA, R, nR, dim, [](double a, double r) { return a / r; });
+}
+
+namespace {
+
 double hv_row(const KIV_IndicatorInput& in) {
     if (in.hv != nullptr) return KIV_Hypervolume_run(in.hv, in.A, in.mask, in.nA, in.point);
     KIV_Hypervolume w;
@@ -363,6 +438,12 @@ double igd_plus_row(const KIV_IndicatorInput& in) { return KIV_igd_plus(in.A, in
 double deltap_row(const KIV_IndicatorInput& in) { return KIV_deltap(in.A, in.mask, in.nA, in.R, in.nR, in.dim, in.p); }
 double spacing_row(const KIV_IndicatorInput& in) { return KIV_spacing(in.A, in.mask, in.nA, in.dim); }
 double r2_row(const KIV_IndicatorInput& in) { return KIV_r2(in.A, in.mask, in.nA, in.R, in.nR, in.utl); }
+double eps_add_row(const KIV_IndicatorInput& in) {
+    return KIV_epsilon_additive(in.A, in.mask, in.nA, in.R, in.nR, in.dim);
+}
+double eps_mult_row(const KIV_IndicatorInput& in) {
+    return KIV_epsilon_multiplicative(in.A, in.mask, in.nA, in.R, in.nR, in.dim);
+}
 
 using Basis = KIV_IndicatorBasis;
 constexpr KIV_Indicator kTable[] = {
@@ -373,6 +454,8 @@ constexpr KIV_Indicator kTable[] = {
     {"DeltaP", "Averaged Hausdorff Distance", "deltap", Basis::set, true, false, deltap_row},
     {"SP", "Spacing", "sp", Basis::none, false, false, spacing_row},
     {"R2", "R2 Indicator", "r2", Basis::weights, false, false, r2_row},
+    {"EPS+", "Additive Epsilon", "eps_plus", Basis::set, false, false, eps_add_row},
+    {"EPS*", "Multiplicative Epsilon", "eps_mult", Basis::set, false, false, eps_mult_row},
 };
 
 bool same_name(std::string_view a, std::string_view b) {

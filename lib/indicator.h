@@ -7,7 +7,9 @@
 // EMO 2015. R2: D. Brockhoff, T. Wagner, H. Trautmann, "On the properties of
 // the R2 indicator", GECCO 2012. Spacing: J. R. Schott, "Fault tolerant design
 // using single and multicriteria genetic algorithm optimization", MSc thesis,
-// MIT, 1995.
+// MIT, 1995. Epsilon indicators: E. Zitzler, L. Thiele, M. Laumanns,
+// C. M. Fonseca, V. Grunert da Fonseca, "Performance assessment of
+// multiobjective optimizers: an analysis and review", IEEE TEC 7(2), 2003.
 #pragma once
 
 #include <span>
@@ -31,6 +33,16 @@ void KIV_r2_ranking(double* rank, KIV_SortItem** items, double* fnorm, double* s
 // of each row's Manhattan distance to its nearest other row; 0 for fewer
 // than two rows, nan when a row holds a NaN.
 double KIV_spacing(const double* A, const int* mask, int nA, int dim);
+// The unary epsilon indicators of the selected rows of A against the
+// reference set R: the smallest eps by which A, shifted (additive) or scaled
+// (multiplicative), weakly dominates every point of R,
+//   eps+ = max_r min_a max_k (a_k - r_k),   eps* = max_r min_a max_k a_k / r_k.
+// Smaller is better; eps+ <= 0 (eps* <= 1) when A already weakly dominates R.
+// inf when no row is selected, nan for an empty R or a NaN in either set.
+// The multiplicative one takes positive values only (a fatal error names the
+// first other value). O(nA * nR * dim), no allocation.
+double KIV_epsilon_additive(const double* A, const int* mask, int nA, const double* R, int nR, int dim);
+double KIV_epsilon_multiplicative(const double* A, const int* mask, int nA, const double* R, int nR, int dim);
 namespace kiv::detail {
 double mindist(const double* x, const int* mask, const double* S, int nS, int dim);
 double mindist_plus(const double* r, const double* S, const int* mask, int nS, int dim);

@@ -315,8 +315,10 @@ double distance(const char* name, const py::object& points, const py::object& re
     in.nR = nr;
     in.p = p;
     const KIV_Indicator& ind = indicator(name);
-    py::gil_scoped_release release;
-    return ind.fn(in);
+    return guarded([&] {  // the multiplicative epsilon refuses values that are not positive
+        py::gil_scoped_release release;
+        return ind.fn(in);
+    });
 }
 
 // R2 (Brockhoff, Wagner and Trautmann, "On the properties of the R2
@@ -609,6 +611,16 @@ runs out. The workspace is kept per thread between calls of moderate size.)");
           [](const py::object& a, const py::object& r) { return distance("IGD+", a, r, 1.0); },
           py::arg("points"), py::arg("reference_set"),
           "IGD+: mean over the reference set of the smallest d+(r, a) = ||max(a - r, 0)||.");
+    m.def("epsilon_additive",
+          [](const py::object& a, const py::object& r) { return distance("EPS+", a, r, 1.0); },
+          py::arg("points"), py::arg("reference_set"),
+          "Additive epsilon: max over the reference set of min over the points of max_k (a_k - r_k); smaller is "
+          "better, <= 0 when the points weakly dominate the reference set.");
+    m.def("epsilon_multiplicative",
+          [](const py::object& a, const py::object& r) { return distance("EPS*", a, r, 1.0); },
+          py::arg("points"), py::arg("reference_set"),
+          "Multiplicative epsilon: max over the reference set of min over the points of max_k a_k / r_k; smaller is "
+          "better, <= 1 when the points weakly dominate the reference set. Every value must be positive.");
     m.def("delta_p", [](const py::object& a, const py::object& r, double p) { return distance("DeltaP", a, r, p); },
           py::arg("points"), py::arg("reference_set"), py::arg("p") = 1.0, "Averaged Hausdorff distance max(GD_p, IGD_p).");
 

@@ -12,6 +12,7 @@
 #include <random>
 #include <vector>
 
+#include <kiv/lib/error.h>
 #include <kiv/lib/vector.h>
 #include "tests/support/support.h"
 
@@ -116,6 +117,118 @@ TEST(DistanceIndicators, PerPointIgdContributions) {
     KIV_igdc(out.data(), nullptr, 0, R.data(), 2, 2, 1);
 }
 
+// Whether every point of R has a point of A (selected by the mask) within eps:
+// a_k <= r_k + eps (additive) or a_k <= eps * r_k (multiplicative) for all k.
+bool eps_dominates(const std::vector<double>& A, const std::vector<int>& mask, const std::vector<double>& R, int dim,
+                   double eps, bool multiplicative) {
+    for (std::size_t r = 0; r < R.size(); r += dim) {
+        bool covered = false;
+        for (std::size_t a = 0; a < A.size() && !covered; a += dim) {
+            if (!mask.empty() && mask[a / dim] == 0) continue;
+            bool all = true;
+            for (int k = 0; k < dim; ++k)
+                all = all && A[a + k] <= (multiplicative ? eps * R[r + k] : R[r + k] + eps);
+            covered = all;
+        }
+        if (!covered) return false;
+    }
+    return true;
+}
+
+TEST(Epsilon, HandExamples) {
+    // A = {(1, 3), (3, 1)}, R = {(2, 2)}: each point is 1 worse in one
+    // objective (additive 1) or 3/2 times worse (multiplicative 1.5).
+    const std::vector<double> A = {1, 3, 3, 1};
+    const std::vector<double> R = {2, 2};
+    EXPECT_DOUBLE_EQ(KIV_epsilon_additive(A.data(), nullptr, 2, R.data(), 1, 2), 1.0);
+    EXPECT_DOUBLE_EQ(KIV_epsilon_multiplicative(A.data(), nullptr, 2, R.data(), 1, 2), 1.5);
+    // R = A: 0 and 1; a set that dominates R goes below them.
+    EXPECT_EQ(KIV_epsilon_additive(A.data(), nullptr, 2, A.data(), 2, 2), 0.0);
+    EXPECT_EQ(KIV_epsilon_multiplicative(A.data(), nullptr, 2, A.data(), 2, 2), 1.0);
+    const std::vector<double> half = {0.5, 1.5, 1.5, 0.5};
+    EXPECT_DOUBLE_EQ(KIV_epsilon_additive(half.data(), nullptr, 2, A.data(), 2, 2), -0.5);
+    EXPECT_DOUBLE_EQ(KIV_epsilon_multiplicative(half.data(), nullptr, 2, A.data(), 2, 2), 0.5);
+    // The worst-covered reference point decides: of R = {(1, 3), (0, 0)}, (1, 3)
+    // is in A and (0, 0) is 3 from either point.
+    const std::vector<double> R2 = {1, 3, 0, 0};
+    EXPECT_DOUBLE_EQ(KIV_epsilon_additive(A.data(), nullptr, 2, R2.data(), 2, 2), 3.0);
+    // The mask leaves (3, 1) out: (1, 3) is 1 worse than (2, 2) in the second objective.
+    const std::vector<int> first = {1, 0};
+    EXPECT_DOUBLE_EQ(KIV_epsilon_additive(A.data(), first.data(), 2, R.data(), 1, 2), 1.0);
+    const std::vector<double> R3 = {3, 0.5};
+    EXPECT_DOUBLE_EQ(KIV_epsilon_additive(A.data(), first.data(), 2, R3.data(), 1, 2), 2.5);
+    EXPECT_DOUBLE_EQ(KIV_epsilon_additive(A.data(), nullptr, 2, R3.data(), 1, 2), 0.5);
+}
+
+TEST(Epsilon, DegenerateSets) {
+    const std::vector<double> A = {1, 2, 2, 1};
+    const std::vector<double> nan_row = {1, 2, kNaN, 1};
+    const std::vector<int> none = {0, 0}, second = {0, 1};
+    const double inf = std::numeric_limits<double>::infinity();
+    for (auto fn : {KIV_epsilon_additive, KIV_epsilon_multiplicative}) {
+        EXPECT_EQ(fn(A.data(), none.data(), 2, A.data(), 2, 2), inf);  // nothing selected covers nothing
+        EXPECT_TRUE(std::isnan(fn(A.data(), nullptr, 2, A.data(), 0, 2)));  // empty reference set
+        EXPECT_TRUE(std::isnan(fn(A.data(), nullptr, 2, nan_row.data(), 2, 2)));
+    }
+    // A NaN in a row the mask leaves out does not count.
+    EXPECT_DOUBLE_EQ(KIV_epsilon_additive(nan_row.data(), std::vector<int>{1, 0}.data(), 2, A.data(), 2, 2), 1.0);
+    EXPECT_TRUE(std::isnan(KIV_epsilon_additive(nan_row.data(), second.data(), 2, A.data(), 2, 2)));
+}
+
+TEST(Epsilon, MultiplicativeRefusesValuesThatAreNotPositive) {
+    const std::vector<double> A = {1, 2, 2, 1};
+    const std::vector<double> zero = {1, 2, 0, 1};
+    const std::vector<double> negative = {1, -2, 2, 1};
+    auto message = [](const std::vector<double>& P, const std::vector<double>& R, const int* mask) {
+        try {
+            KIV_epsilon_multiplicative(P.data(), mask, 2, R.data(), 2, 2);
+        } catch (const kiv::FatalError& e) {
+            return std::string(e.what());
+        }
+        return std::string("no error");
+    };
+    EXPECT_EQ(message(A, zero, nullptr), "Error, the multiplicative epsilon indicator takes positive values only; the "
+                                         "reference set holds 0 in row 1, col 0.");
+    EXPECT_EQ(message(negative, A, nullptr), "Error, the multiplicative epsilon indicator takes positive values only; "
+                                             "the set of points holds -2 in row 0, col 1.");
+    const std::vector<int> second = {0, 1};
+    EXPECT_EQ(message(negative, A, second.data()), "no error");  // the masked row is not measured
+}
+
+// On random sets (ties included) each value is the least eps at which A
+// eps-dominates R: it does at the value and not a little below.
+TEST(Epsilon, LeastEpsilonThatCoversTheReferenceSet) {
+    std::mt19937 gen(7);
+    for (int trial = 0; trial < 200; ++trial) {
+        const int dim = 2 + trial % 5, nA = 1 + trial % 13, nR = 1 + trial % 7;
+        std::uniform_int_distribution<int> cell(1, 6);
+        std::vector<double> A(static_cast<std::size_t>(nA) * dim), R(static_cast<std::size_t>(nR) * dim);
+        for (double& v : A) v = cell(gen) * 0.25;
+        for (double& v : R) v = cell(gen) * 0.25;
+        std::vector<int> mask(nA, 1);
+        mask[0] = trial % 2;  // a row left out half the time
+        if (std::count(mask.begin(), mask.end(), 1) == 0) mask[0] = 1;
+        for (const bool mult : {false, true}) {
+            const double eps = mult ? KIV_epsilon_multiplicative(A.data(), mask.data(), nA, R.data(), nR, dim)
+                                    : KIV_epsilon_additive(A.data(), mask.data(), nA, R.data(), nR, dim);
+            SCOPED_TRACE("trial " + std::to_string(trial) + (mult ? " multiplicative" : " additive"));
+            EXPECT_TRUE(eps_dominates(A, mask, R, dim, eps, mult));
+            EXPECT_FALSE(eps_dominates(A, mask, R, dim, eps - 1e-9, mult));
+        }
+    }
+}
+
+TEST(Epsilon, AllocatesNothing) {
+    std::vector<double> A(200 * 5), R(50 * 5);
+    std::iota(A.begin(), A.end(), 1.0);
+    std::iota(R.begin(), R.end(), 3.0);
+    kiv_test::AllocationCounter counter;
+    const double a = KIV_epsilon_additive(A.data(), nullptr, 200, R.data(), 50, 5);
+    const double m = KIV_epsilon_multiplicative(A.data(), nullptr, 200, R.data(), 50, 5);
+    EXPECT_EQ(counter.count(), 0u);
+    EXPECT_TRUE(std::isfinite(a) && std::isfinite(m));
+}
+
 struct UtilityFixture : ::testing::Test {
     KIV_Utility utl;
     void SetUp() override { KIV_Utility_alloc(&utl, 2, "asf"); }
@@ -131,7 +244,8 @@ using IndicatorTable = UtilityFixture;
 TEST_F(IndicatorTable, RowsMatchTheirFunctionsAndNames) {
     const std::vector<double> A = {0.2, 0.9, 0.6, 0.1, 0.5, 0.5};
     const std::vector<int> mask = {1, 0, 1};
-    const std::vector<double> R = {0, 1, 1, 0, 0.4, 0.4};
+    // Positive everywhere, as the multiplicative epsilon requires.
+    const std::vector<double> R = {0.05, 1, 1, 0.05, 0.4, 0.4};
     const std::vector<double> W = {1, 1, 1, 0.5};
     const std::vector<double> point = {1, 1};
     KIV_Hypervolume hv;
@@ -151,6 +265,10 @@ TEST_F(IndicatorTable, RowsMatchTheirFunctionsAndNames) {
         {"DeltaP", "deltap", KIV_IndicatorBasis::set, false, KIV_deltap(A.data(), mask.data(), 3, R.data(), 3, 2, 2)},
         {"SP", "sp", KIV_IndicatorBasis::none, false, KIV_spacing(A.data(), mask.data(), 3, 2)},
         {"R2", "r2", KIV_IndicatorBasis::weights, false, KIV_r2(A.data(), mask.data(), 3, W.data(), 2, &utl)},
+        {"EPS+", "eps_plus", KIV_IndicatorBasis::set, false,
+         KIV_epsilon_additive(A.data(), mask.data(), 3, R.data(), 3, 2)},
+        {"EPS*", "eps_mult", KIV_IndicatorBasis::set, false,
+         KIV_epsilon_multiplicative(A.data(), mask.data(), 3, R.data(), 3, 2)},
     };
     ASSERT_EQ(KIV_Indicator_table().size(), std::size(cases));
     for (std::size_t i = 0; i < std::size(cases); ++i) {

@@ -56,11 +56,27 @@ def test_indicators_equal_qualind(tmp_path):
              ("GD", ["2", "ref.txt"], lambda F: kiv.gd(F, R, p=2)),
              ("IGD", ["1", "ref.txt"], lambda F: kiv.igd(F, R)),
              ("IGD+", ["ref.txt"], lambda F: kiv.igd_plus(F, R)),
-             ("DELTAP", ["2", "ref.txt"], lambda F: kiv.delta_p(F, R, p=2))]
+             ("DELTAP", ["2", "ref.txt"], lambda F: kiv.delta_p(F, R, p=2)),
+             ("EPS+", ["ref.txt"], lambda F: kiv.epsilon_additive(F, R)),
+             ("EPS*", ["ref.txt"], lambda F: kiv.epsilon_multiplicative(F, R))]
     for name, options, ours in cases:
         out = prog("qualind", name, "S", 3, *options, cwd=tmp_path).splitlines()
         lines = [l for l in out if l[:1].isdigit()]
         assert [l.split()[-1] for l in lines] == ["%f" % ours(F) for F in runs], name
+
+
+# Epsilon: numpy's max-min-max over the same sets, and the refusal of values
+# that are not positive by the multiplicative one.
+def test_epsilon_indicators():
+    rng = np.random.default_rng(5)
+    A, R = rng.uniform(0.5, 2, size=(40, 4)), rng.uniform(0.5, 2, size=(25, 4))
+    additive = (A[None, :, :] - R[:, None, :]).max(axis=2).min(axis=1).max()
+    multiplicative = (A[None, :, :] / R[:, None, :]).max(axis=2).min(axis=1).max()
+    assert kiv.epsilon_additive(A, R) == additive
+    assert kiv.epsilon_multiplicative(A, R) == multiplicative
+    assert kiv.epsilon_additive([[1, 3], [3, 1]], [[2, 2]]) == 1.0
+    with pytest.raises(ValueError, match="takes positive values only; the reference set holds 0 in row 0, col 1"):
+        kiv.epsilon_multiplicative(A[:, :2], [[1, 0]])
 
 
 # SP and R2 as qualind prints them, and its result files as read_result reads them.

@@ -29,14 +29,16 @@ TEST_F(Qualind, UsageWithFewerThanThreeArguments) {
     const std::string program = kiv_test::bin_path("qualind");
     EXPECT_EQ(r.out, "\nSyntax: " + program +
                          " INDICATOR {file, prefix} number_of_runs [options...] \n\n"
-                         "INDICATOR = {HV, GD, IGD, IGD+, DELTAP, SP, R2}\n"
+                         "INDICATOR = {HV, GD, IGD, IGD+, DELTAP, SP, R2, EPS+, EPS*}\n"
                          "HV:        Hypervolume\n"
                          "GD:        Generational Distance\n"
                          "IGD:       Inverted Generational Distance\n"
                          "IGD+:      Modified Inverted Generational Distance\n"
                          "DELTAP:    Averaged Hausdorff Distance\n"
                          "SP:        Spacing\n"
-                         "R2:        R2 Indicator\n\n");
+                         "R2:        R2 Indicator\n"
+                         "EPS+:      Additive Epsilon\n"
+                         "EPS*:      Multiplicative Epsilon\n\n");
 }
 
 TEST_F(Qualind, HypervolumeOfASeriesInAnyCase) {
@@ -123,7 +125,18 @@ TEST_F(Qualind, DistanceIndicatorsAgainstAReferenceSet) {
          "1 res/Q_R01.pof 0.000000\n2 res/Q_R02.pof 1.207107\n",
          "res/Q.igd_plus",
          "# 2 1\n0.000000e+00 \n1.207107e+00 \n"},
+        // EPS+: (0, 0) is in the set, (2, 0) weakly dominated; (1, 1) is 1 worse than both.
+        {{"eps+", "res/Q", "2", "ref.txt"},
+         "1 res/Q_R01.pof 0.000000\n2 res/Q_R02.pof 1.000000\n",
+         "res/Q.eps_plus",
+         "# 2 1\n0.000000e+00 \n1.000000e+00 \n"},
+        // EPS* against (1, 2), (2, 1): (1, 3) and (3, 1) need 1.5; (1, 1) covers both.
+        {{"EPS*", "res/P", "3", "pos.txt"},
+         "1 res/P_R01.pof 1.500000\n2 res/P_R02.pof 1.000000\n3 res/P_R03.pof 1.500000\n",
+         "res/P.eps_mult",
+         "# 3 1\n1.500000e+00 \n1.000000e+00 \n1.500000e+00 \n"},
     };
+    dir.write("pos.txt", "# 2 2\n1 2\n2 1\n");
     for (const auto& c : cases) {
         SCOPED_TRACE(c.args[0]);
         const auto r = run(c.args);
@@ -185,6 +198,9 @@ TEST_F(Qualind, BadInputEndsWithAClearMessage) {
         {{"igd", "res/P", "2", "1", "wide.txt"},
          "Reference set file: rows 1, columns 3\nError, dimension mismatch res/P_R01.pof (3 vs 2).\n"},
         {{"igd+", "res/P", "2", "missing.txt"}, "Error to open file missing.txt\n"},
+        {{"eps*", "res/P", "2", "ref.txt"},
+         "Reference set file: rows 2, columns 2\nError, the multiplicative epsilon indicator takes positive values "
+         "only; the reference set holds 0 in row 0, col 0.\n"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.args[0] + " " + c.args[2]);

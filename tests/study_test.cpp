@@ -175,13 +175,14 @@ TEST(StudyFile, BadLinesNameTheLineAndTheFault) {
 // The indicators are the library table's rows (any case, its names kept)
 // except those that need weight vectors, which a study file cannot give.
 TEST(StudyFile, IndicatorsAreTheLibraryTableRowsWithoutWeights) {
-    const KIV_Study s = parse(replaced_line(kStudy, "indicators = HV igd+ IGD", "indicators = sp DELTAP hv"));
-    EXPECT_EQ(s.indicators, (std::vector<std::string>{"SP", "DeltaP", "HV"}));
+    const KIV_Study s =
+        parse(replaced_line(kStudy, "indicators = HV igd+ IGD", "indicators = sp DELTAP hv eps+ EPS*"));
+    EXPECT_EQ(s.indicators, (std::vector<std::string>{"SP", "DeltaP", "HV", "EPS+", "EPS*"}));
     try {
         parse(replaced_line(kStudy, "indicators = HV igd+ IGD", "indicators = R2"));
         ADD_FAILURE() << "R2 accepted";
     } catch (const kiv::FatalError& e) {
-        EXPECT_NE(std::string(e.what()).find("unknown indicator R2 (HV, GD, IGD, IGD+, DeltaP, SP)"), std::string::npos)
+        EXPECT_NE(std::string(e.what()).find("unknown indicator R2 (HV, GD, IGD, IGD+, DeltaP, SP, EPS+, EPS*)"), std::string::npos)
             << e.what();
     }
 }

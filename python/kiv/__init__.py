@@ -30,6 +30,8 @@ from ._core import (  # noqa: F401
     Problem,
     __version__,
     delta_p,
+    epsilon_additive,
+    epsilon_multiplicative,
     gd,
     hv_contributions,
     hypervolume,
@@ -46,9 +48,9 @@ from ._core import (  # noqa: F401
 )
 
 __all__ = [
-    "OptirunWarning", "Problem", "delta_p", "gd", "hv_contributions", "hypervolume", "igd", "igd_plus", "nondominated",
-    "nondominated_ranks", "optirun_path", "r2", "read_matrix", "read_result", "read_run", "read_summary",
-    "reference_front", "run", "set_verbose", "spacing", "weights", "write_matrix",
+    "OptirunWarning", "Problem", "delta_p", "epsilon_additive", "epsilon_multiplicative", "gd", "hv_contributions",
+    "hypervolume", "igd", "igd_plus", "nondominated", "nondominated_ranks", "optirun_path", "r2", "read_matrix",
+    "read_result", "read_run", "read_summary", "reference_front", "run", "set_verbose", "spacing", "weights", "write_matrix",
 ]
 
 _HERE = _os.path.dirname(_os.path.abspath(__file__))
