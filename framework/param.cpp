@@ -97,9 +97,10 @@ void KIV_Param_alloc_from_file(KIV_Param* param, KIV_MOP* mop, char* algorithm, 
     if (KIV_Parser_get_int(param->parser.get(), &param->mu, "psize") == 0)
         kiv::fatal("Error, mu is not defined in the configuration file.");
     int mode = 0;
-    if (KIV_Parser_get_int(param->parser.get(), &mode, "plot") == 0 ||
-        KIV_Parser_get_char(param->parser.get(), &value, "term") == 0)
+    if (KIV_Parser_get_int(param->parser.get(), &mode, "plot") == 0)
         kiv::fatal("Error, plot is not defined in the configuration file.");
+    if (KIV_Parser_get_char(param->parser.get(), &value, "term") == 0)
+        kiv::fatal("Error, term is not defined in the configuration file.");
     param->plot = std::make_unique<KIV_Plot>();
     KIV_Plot_alloc(param->plot.get(), value.c_str(), mop->name.c_str(), "", param->mu, mop->nobj, mode);
 

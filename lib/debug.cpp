@@ -1,11 +1,16 @@
 #include <kiv/lib/debug.h>
 
+#include <cerrno>
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
+#include <fstream>
 #include <new>
+#include <sstream>
 #include <utility>
+
+#include <kiv/lib/io.h>
 
 namespace {
 
@@ -102,10 +107,36 @@ void KIV_Debug_printv(KIV_Debug* dbg, const double* values, int n, const char* f
     end_line(fp);
 }
 
+namespace {
+
+// Moves the log `from` to `to` on another filesystem, which rename cannot
+// (EXDEV): its text is written whole under `to` (a temporary beside it,
+// synced, renamed into place), and only then is `from` removed, so the log
+// is whole under one of the two names at every moment.
+bool move_across(std::FILE* fp, const std::string& from, const char* to) {
+    if (std::fflush(fp) != 0) return false;
+    std::ifstream in(from, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    if (!in || !KIV_File_write_whole(to, text.str(), false, nullptr)) return false;
+    if (std::remove(from.c_str()) != 0) {
+        std::remove(to);
+        return false;
+    }
+    return true;
+}
+
+}  // namespace
+
 void KIV_Debug_rename(KIV_Debug* dbg, const char* path) {
     const char* to = path == nullptr ? "" : path;
     // A log on standard output has no file to move.
-    if (dbg->path.empty() || dbg->fp == nullptr || std::rename(dbg->path.c_str(), to) != 0) {
+    bool moved = false;
+    if (!dbg->path.empty() && dbg->fp != nullptr) {
+        moved = std::rename(dbg->path.c_str(), to) == 0;
+        if (!moved && errno == EXDEV) moved = move_across(dbg->fp.get(), dbg->path, to);
+    }
+    if (!moved) {
         kiv::fatalf(kiv::ErrorCategory::file, "Error in renaming the file %s by %s\n",
                     dbg->path.empty() ? kStdout : dbg->path.c_str(), to);
     }

@@ -59,19 +59,28 @@ void KIV_Rand_alloc(KIV_Rand* rand, KIV_Debug* dbg, std::uint64_t seed) {
     init_genrand64(rand, seed);
 }
 
+namespace {
+
+// The generator reports its errors to its log. When that log is a file (or
+// disabled), the same text is the error's message too, so the program's
+// standard output names the failure instead of ending silently.
+[[noreturn]] void fail(KIV_Debug* dbg, kiv::ErrorCategory category, const std::string& text) {
+    KIV_Debug_printf(dbg, "%s", text.c_str());
+    const bool shown = dbg == nullptr || (dbg->enabled != 0 && dbg->fp.get() == stdout);
+    kiv::fatal(category, shown ? std::string() : text);
+}
+
+}  // namespace
+
 void KIV_Rand_alloc_from_file(KIV_Rand* rand, KIV_Debug* dbg, const char* path, int skip) {
     rand->dbg = dbg;
     rand->buf.clear();
     const char* file = path == nullptr ? "" : path;
     rand->fp.reset(std::fopen(file, "r"));
-    if (rand->fp == nullptr) {
-        KIV_Debug_printf(dbg, "KIV_Rand:error to open the file %s", file);
-        kiv::fatal("");
-    }
+    if (rand->fp == nullptr) fail(dbg, kiv::ErrorCategory::file, kiv::format("KIV_Rand:error to open the file %s", file));
     if (KIV_Rand_next_seed(rand, skip) == 0) {
         rand->fp.reset();
-        KIV_Debug_printf(dbg, "KIV_Rand:error to read seed from file");
-        kiv::fatal("");
+        fail(dbg, kiv::ErrorCategory::value, "KIV_Rand:error to read seed from file");
     }
 }
 

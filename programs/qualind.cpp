@@ -267,8 +267,9 @@ int body(int argc, char** argv) {
 
     if (series.runs > 1) {
         const std::string out = kiv::format("%s.%s", series.base.c_str(), ind->suffix);
-        std::printf("Data stored in %s\n", out.c_str());
+        // Only a file that was written is announced.
         KIV_File_write(values.data(), nullptr, series.runs, 1, out.c_str(), "%e ");
+        std::printf("Data stored in %s\n", out.c_str());
     }
     return 0;
 }

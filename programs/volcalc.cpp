@@ -83,8 +83,9 @@ int body(int argc, char** argv) {
     KIV_FastNDSort_free(&nd);
 
     const std::string out = prefix + ".hv";
-    std::printf("Data stored in %s\n", out.c_str());
+    // Only a file that was written is announced.
     KIV_File_write(values.data(), nullptr, runs, 1, out.c_str(), "%e ");
+    std::printf("Data stored in %s\n", out.c_str());
     return 0;
 }
 

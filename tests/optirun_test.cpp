@@ -1,5 +1,7 @@
 // optirun end to end: the real binary, its standard output, exit status and files.
 #include <gtest/gtest.h>
+#include <stdlib.h>
+#include <sys/stat.h>
 
 #include <cmath>
 #include <filesystem>
@@ -239,7 +241,7 @@ TEST(Optirun, MissingKeysInReadingOrder) {
         {"feval", "Error, missing stopping condition in configuration file"},
         {"psize", "Error, mu is not defined in the configuration file."},
         {"plot", "Error, plot is not defined in the configuration file."},
-        {"term", "Error, plot is not defined in the configuration file."},
+        {"term", "Error, term is not defined in the configuration file."},
         {"debug", "Error, debug is not defined in the configuration file."},
         {"pc", "Error, pc is not defined in the configuration file."},
         {"pm", "Error, pm is not defined in the configuration file."},
@@ -507,13 +509,54 @@ TEST(Optirun, UnreadableInputFiles) {
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.out, "log tmp TARKU2_DEFAULT_0.log\nError al abrir archivo de configuracion: none.txt\n");
 
-    // The generator reports to the experiment's log, which is already in place.
-    ex.params(with(all_keys(), "seed", "noseeds.txt"));
-    r = ex.run("TARKU2", "DEFAULT", "1");
-    EXPECT_EQ(r.status, 1);
-    EXPECT_EQ(r.out, "log tmp TARKU2_DEFAULT_0.log\n");
-    const auto log = log_messages(ex.read("res/TARKU2_WING_DESIGN_02D.log"));
-    EXPECT_EQ(log.back(), "KIV_Rand:error to open the file noseeds.txt");
+    // The generator reports to the experiment's log, which is already in
+    // place, and the same message reaches standard output.
+    ex.dir.write("noseedline.txt", "# comments only\n");
+    for (const auto& [seeds, message] : {std::pair<std::string, std::string>{"noseeds.txt",
+                                                                             "KIV_Rand:error to open the file noseeds.txt"},
+                                         {"noseedline.txt", "KIV_Rand:error to read seed from file"}}) {
+        ex.params(with(all_keys(), "seed", seeds));
+        r = ex.run("TARKU2", "DEFAULT", "1");
+        EXPECT_EQ(r.status, 1);
+        EXPECT_EQ(r.out, "log tmp TARKU2_DEFAULT_0.log\n" + message + "\n");
+        const auto log = log_messages(ex.read("res/TARKU2_WING_DESIGN_02D.log"));
+        EXPECT_EQ(log.back(), message);
+    }
+}
+
+// An output directory on another filesystem than the working directory: the
+// temporary log cannot be renamed there (EXDEV), so it is copied whole, synced
+// and removed, and the experiment runs as anywhere else.
+TEST(Optirun, OutputDirectoryOnAnotherFilesystem) {
+    Experiment ex;
+    std::string templ = "/dev/shm/kivtest.XXXXXX";
+    if (!fs::is_directory("/dev/shm") || mkdtemp(templ.data()) == nullptr) GTEST_SKIP() << "no /dev/shm";
+    struct Remove {
+        fs::path p;
+        ~Remove() {
+            std::error_code ec;
+            fs::remove_all(p, ec);
+        }
+    } cleanup{templ};
+    struct stat here {}, there {};
+    ASSERT_EQ(stat(ex.dir.path().c_str(), &here), 0);
+    ASSERT_EQ(stat(templ.c_str(), &there), 0);
+    if (here.st_dev == there.st_dev) GTEST_SKIP() << "/dev/shm is on the working directory's filesystem";
+
+    ex.params(with(all_keys(), "output", templ));
+    const auto r = ex.run("TARKU2", "DEFAULT", "1");
+    EXPECT_EQ(r.status, 0) << r.out;
+    const fs::path out = templ;
+    const std::string log = kiv_test::read_file((out / "TARKU2_WING_DESIGN_02D.log").string());
+    const auto messages = log_messages(log);
+    ASSERT_GE(messages.size(), 2u);
+    EXPECT_EQ(messages.front(), "Start of the debug");  // the lines written before the move came along
+    const auto numbered = lines(log);
+    for (std::size_t i = 0; i < numbered.size(); ++i)  // no line lost or doubled at the move
+        EXPECT_EQ(numbered[i].substr(0, numbered[i].find('|')), std::to_string(i + 1)) << numbered[i];
+    EXPECT_TRUE(fs::exists(out / "TARKU2_WING_DESIGN_02D_R01.pof"));
+    EXPECT_TRUE(fs::exists(out / "TARKU2_WING_DESIGN_02D.sum"));
+    EXPECT_EQ(entries(ex), (std::set<std::string>{"p.txt", "res", "seeds.txt", "w2.txt", "w3.txt"}));
 }
 
 TEST(Optirun, SummaryThatCannotBeCreatedIsAnError) {

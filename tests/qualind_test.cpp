@@ -52,6 +52,15 @@ TEST_F(Qualind, HypervolumeOfASeriesInAnyCase) {
     }
 }
 
+// A result file that cannot be written is reported, never announced.
+TEST_F(Qualind, AnnouncesOnlyAWrittenResultFile) {
+    std::filesystem::create_directories(dir.path() / "res" / "P.hv");
+    const auto r = run({"HV", "res/P", "3", "4", "4"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.out, "1 res/P_R01.pof 6.000000\n2 res/P_R02.pof 9.000000\n3 res/P_R03.pof 6.000000\n"
+                     "Error to open file res/P.hv\n");
+}
+
 TEST_F(Qualind, AFileNameMeansOneRunAndNoResultFile) {
     const auto r = run({"hv", "res/P_R02.pof", "5", "4", "4"});
     EXPECT_EQ(r.status, 0);

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include <kiv/lib/debug.h>
+#include <kiv/lib/error.h>
 #include "tests/support/support.h"
 
 namespace {
@@ -333,6 +334,36 @@ TEST(SeedFile, ErrorsGoToTheLogThenEndTheProgram) {
         }
         EXPECT_EQ(testing::internal::GetCapturedStdout(), expected);
         EXPECT_EQ(r.fp, nullptr);
+    }
+}
+
+// With the log in a file the console would learn nothing, so the message is
+// the error's text as well; with the log on standard output it is printed once.
+TEST(SeedFile, ErrorsLoggedToAFileAreAlsoTheMessage) {
+    kiv_test::TempDir dir;
+    dir.write("seed.dat", "# none\n");
+    struct Case {
+        const char* file;
+        kiv::ErrorCategory category;
+        std::string message;
+    };
+    const Case cases[] = {
+        {"missing.dat", kiv::ErrorCategory::file, "KIV_Rand:error to open the file " + dir.file("missing.dat")},
+        {"seed.dat", kiv::ErrorCategory::value, "KIV_Rand:error to read seed from file"},
+    };
+    for (const Case& c : cases) {
+        KIV_Debug log;
+        KIV_Debug_alloc(&log, 1, 0, dir.file("run.log").c_str());
+        KIV_Rand r;
+        try {
+            KIV_Rand_alloc_from_file(&r, &log, dir.file(c.file).c_str(), 0);
+            ADD_FAILURE() << "no error";
+        } catch (const kiv::FatalError& e) {
+            EXPECT_EQ(e.what(), c.message);
+            EXPECT_EQ(e.category(), c.category);
+        }
+        KIV_Debug_free(&log);
+        EXPECT_NE(dir.read("run.log").find(c.message), std::string::npos);
     }
 }
 

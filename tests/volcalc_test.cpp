@@ -66,6 +66,15 @@ TEST_F(Volcalc, OneRunStillWritesTheResultFile) {
     EXPECT_EQ(dir.read("res/P.hv"), "# 1 1\n6.000000e+00 \n");
 }
 
+// A result file that cannot be written is reported, never announced.
+TEST_F(Volcalc, AnnouncesOnlyAWrittenResultFile) {
+    std::filesystem::create_directories(dir.path() / "res" / "P.hv");
+    const auto r = run({"res/P", "3", "4", "4.5"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.out.find("Data stored"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("2 7.500000\nError to open file res/P.hv\n"), std::string::npos) << r.out;
+}
+
 TEST_F(Volcalc, ArgumentErrors) {
     const std::string head = "res/P_R01.pof\nfil 3 col 2 \n";
     struct Case {
