@@ -52,8 +52,9 @@ namespace {
 constexpr int kBruteA = 64;
 constexpr long kBruteB = 4096;
 // Ranking: the trees beat the divide and conquer from 5 objectives on, and
-// at 3 and 4 objectives on small sets. The filter keeps to the divide and
-// conquer: a front with many equal values (a grid) defeats the trees' splits.
+// at 3 and 4 objectives on small sets. The filter takes them from 5
+// objectives too, but not on a grid: a front with many equal values defeats
+// the trees' splits.
 constexpr int kTreeObjectives = 5;
 constexpr int kTreeSmallSet = 2000;
 
@@ -829,15 +830,21 @@ int sort_rows(KIV_FastNDSort* s, int* rank, const double* F, const int* mask, in
         return a < b;
     });
     int u = 0;
+    int firsts = 0;  // distinct values of objective 0
     double* P = s->pts.data();
     for (int i = 0; i < m; ++i) {
         const double* x = row(order[i]);
-        if (i == 0 || !std::equal(x, x + M, P + static_cast<std::ptrdiff_t>(u - 1) * M)) {
+        const double* last = P + static_cast<std::ptrdiff_t>(u - 1) * M;
+        if (i == 0 || !std::equal(x, x + M, last)) {
+            if (i == 0 || x[0] != last[0]) ++firsts;
             std::copy(x, x + M, P + static_cast<std::ptrdiff_t>(u) * M);
             ++u;
         }
         s->uniq[order[i]] = u - 1;
     }
+    // The trees split on values: on a grid (many equal values) they stay
+    // unbalanced, and the filter keeps to its divide and conquer there.
+    const bool grid = 2 * firsts < u;
 
     int* pr = s->prank.data();
     std::fill(pr, pr + u, 0);
@@ -847,7 +854,7 @@ int sort_rows(KIV_FastNDSort* s, int* rank, const double* F, const int* mask, in
         ranks2(P, u, pr, s->vals.data(), cap);
     } else if (filter && M == 3) {
         filter3(s, P, u, pr);
-    } else if (filter) {
+    } else if (filter && (M < kTreeObjectives || grid)) {
         Maxima f{P, M, s->tmp.data(), s->vals.data(), s->bound_lo.data(), s->bound_hi.data()};
         int* a = s->idx.data();
         for (int i = 0; i < u; ++i) a[i] = i;

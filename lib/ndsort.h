@@ -11,9 +11,10 @@
 // objectives, O(N log^(M-1) N); from five objectives on (and on smaller sets)
 // one non-dominated tree per front, O(M N^2) at worst but faster on every set
 // measured. The filter drops the rows a few rows of least sum dominate, then
-// sweeps (two and three objectives, O(N log N)) or runs the maxima divide and
-// conquer that drops dominated rows as it goes (four and more, O(N log^(M-2)
-// N)). Memory: the workspace holds O(N*M) numbers (a sorted copy of the rows,
+// sweeps (two and three objectives, O(N log N)), takes the trees (from five
+// objectives, unless objective 0 has fewer distinct values than half the
+// rows: a grid) or runs the maxima divide and conquer that drops dominated
+// rows as it goes (O(N log^(M-2) N)). Memory: the workspace holds O(N*M) numbers (a sorted copy of the rows,
 // a few N-long index and key arrays, the trees' nodes and 16-point buckets),
 // made once by KIV_FastNDSort_alloc; a run allocates nothing.
 #pragma once
