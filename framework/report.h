@@ -8,7 +8,9 @@
 // commands in report_figures; this module writes the report's files.
 #pragma once
 
+#include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <kiv/framework/report_figures.h>
@@ -24,6 +26,9 @@ struct KIV_ReportOptions {
     double alpha = 0.05;                   // significance level after Holm's correction
     int values = 4;                        // significant digits of the LaTeX tables' values
     bool compare_all = false;              // compare = all: every pair of entries tested too
+    // (problem, objective count) -> where its reference set comes from, when
+    // the tables should say so (a set merged from the runs).
+    std::map<std::pair<std::string, int>, std::string> reference_notes;
 };
 
 // Writes the report; returns the number of figures gnuplot failed to draw

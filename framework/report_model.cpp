@@ -55,6 +55,16 @@ void pairwise(kiv::detail::ReportTable* t, int E, bool larger, double alpha) {
     }
 }
 
+// The indicator table's row of a column name; a qualifier in parentheses
+// (HV(normalized)) keeps the indicator's row.
+const KIV_Indicator* indicator_row(const std::string& name) {
+    const KIV_Indicator* row = KIV_Indicator_find(name);
+    const std::size_t open = name.find('(');
+    if (row == nullptr && open != std::string::npos && open > 0 && name.back() == ')')
+        row = KIV_Indicator_find(std::string_view(name).substr(0, open));
+    return row;
+}
+
 double quantile7(const std::vector<double>& sorted, double q) {
     const double h = (static_cast<double>(sorted.size()) - 1) * q;
     const std::size_t lo = static_cast<std::size_t>(std::floor(h));
@@ -65,7 +75,7 @@ double quantile7(const std::vector<double>& sorted, double q) {
 }  // namespace
 
 bool KIV_Report_larger_is_better(const std::string& indicator) {
-    const KIV_Indicator* row = KIV_Indicator_find(indicator);
+    const KIV_Indicator* row = indicator_row(indicator);
     return row != nullptr && row->larger_is_better;
 }
 
@@ -176,7 +186,7 @@ ReportModel report_analyse(const std::vector<KIV_ReportRow>& rows, const ReportM
     const int E = static_cast<int>(m.entries.size());
     for (int ind = 0; ind < static_cast<int>(m.indicators.size()); ++ind) {
         const bool larger = KIV_Report_larger_is_better(m.indicators[static_cast<std::size_t>(ind)]);
-        const KIV_Indicator* row = KIV_Indicator_find(m.indicators[static_cast<std::size_t>(ind)]);
+        const KIV_Indicator* row = indicator_row(m.indicators[static_cast<std::size_t>(ind)]);
         const bool hypervolume = row != nullptr && row->basis == KIV_IndicatorBasis::point;
         for (int nobj : m.nobjs) {
             ReportTable t;

@@ -28,7 +28,8 @@ struct KIV_ReportRow {
 void KIV_Report_read_csv(std::vector<KIV_ReportRow>* rows, const char* path);
 
 // As the library's indicator table orients it (HV larger, the distances
-// smaller); a name the table does not know counts smaller as better.
+// smaller), a qualified name (HV(normalized)) as its indicator; a name the
+// table does not know counts smaller as better.
 bool KIV_Report_larger_is_better(const std::string& indicator);
 
 // Median and interquartile range with R's default quantiles (type 7), mean
@@ -76,6 +77,7 @@ struct ReportModel {
     std::vector<int> nobjs;
     int base = 0;
     bool compare_all = false;          // pairs of all entries tested too
+    std::map<std::pair<std::string, int>, std::string> reference_notes;  // (problem, nobj) -> its set
     std::vector<ReportTable> tables;   // by indicator, then objective count
     int values = 4;                    // significant digits of the LaTeX cells
 

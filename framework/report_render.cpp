@@ -187,6 +187,17 @@ std::string report_heading(const ReportTableKind& kind, const ReportModel& m, Re
 
 std::string report_title(const ReportTable& t) { return t.indicator + ", " + std::to_string(t.nobj) + " objectives"; }
 
+std::string report_reference_note(const ReportTable& t, const ReportModel& m, ReportFormat f) {
+    std::string o;
+    for (int p : t.problems) {
+        const std::string& problem = m.problems[static_cast<std::size_t>(p)];
+        const auto it = m.reference_notes.find({problem, t.nobj});
+        if (it == m.reference_notes.end()) continue;
+        o += (o.empty() ? "Reference sets: " : "; ") + report_escape(f, problem) + ": " + report_escape(f, it->second);
+    }
+    return o.empty() ? o : o + ".";
+}
+
 std::string report_table(const ReportTable& t, const ReportModel& m, const ReportTableKind& kind, ReportFormat f) {
     const int E = static_cast<int>(m.entries.size());
     const Syntax& sx = syntax(f);
@@ -340,6 +351,8 @@ std::string report_table_markdown(const ReportTable& t, const ReportModel& m) {
         o += (&kind == kReportTableKinds ? " — " : "\n### ") + report_heading(kind, m, f) + "\n\n" +
              report_table(t, m, kind, f);
     if (m.compare_all) o += std::string("\n### ") + kReportPairsHeading + "\n\n" + report_pairs_table(t, m, f);
+    const std::string note = report_reference_note(t, m, f);
+    if (!note.empty()) o += "\n" + note + "\n";
     return o;
 }
 
@@ -381,7 +394,8 @@ std::string report_latex_document(const ReportModel& m, const std::vector<Report
     for (const ReportTable& t : m.tables)
         tex << "\\begin{table}[htbp]\n\\centering\n\\caption{" << tex_escape(report_title(t))
             << ": median (IQR); $+$/$-$/$\\approx$ against " << tex_escape(m.base_name())
-            << "}\n" << report_table(t, m, kReportTableKinds[0], ReportFormat::Latex) << "\\end{table}\n";
+            << (report_reference_note(t, m, ReportFormat::Latex).empty() ? "" : ". ")
+            << report_reference_note(t, m, ReportFormat::Latex) << "}\n" << report_table(t, m, kReportTableKinds[0], ReportFormat::Latex) << "\\end{table}\n";
     if (m.compare_all)
         for (const ReportTable& t : m.tables)
             tex << "\\begin{table}[htbp]\n\\centering\n\\caption{" << tex_escape(report_title(t))
@@ -475,6 +489,8 @@ std::string report_html_page(const ReportModel& m, const std::vector<ReportRanks
             for (const ReportTableKind& kind : kReportTableKinds)
                 h << "<h4>" << report_heading(kind, m, f) << "</h4>\n" << report_table(t, m, kind, f);
             if (m.compare_all) h << "<h4>" << kReportPairsHeading << "</h4>\n" << report_pairs_table(t, m, f);
+            const std::string note = report_reference_note(t, m, f);
+            if (!note.empty()) h << "<p>" << note << "</p>\n";
             if (drawn) {
                 h << "<div class=\"grid\">\n";
                 for (int p : t.problems) {

@@ -40,6 +40,9 @@ extern const char* const kReportPairsHeading;
 // The table's cells in long form, at full precision.
 std::string report_table_csv(const ReportTable& t, const ReportModel& m);
 std::string report_title(const ReportTable& t);
+// "Reference sets: P: where it comes from." for the table's problems that have
+// a note, in the format; empty when none has.
+std::string report_reference_note(const ReportTable& t, const ReportModel& m, ReportFormat format);
 
 // File-name parts made of [A-Za-z0-9._-] ('+' spelled "plus"), unique within a list.
 std::vector<std::string> report_file_parts(const std::vector<std::string>& names);

@@ -78,8 +78,10 @@ std::string relative_to(const std::string& target, const std::string& from) {
 
 bool needs_reference_sets(const KIV_Study& study) {
     if (study.hv_rule == "nadir") return true;
-    for (const std::string& i : study.indicators)
-        if (KIV_Indicator_find(i)->needs_reference_set()) return true;
+    for (const std::string& i : study.indicators) {
+        const KIV_Indicator* row = KIV_Indicator_find(i);
+        if (row->needs_reference_set() || (study.hv_normalize && row->basis == KIV_IndicatorBasis::point)) return true;
+    }
     return false;
 }
 
@@ -215,8 +217,10 @@ void read_p(Reading& r, const Line& l) {
 }
 
 void read_reference(Reading& r, const Line& l) {
-    if (l.value != "refront") parse_error(r, l.line, "reference = refront, or reference.PROBLEM.M = file");
-    r.study->refront = true;
+    if (l.value != "refront" && l.value != "merged")
+        parse_error(r, l.line, "reference = refront, or reference = merged, or reference.PROBLEM.M = file");
+    r.study->refront = l.value == "refront";
+    r.study->merged = l.value == "merged";
 }
 
 void read_refront_points(Reading& r, const Line& l) {
@@ -228,6 +232,11 @@ void read_base(Reading& r, const Line& l) { r.study->base = l.value; }
 void read_figures(Reading& r, const Line& l) {
     if (l.value != "yes" && l.value != "no") parse_error(r, l.line, "figures = yes or no");
     r.study->figures = l.value == "yes";
+}
+
+void read_hv_normalize(Reading& r, const Line& l) {
+    if (l.value != "yes" && l.value != "no") parse_error(r, l.line, "hv_normalize = yes or no");
+    r.study->hv_normalize = l.value == "yes";
 }
 
 void read_compare(Reading& r, const Line& l) {
@@ -330,6 +339,7 @@ constexpr Key kKeys[] = {
     {"base", Form::once, read_base, nullptr},
     {"figures", Form::once, read_figures, nullptr},
     {"compare", Form::once, read_compare, nullptr},
+    {"hv_normalize", Form::once, read_hv_normalize, nullptr},
     {"values", Form::once, read_values, nullptr},
     {"reference", Form::prefixed, read_reference_set, nullptr},
     {"psize", Form::per_entry, nullptr, read_psize},

@@ -41,6 +41,8 @@ struct KIV_Study {
     double p = 1;                                 // exponent of GD, IGD and DeltaP
     std::map<std::string, std::string> references;  // "PROBLEM.M" -> absolute file
     bool refront = false;                         // true fronts from the toolkit's reference-front module
+    bool merged = false;                          // reference = merged: the non-dominated union of the final runs
+    bool hv_normalize = false;                    // HV of objectives scaled by the reference set's ideal and nadir
     int refront_points = 1000;
     std::string base;                             // entry the others are tested against
     bool figures = true;
@@ -73,7 +75,8 @@ std::string file_digest(const std::string& path);
 void write_whole(const std::string& path, const std::string& text, bool durable = false);
 std::string absolute_from(const std::string& dir, const std::string& path);
 std::string relative_to(const std::string& target, const std::string& from);
-// Whether the study's indicators (or its HV nadir rule) need reference sets.
+// Whether the study's indicators (or its HV nadir rule, or HV normalisation)
+// need reference sets.
 bool needs_reference_sets(const KIV_Study& study);
 // A lower layer's message inside one of ours: without its own "Error, ".
 std::string reason(const char* what);

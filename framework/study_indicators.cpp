@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <limits>
 #include <map>
+#include <set>
 #include <sstream>
 #include <thread>
 
@@ -16,6 +17,7 @@
 #include <kiv/lib/hypervolume.h>
 #include <kiv/lib/indicator.h>
 #include <kiv/lib/io.h>
+#include <kiv/lib/ndsort.h>
 #include <kiv/lib/parser.h>
 
 namespace fs = std::filesystem;
@@ -27,12 +29,60 @@ struct RefSet {
     std::vector<double> points;
     int rows = 0;
     std::string file;  // where it is (given, or written for the report)
+    std::string kind;  // "file", "refront" or "merged"
+    std::vector<double> ideal, nadir;  // per objective
 };
 
 void read_matrix(const std::string& path, int cols, std::vector<double>* data, int* rows) {
     int c = cols;
     *rows = 0;
     KIV_File_read(data, rows, &c, path.c_str(), 0);
+}
+
+// A matrix file of points, "%.17g".
+std::string matrix_text(const std::vector<double>& pts, int rows, int nobj) {
+    std::string text = kiv::format("# %d %d\n", rows, nobj);
+    for (int i = 0; i < rows; ++i) {
+        for (int k = 0; k < nobj; ++k)
+            text += kiv::format(k == 0 ? "%.17g" : " %.17g", pts[static_cast<std::size_t>(i) * nobj + k]);
+        text += "\n";
+    }
+    return text;
+}
+
+// reference = merged: the non-dominated union of the final runs of every
+// finished experiment on the problem with nobj objectives, copies once.
+void merged_set(const std::vector<KIV_Experiment>& exps, const std::vector<bool>& finished, int runs,
+                const KIV_Experiment& like, RefSet* r) {
+    std::vector<double> all;
+    int n = 0;
+    for (const KIV_Experiment& x : exps) {
+        if (!finished[static_cast<std::size_t>(x.index)] || x.problem != like.problem || x.nobj != like.nobj) continue;
+        for (int run = 1; run <= runs; ++run) {
+            std::vector<double> pts;
+            int rows = 0;
+            read_matrix((fs::path(x.workdir) / run_file(x, run, ".pof")).string(), x.nobj, &pts, &rows);
+            all.insert(all.end(), pts.begin(), pts.end());
+            n += rows;
+        }
+    }
+    const int m = like.nobj;
+    std::vector<int> mask(static_cast<std::size_t>(n));
+    if (n > 0) {
+        KIV_FastNDSort nd;
+        KIV_FastNDSort_alloc(&nd, n, m);
+        KIV_FastNDSort_filter(&nd, mask.data(), all.data(), n, m);
+        KIV_FastNDSort_free(&nd);
+    }
+    std::vector<std::vector<double>> kept;
+    for (int i = 0; i < n; ++i)
+        if (mask[static_cast<std::size_t>(i)] != 0)
+            kept.emplace_back(all.begin() + static_cast<std::ptrdiff_t>(i) * m,
+                              all.begin() + static_cast<std::ptrdiff_t>(i + 1) * m);
+    std::sort(kept.begin(), kept.end());
+    kept.erase(std::unique(kept.begin(), kept.end()), kept.end());
+    r->rows = static_cast<int>(kept.size());
+    for (const auto& p : kept) r->points.insert(r->points.end(), p.begin(), p.end());
 }
 
 // A point-based indicator (HV) of the rows better than the reference point in
@@ -63,6 +113,40 @@ double point_indicator(const KIV_Indicator& row, const std::vector<double>& pts,
     return v;
 }
 
+// The objectives of rows points scaled by the reference set's ideal and
+// nadir: the set then spans [0, 1] in every objective of positive range.
+void normalize(std::vector<double>* pts, int rows, const RefSet& ref) {
+    const std::size_t m = ref.ideal.size();
+    for (int i = 0; i < rows; ++i)
+        for (std::size_t k = 0; k < m; ++k) {
+            double& v = (*pts)[static_cast<std::size_t>(i) * m + k];
+            const double range = ref.nadir[k] - ref.ideal[k];
+            v = range > 0 ? (v - ref.ideal[k]) / range : v - ref.ideal[k];
+        }
+}
+
+// The HV reference point of nobj objectives, in the space the HV is computed
+// in (the scaled one with hv_normalize): hv_point.M, else the point rule's
+// values, else the factor times the reference set's nadir.
+std::vector<double> hv_reference_point(const KIV_Study& study, int nobj, const RefSet* ref) {
+    for (const KIV_StudyObjectives& s : study.objectives)
+        if (s.nobj == nobj && !s.hv_point.empty()) return s.hv_point;
+    if (study.hv_rule == "point")
+        return study.hv_point.size() == 1 ? std::vector<double>(static_cast<std::size_t>(nobj), study.hv_point[0])
+                                          : study.hv_point;
+    std::vector<double> point = ref->nadir;
+    if (study.hv_normalize)
+        for (int k = 0; k < nobj; ++k) point[static_cast<std::size_t>(k)] = ref->nadir[k] > ref->ideal[k] ? 1 : 0;
+    for (double& v : point) v *= study.hv_factor;
+    return point;
+}
+
+// An indicator's column name in study.csv: HV says when it is of normalised objectives.
+std::string csv_name(const KIV_Study& study, const std::string& indicator) {
+    const bool on_point = KIV_Indicator_find(indicator)->basis == KIV_IndicatorBasis::point;
+    return on_point && study.hv_normalize ? indicator + "(normalized)" : indicator;
+}
+
 }  // namespace
 
 void KIV_Study_indicators(const KIV_Study& study, const std::vector<KIV_Experiment>& exps,
@@ -76,10 +160,21 @@ void KIV_Study_indicators(const KIV_Study& study, const std::vector<KIV_Experime
             if (!finished[static_cast<std::size_t>(x.index)] || refs.count(key) != 0) continue;
             RefSet r;
             auto it = study.references.find(key);
+            std::error_code ec;
             if (it != study.references.end()) {
+                r.kind = "file";
                 r.file = it->second;
                 read_matrix(r.file, x.nobj, &r.points, &r.rows);
+            } else if (study.merged) {
+                r.kind = "merged";
+                merged_set(exps, finished, study.runs, x, &r);
+                fs::create_directories(fs::path(study.output) / "references", ec);
+                r.file = (fs::path(study.output) / "references" /
+                          kiv::format("%s_%02dD_merged.txt", x.problem.c_str(), x.nobj))
+                             .string();
+                write_whole(r.file, matrix_text(r.points, r.rows, x.nobj));
             } else {
+                r.kind = "refront";
                 // The problem as the experiment configures it (nvar, nvar_wfg, npos).
                 KIV_Parser parser;
                 KIV_Debug quiet;  // disabled: lookups leave no trace
@@ -93,20 +188,20 @@ void KIV_Study_indicators(const KIV_Study& study, const std::vector<KIV_Experime
                 }
                 r.rows = problems().front(&r.points, x.problem.c_str(), x.nobj, study.refront_points, &parser);
                 KIV_Parser_free(&parser);
-                std::error_code ec;
                 fs::create_directories(fs::path(study.output) / "references", ec);
                 r.file = (fs::path(study.output) / "references" / kiv::format("%s_%02dD.txt", x.problem.c_str(), x.nobj))
                              .string();
-                std::string text = kiv::format("# %d %d\n", r.rows, x.nobj);
-                for (int i = 0; i < r.rows; ++i) {
-                    for (int k = 0; k < x.nobj; ++k)
-                        text += kiv::format(k == 0 ? "%.17g" : " %.17g",
-                                            r.points[static_cast<std::size_t>(i) * x.nobj + k]);
-                    text += "\n";
-                }
-                write_whole(r.file, text);
+                write_whole(r.file, matrix_text(r.points, r.rows, x.nobj));
             }
             if (r.rows <= 0) kiv::fatalf("Error, the reference set for %s is empty\n", key.c_str());
+            r.ideal.assign(static_cast<std::size_t>(x.nobj), std::numeric_limits<double>::infinity());
+            r.nadir.assign(static_cast<std::size_t>(x.nobj), -std::numeric_limits<double>::infinity());
+            for (int i = 0; i < r.rows; ++i)
+                for (int k = 0; k < x.nobj; ++k) {
+                    const double v = r.points[static_cast<std::size_t>(i) * x.nobj + k];
+                    r.ideal[static_cast<std::size_t>(k)] = std::min(r.ideal[static_cast<std::size_t>(k)], v);
+                    r.nadir[static_cast<std::size_t>(k)] = std::max(r.nadir[static_cast<std::size_t>(k)], v);
+                }
             refs.emplace(key, std::move(r));
         }
     }
@@ -138,30 +233,14 @@ void KIV_Study_indicators(const KIV_Study& study, const std::vector<KIV_Experime
             const std::string key = x.problem + "." + std::to_string(x.nobj);
             try {
                 const RefSet* ref = refs.count(key) != 0 ? &refs.at(key) : nullptr;
-                std::vector<double> hvref;
-                if (on_point) {
-                    const KIV_StudyObjectives* o = nullptr;
-                    for (const KIV_StudyObjectives& s : study.objectives)
-                        if (s.nobj == x.nobj) o = &s;
-                    if (o != nullptr && !o->hv_point.empty()) {
-                        hvref = o->hv_point;
-                    } else if (study.hv_rule == "point") {
-                        hvref = study.hv_point.size() == 1 ? std::vector<double>(x.nobj, study.hv_point[0])
-                                                           : study.hv_point;
-                    } else {
-                        hvref.assign(static_cast<std::size_t>(x.nobj), -std::numeric_limits<double>::infinity());
-                        for (int i = 0; i < ref->rows; ++i)
-                            for (int k = 0; k < x.nobj; ++k)
-                                hvref[k] = std::max(hvref[k], ref->points[static_cast<std::size_t>(i) * x.nobj + k]);
-                        for (double& v : hvref) v *= study.hv_factor;
-                    }
-                }
+                const std::vector<double> hvref = on_point ? hv_reference_point(study, x.nobj, ref) : std::vector<double>();
                 {
                     const int r = tasks[t].run;
                     std::vector<double> pts;
                     int rows = 0;
                     read_matrix((fs::path(x.workdir) / run_file(x, r, ".pof")).string(), x.nobj, &pts, &rows);
                     if (on_point) {
+                        if (study.hv_normalize) normalize(&pts, rows, *ref);
                         results[t] = point_indicator(row, pts, rows, x.nobj, hvref);
                     } else {
                         KIV_IndicatorInput in;
@@ -194,9 +273,48 @@ void KIV_Study_indicators(const KIV_Study& study, const std::vector<KIV_Experime
         const KIV_Experiment& x = exps[static_cast<std::size_t>(tasks[t].exp)];
         csv += kiv::format("%s,%s,%d,%d,%s,%.17g\n", study.entries[static_cast<std::size_t>(x.entry)].label.c_str(),
                            x.problem.c_str(), x.nobj, tasks[t].run,
-                           study.indicators[static_cast<std::size_t>(tasks[t].indicator)].c_str(), results[t]);
+                           csv_name(study, study.indicators[static_cast<std::size_t>(tasks[t].indicator)]).c_str(),
+                           results[t]);
     }
     write_whole((fs::path(study.output) / "study.csv").string(), csv);
+
+    // Where every column's values come from, per problem and objective count.
+    std::string prov =
+        "# The provenance of the indicator values in study.csv, tab-separated: the reference point (HV), the\n"
+        "# normalisation, the reference set with its SHA-256 (\"merged\": the non-dominated union of every\n"
+        "# entry's final runs), and p (GD, IGD, DeltaP).\n"
+        "indicator\tproblem\tobjectives\treference_point\tnormalization\treference_set\tsha256\tp\n";
+    for (const std::string& name : study.indicators) {
+        const KIV_Indicator& row = *KIV_Indicator_find(name);
+        const bool on_point = row.basis == KIV_IndicatorBasis::point;
+        std::set<std::string> done;
+        for (const KIV_Experiment& x : exps) {
+            const std::string key = x.problem + "." + std::to_string(x.nobj);
+            if (!finished[static_cast<std::size_t>(x.index)] || !done.insert(key).second) continue;
+            const RefSet* ref = refs.count(key) != 0 ? &refs.at(key) : nullptr;
+            std::string point = "-", scaling = "none", set = "-", digest = "-";
+            if (on_point) {
+                point.clear();
+                for (double v : hv_reference_point(study, x.nobj, ref)) point += (point.empty() ? "" : " ") + kiv::format("%.17g", v);
+            }
+            if (on_point && study.hv_normalize) {
+                scaling = "ideal";
+                for (double v : ref->ideal) scaling += kiv::format(" %.17g", v);
+                scaling += " nadir";
+                for (double v : ref->nadir) scaling += kiv::format(" %.17g", v);
+            }
+            const bool uses_set = row.needs_reference_set() || (on_point && (study.hv_normalize || study.hv_rule == "nadir"));
+            if (uses_set && ref != nullptr) {
+                const std::string rel = relative_to(ref->file, study.output);
+                set = (ref->kind == "merged" ? "merged " : "") + (rel.rfind("..", 0) == 0 ? ref->file : rel);
+                digest = file_digest(ref->file);
+            }
+            prov += csv_name(study, name) + "\t" + x.problem + "\t" + std::to_string(x.nobj) + "\t" + point + "\t" +
+                    scaling + "\t" + set + "\t" + digest + "\t" + (row.power ? kiv::format("%.17g", study.p) : "-") +
+                    "\n";
+        }
+    }
+    write_whole((fs::path(study.output) / "indicators.txt").string(), prov);
 }
 
 int KIV_Study_report(const KIV_Study& study, const std::vector<KIV_Experiment>& exps) {
@@ -214,6 +332,12 @@ int KIV_Study_report(const KIV_Study& study, const std::vector<KIV_Experiment>& 
     fs::create_directories(opt.outdir, ec);
     opt.base_entry = study.base;
     opt.compare_all = study.compare_all;
+    for (const KIV_Experiment& x : exps) {
+        const fs::path merged = fs::path(study.output) / "references" / kiv::format("%s_%02dD_merged.txt", x.problem.c_str(), x.nobj);
+        if (study.merged && study.references.count(x.problem + "." + std::to_string(x.nobj)) == 0 && regular_file(merged.string()))
+            opt.reference_notes[{x.problem, x.nobj}] =
+                "merged from every entry's final runs (" + relative_to(merged.string(), study.output) + ")";
+    }
     opt.values = study.values;
     for (const KIV_StudyEntry& e : study.entries) opt.entry_order.push_back(e.label);
     opt.figures = study.figures;
@@ -230,7 +354,7 @@ int KIV_Study_report(const KIV_Study& study, const std::vector<KIV_Experiment>& 
         std::stringstream ss(line);
         std::string cell;
         while (std::getline(ss, cell, ',')) f.push_back(cell);
-        if (f.size() != 6 || f[4] != "HV") continue;
+        if (f.size() != 6 || f[4] != csv_name(study, "HV")) continue;
         hv[f[0] + "/" + f[1] + "_" + kiv::format("%02dD", std::atoi(f[2].c_str()))].emplace_back(
             std::strtod(f[5].c_str(), nullptr), std::atoi(f[3].c_str()));
     }

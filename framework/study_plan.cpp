@@ -408,9 +408,10 @@ std::vector<KIV_Experiment> KIV_Study_expand(const KIV_Study& study, bool fronts
                     if (!regular_file(it->second)) fail("cannot open the reference set " + it->second);
                     continue;
                 }
+                if (study.merged) continue;  // made from the runs once they are done
                 if (!study.refront) {
                     fail("no reference set for " + problem + " with " + std::to_string(o.nobj) +
-                         " objectives (reference." + key + " = file, or reference = refront)");
+                         " objectives (reference." + key + " = file, or reference = refront, or reference = merged)");
                     continue;
                 }
                 // A small front now: a problem without a known front fails

@@ -8,6 +8,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -19,7 +20,9 @@
 #include <thread>
 #include <vector>
 
+#include <kiv/lib/io.h>
 #include <kiv/lib/lock.h>
+#include <kiv/lib/sha256.h>
 
 #include "tests/support/support.h"
 
@@ -140,6 +143,80 @@ TEST(Optistudy, OneWorkerAndManyGiveTheSameResults) {
 // Longest expected first: the expectation weighs each problem's measured
 // evaluation time (WFG9's transformations cost many times DTLZ1's sums) and the
 // budget, not the listed order.
+// reference = merged: the non-dominated union of both entries' final runs,
+// written to references/ and named in the tables; hv_normalize = yes: HV of
+// objectives scaled by that set's ideal and nadir, from 1.1 x its scaled
+// nadir, recorded in study.csv's column name; indicators.txt tells both.
+TEST(Optistudy, MergedReferenceNormalisedHypervolumeAndTheirProvenance) {
+    TempDir dir;
+    populate(dir, "reference = merged\nhv_normalize = yes\n");
+    std::string text = replaced(study_text("reference = merged\nhv_normalize = yes\n"),
+                                "reference.DTLZ2.2 = r2.txt\nreference.DTLZ2.3 = w3.txt\n", "");
+    dir.write("s.study", replaced(text, "hv_reference = point 4", "hv_reference = nadir 1.1"));
+    const auto r = study(dir, {"-j", "2"});
+    ASSERT_EQ(r.status, 0) << r.out << r.err;
+    const fs::path out = dir.path() / "out";
+    auto rows_of = [](const std::string& path) {
+        std::vector<double> data;
+        int rows = 0, cols = 2;
+        KIV_File_read(&data, &rows, &cols, path.c_str(), 0);
+        std::vector<std::vector<double>> v;
+        for (int i = 0; i < rows; ++i) v.push_back({data[2 * i], data[2 * i + 1]});
+        return v;
+    };
+    // The merged set, by brute force over every run of both entries.
+    std::vector<std::vector<double>> all;
+    for (const char* e : {"a", "b"})
+        for (const auto& f : fs::directory_iterator(out / "experiments" / e / "DTLZ2_02D"))
+            if (f.path().extension() == ".pof")
+                for (const auto& p : rows_of(f.path().string())) all.push_back(p);
+    std::vector<std::vector<double>> front;
+    for (const auto& p : all) {
+        bool dominated = false;
+        for (const auto& q : all)
+            dominated = dominated || (q[0] <= p[0] && q[1] <= p[1] && (q[0] < p[0] || q[1] < p[1]));
+        if (!dominated) front.push_back(p);
+    }
+    std::sort(front.begin(), front.end());
+    front.erase(std::unique(front.begin(), front.end()), front.end());
+    const std::string merged = (out / "references" / "DTLZ2_02D_merged.txt").string();
+    EXPECT_EQ(rows_of(merged), front);
+    EXPECT_FALSE(fs::exists(out / "references" / "WFG4_02D_merged.txt"));  // WFG4 has its file
+
+    // Run 1 of a: normalised by the merged set, HV from (1.1, 1.1) by hand.
+    double lo[2] = {1e300, 1e300}, hi[2] = {-1e300, -1e300};
+    for (const auto& p : front)
+        for (int k = 0; k < 2; ++k) lo[k] = std::min(lo[k], p[k]), hi[k] = std::max(hi[k], p[k]);
+    std::vector<std::vector<double>> run;
+    for (const auto& f : fs::directory_iterator(out / "experiments" / "a" / "DTLZ2_02D"))
+        if (f.path().extension() == ".pof" && f.path().string().find("_R01") != std::string::npos) run = rows_of(f.path().string());
+    ASSERT_FALSE(run.empty());
+    for (auto& p : run)
+        for (int k = 0; k < 2; ++k) p[k] = (p[k] - lo[k]) / (hi[k] - lo[k]);
+    std::sort(run.begin(), run.end());
+    double hv = 0, top = 1.1;
+    for (const auto& p : run)
+        if (p[0] < 1.1 && p[1] < top) hv += (1.1 - p[0]) * (top - p[1]), top = p[1];
+    const std::string csv = kiv_test::read_file((out / "study.csv").string());
+    const std::string line = "a,DTLZ2,2,1,HV(normalized),";
+    const std::size_t at = csv.find(line);
+    ASSERT_NE(at, std::string::npos) << csv;
+    EXPECT_NEAR(std::stod(csv.substr(at + line.size())), hv, 1e-12);
+    EXPECT_EQ(csv.find(",HV,"), std::string::npos);
+
+    const std::string prov = kiv_test::read_file((out / "indicators.txt").string());
+    const std::string digest = KIV_Sha256_text(kiv_test::read_file(merged));
+    EXPECT_NE(prov.find("HV(normalized)\tDTLZ2\t2\t1.1000000000000001 1.1000000000000001\tideal "), std::string::npos)
+        << prov;
+    EXPECT_NE(prov.find("\tmerged references/DTLZ2_02D_merged.txt\t" + digest + "\t-\n"), std::string::npos) << prov;
+    EXPECT_NE(prov.find("IGD+\tWFG4\t3\t-\tnone\t"), std::string::npos) << prov;
+    EXPECT_NE(prov.find("GD\tDTLZ2\t3\t-\tnone\tmerged references/DTLZ2_03D_merged.txt\t"), std::string::npos) << prov;
+    EXPECT_NE(prov.find("\t1\n"), std::string::npos);  // p of GD
+    EXPECT_NE(kiv_test::read_file((out / "report" / "tables" / "HV_normalized__02D.md").string())
+                  .find("Reference sets: DTLZ2: merged from every entry's final runs (references/DTLZ2\\_02D\\_merged.txt)."),
+              std::string::npos);
+}
+
 TEST(Optistudy, ExpensiveExperimentsStartFirst) {
     TempDir dir;
     populate(dir);

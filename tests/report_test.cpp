@@ -120,7 +120,9 @@ TEST(Report, OrientationComesFromTheIndicatorTable) {
     const struct {
         const char* name;
         bool larger;
-    } cases[] = {{"HV", true}, {"hv", true}, {"IGD+", false}, {"GD", false}, {"runtime", false}};
+    } cases[] = {{"HV", true},     {"hv", true},          {"HV(normalized)", true},
+                 {"IGD+", false},  {"GD", false},         {"runtime", false},
+                 {"(HV)", false},  {"HV(normalized", false}};
     for (const auto& c : cases) EXPECT_EQ(KIV_Report_larger_is_better(c.name), c.larger) << c.name;
 }
 
