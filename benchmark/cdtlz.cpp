@@ -7,6 +7,7 @@
 
 #include <kiv/benchmark/dtlz.h>
 #include <kiv/benchmark/family.h>
+#include <kiv/benchmark/refront.h>
 
 namespace kiv::detail {
 
@@ -93,3 +94,54 @@ void c3dtlz4Con(KIV_MOP* mop, double* g, const double* f, const double*) {
 }
 
 }  // namespace kiv::detail
+
+// ---------------------------------------------------------------------------
+// Pareto fronts. Type 1 and type 2 constraints leave the DTLZ front where it
+// is (C1-DTLZ1 holds on the whole of it, C1-DTLZ3's infeasible band lies
+// beyond it; C2 keeps the parts inside its spheres, or outside its cylinder,
+// which refront's feasibility check cuts out). Type 3 constraints make the
+// front on their boundary: along each direction of the DTLZ front, the
+// least distance from it at which every constraint holds.
+
+namespace {
+
+// Type 3: for each direction (simplex point s or unit vector v, from u in
+// [0, 1] for two objectives), the position variables of that direction and
+// every distance variable at 0.5 + delta, delta the least feasible in [0, most].
+KIV_FrontPlan boundary(const KIV_FrontContext& c, bool simplex, double power, double most) {
+    const int M = c.M, n = c.n;
+    const auto place = [c, M, n, simplex, power, most](const double* s, double* x) {
+        if (simplex)
+            kiv::detail::dtlz_simplex_position(s, M, x);
+        else
+            kiv::detail::dtlz_sphere_position(s, M, power, x);
+        return KIV_Refront_least_feasible(c, 0.0, most, 64, [M, n](double delta, double* y) {
+            for (int i = M - 1; i < n; ++i) y[i] = 0.5 + delta;
+        }, x);
+    };
+    if (M == 2)
+        return KIV_FrontPlan::make_curve(true, [place, simplex](double u, double* x) {
+            const double a = u * KIV_PI / 2.0;
+            const double s[2] = {simplex ? u : std::cos(a), simplex ? 1.0 - u : std::sin(a)};
+            place(s, x);
+        });
+    return KIV_FrontPlan::make_surface(simplex ? KIV_FrontSampler::Simplex : KIV_FrontSampler::Sphere, M, true, place);
+}
+
+}  // namespace
+
+KIV_FrontPlan kiv::detail::c1dtlz1_front(const KIV_FrontContext& c) { return dtlz1_front(c); }
+
+KIV_FrontPlan kiv::detail::c1dtlz3_front(const KIV_FrontContext& c) { return dtlz2_front(c); }
+
+KIV_FrontPlan kiv::detail::c2dtlz2_front(const KIV_FrontContext& c) {
+    KIV_FrontPlan p = dtlz2_front(c);
+    p.filter = true;
+    return p;
+}
+
+// g of DTLZ1 grows on delta in [0, 0.05] (each term (delta^2 - cos(20 pi delta)) does).
+KIV_FrontPlan kiv::detail::c3dtlz1_front(const KIV_FrontContext& c) { return boundary(c, true, 1.0, 0.05); }
+
+// g = l delta^2 grows on [0, 0.5]; the boundary needs 1 + g of at most 2.
+KIV_FrontPlan kiv::detail::c3dtlz4_front(const KIV_FrontContext& c) { return boundary(c, false, 0.01, 0.5); }

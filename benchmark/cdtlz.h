@@ -12,6 +12,9 @@
 
 #include <kiv/framework/common.h>
 
+struct KIV_FrontContext;
+struct KIV_FrontPlan;
+
 namespace kiv::detail {
 
 // The objectives of C1-DTLZ1, C3-DTLZ1 (dtlz1), C1-DTLZ3 (dtlz3), C2-DTLZ2
@@ -31,4 +34,12 @@ void c3dtlz4Con(KIV_MOP* mop, double* g, const double* f, const double* x);  // 
 double c1dtlz3_radius(int M);
 double c2dtlz2_radius(int M);
 
+// Front plans for refront (see refront.h). C1: the DTLZ front, feasible
+// throughout; C2: the parts of the sphere that the constraint keeps; C3: the
+// front moved onto the constraint boundary.
+KIV_FrontPlan c1dtlz1_front(const KIV_FrontContext& c);
+KIV_FrontPlan c1dtlz3_front(const KIV_FrontContext& c);
+KIV_FrontPlan c2dtlz2_front(const KIV_FrontContext& c);  // C2-DTLZ2, C2-convex-DTLZ2
+KIV_FrontPlan c3dtlz1_front(const KIV_FrontContext& c);
+KIV_FrontPlan c3dtlz4_front(const KIV_FrontContext& c);
 }  // namespace kiv::detail

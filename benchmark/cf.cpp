@@ -1,9 +1,12 @@
 // CF1-CF10, their bounds and constraints.
 #include <kiv/benchmark/cf.h>
 
+#include <algorithm>
 #include <cmath>
+#include <vector>
 
 #include <kiv/benchmark/family.h>
+#include <kiv/benchmark/refront.h>
 
 namespace kiv::detail {
 
@@ -245,3 +248,112 @@ void cf9Con(KIV_MOP*, double* g, const double* f, const double*) { g[0] = -c3(f,
 void cf10Con(KIV_MOP*, double* g, const double* f, const double*) { g[0] = -c3(f, 2.0, 1.0, false); }
 
 }  // namespace kiv::detail
+
+// ---------------------------------------------------------------------------
+// Pareto fronts. The unconstrained Pareto sets (every y_j = 0) where the
+// constraints keep them (CF1: the 21 points f_1 = i/20 on f_1 + f_2 = 1; CF2,
+// CF3, CF9, CF10: pieces cut by refront's feasibility check); CF4-CF7 hold
+// y_2 (and y_4) on the constraint boundary where it crosses the set. A
+// constraint met with equality there may round to a violation: the point is
+// then moved by the least feasible amount, at most 1e-9 in y (objectives
+// change by 1e-18).
+
+namespace {
+
+constexpr double kNudge = 1e-9;
+
+// Two objectives: x_1 = u and x_j = s·trig(6πu + jπ/n) + y_j for j = 2..n,
+// trig cos on odd j when `cos_odd` (CF2 odd: sin, even: cos), sin elsewhere.
+struct Set2 {
+    int n;
+    double scale;  // s: 1, or 0.8·u when negative
+    bool cf2;      // CF2: odd j sin, even j cos
+    bool cos_odd;  // CF5-CF7: odd j cos, even j sin
+    void put(double u, double* x) const {
+        const double s = scale < 0.0 ? 0.8 * u : scale;
+        x[0] = u;
+        for (int j = 2; j <= n; ++j) {
+            const double a = 6.0 * KIV_PI * u + j * KIV_PI / n;
+            const bool odd = j % 2 == 1;
+            x[j - 1] = s * (cf2 ? (odd ? std::sin(a) : std::cos(a)) : cos_odd && odd ? std::cos(a) : std::sin(a));
+        }
+    }
+};
+
+// Every y_j = 0.
+KIV_FrontPlan plain_curve(const Set2& set) {
+    return KIV_FrontPlan::make_curve(true, [set](double u, double* x) { set.put(u, x); });
+}
+
+// CF4, CF5: y_2 = 0 up to x_1 = 1/2, then on the boundary y_2 = x_1/2 − 1/4,
+// and beyond x_1 = 3/4 at the minimum y_2 = 1 of h_2's parabola.
+KIV_FrontPlan kinked(const KIV_FrontContext& c, const Set2& set) {
+    return KIV_FrontPlan::make_curve(true, [c, set](double u, double* x) {
+        set.put(u, x);
+        const double base = x[1];
+        if (u > 0.75) {
+            x[1] = base + 1.0;
+            return;
+        }
+        const double y2 = std::max(0.0, 0.5 * u - 0.25);
+        KIV_Refront_least_feasible(c, 0.0, kNudge, 1, [base, y2](double t, double* v) { v[1] = base + y2 + t; }, x);
+    });
+}
+
+// CF6, CF7: y_2 = max(0, sr(w/2 − w²)) and y_4 = max(0, sr(√w/4 − w/2)), w = 1 − x_1.
+KIV_FrontPlan bounded(const KIV_FrontContext& c, const Set2& set) {
+    return KIV_FrontPlan::make_curve(true, [c, set](double u, double* x) {
+        set.put(u, x);
+        const double w = 1.0 - u;
+        const double b2 = x[1], b4 = x[3];
+        const double y2 = std::sqrt(std::max(0.0, 0.5 * w - w * w));
+        const double y4 = std::sqrt(std::max(0.0, 0.25 * std::sqrt(w) - 0.5 * w));
+        KIV_Refront_least_feasible(c, 0.0, kNudge, 1, [=](double t, double* v) {
+            v[1] = b2 + y2 + t;
+            v[3] = b4 + y4 + t;
+        }, x);
+    });
+}
+
+}  // namespace
+
+KIV_FrontPlan kiv::detail::cf1_front(const KIV_FrontContext& c) {
+    const int n = c.n;
+    KIV_FrontPlan p;
+    for (int i = 0; i <= 20; ++i) {
+        std::vector<double> x(n), base(n);
+        base[0] = i / 20.0;
+        for (int j = 2; j <= n; ++j) base[j - 1] = std::pow(base[0], 0.5 * (1.0 + 3.0 * (j - 2.0) / (n - 2.0)));
+        // |sin(10π(f_1 − f_2 + 1))| rounds above 0: every y_j = ±t raises f_1 + f_2 by 4t².
+        KIV_Refront_least_feasible(c, 0.0, 1e-6, 64, [&base, n](double t, double* v) {
+            v[0] = base[0];
+            for (int j = 1; j < n; ++j) v[j] = base[j] + (base[j] > 0.5 ? -t : t);
+        }, x.data());
+        p.finite.push_back(x);
+    }
+    return p;
+}
+
+KIV_FrontPlan kiv::detail::cf2_front(const KIV_FrontContext& c) { return plain_curve(Set2{c.n, 1.0, true, false}); }
+
+KIV_FrontPlan kiv::detail::cf3_front(const KIV_FrontContext& c) { return plain_curve(Set2{c.n, 1.0, false, false}); }
+
+KIV_FrontPlan kiv::detail::cf4_front(const KIV_FrontContext& c) { return kinked(c, Set2{c.n, 1.0, false, false}); }
+
+KIV_FrontPlan kiv::detail::cf5_front(const KIV_FrontContext& c) { return kinked(c, Set2{c.n, -1.0, false, true}); }
+
+KIV_FrontPlan kiv::detail::cf6_front(const KIV_FrontContext& c) { return bounded(c, Set2{c.n, -1.0, false, true}); }
+
+KIV_FrontPlan kiv::detail::cf7_front(const KIV_FrontContext& c) { return bounded(c, Set2{c.n, 1.0, false, true}); }
+
+// The unit sphere where sin(2π((f_1² − f_2²)/(1 − f_3²) + 1)) <= 0: x_1, x_2
+// from the angles of a sphere point, x_j = 2 x_2 sin(2π x_1 + jπ/n).
+KIV_FrontPlan kiv::detail::cf9_front(const KIV_FrontContext& c) {
+    const int n = c.n;
+    return KIV_FrontPlan::make_surface(KIV_FrontSampler::Sphere, 3, true, [n](const double* v, double* x) {
+        x[0] = std::asin(std::clamp(v[2], 0.0, 1.0)) * 2.0 / KIV_PI;
+        x[1] = std::atan2(v[1], v[0]) * 2.0 / KIV_PI;
+        for (int j = 3; j <= n; ++j) x[j - 1] = 2.0 * x[1] * std::sin(2.0 * KIV_PI * x[0] + j * KIV_PI / n);
+        return true;
+    });
+}

@@ -8,6 +8,9 @@
 
 #include <kiv/framework/common.h>
 
+struct KIV_FrontContext;
+struct KIV_FrontPlan;
+
 namespace kiv::detail {
 
 void cf1Range(KIV_MOP* mop);
@@ -37,4 +40,13 @@ void cf8Con(KIV_MOP* mop, double* g, const double* f, const double* x);
 void cf9Con(KIV_MOP* mop, double* g, const double* f, const double* x);
 void cf10Con(KIV_MOP* mop, double* g, const double* f, const double* x);
 
+// Front plans for refront (see refront.h), after the report's Pareto fronts.
+KIV_FrontPlan cf1_front(const KIV_FrontContext& c);
+KIV_FrontPlan cf2_front(const KIV_FrontContext& c);
+KIV_FrontPlan cf3_front(const KIV_FrontContext& c);
+KIV_FrontPlan cf4_front(const KIV_FrontContext& c);
+KIV_FrontPlan cf5_front(const KIV_FrontContext& c);
+KIV_FrontPlan cf6_front(const KIV_FrontContext& c);
+KIV_FrontPlan cf7_front(const KIV_FrontContext& c);
+KIV_FrontPlan cf9_front(const KIV_FrontContext& c);  // CF9, CF10
 }  // namespace kiv::detail

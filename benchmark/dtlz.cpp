@@ -151,9 +151,7 @@ KIV_FrontPlan sphere(const KIV_FrontContext& c, double power) {
         });
     return KIV_FrontPlan::make_surface(KIV_FrontSampler::Sphere, M, false, [=](const double* v, double* x) {
         fill(x);
-        std::vector<double> a(M - 1);
-        angles(v, M, a.data());
-        for (int i = 0; i < M - 1; ++i) x[i] = std::pow(std::clamp(a[i] * 2.0 / KIV_PI, 0.0, 1.0), power);
+        kiv::detail::dtlz_sphere_position(v, M, power, x);
         return true;
     });
 }
@@ -173,6 +171,22 @@ KIV_FrontPlan degenerate(const KIV_FrontContext& c, double distance) {
 
 }  // namespace
 
+// f = 0.5 (1 + g) s for s on the simplex: undo the product form from f_M inward.
+void kiv::detail::dtlz_simplex_position(const double* s, int M, double* x) {
+    double P = 1.0;
+    for (int i = 0; i < M - 1; ++i) {
+        const double xi = P > 1e-300 ? 1.0 - s[M - 1 - i] / P : 0.5;
+        x[i] = std::clamp(xi, 0.0, 1.0);
+        P *= x[i];
+    }
+}
+
+void kiv::detail::dtlz_sphere_position(const double* v, int M, double power, double* x) {
+    std::vector<double> a(M - 1);
+    angles(v, M, a.data());
+    for (int i = 0; i < M - 1; ++i) x[i] = std::pow(std::clamp(a[i] * 2.0 / KIV_PI, 0.0, 1.0), power);
+}
+
 KIV_FrontPlan kiv::detail::dtlz1_front(const KIV_FrontContext& c) {
     const int M = c.M;
     const Distance fill{M, c.n, 0.5};
@@ -182,15 +196,9 @@ KIV_FrontPlan kiv::detail::dtlz1_front(const KIV_FrontContext& c) {
             fill(x);
             x[0] = u;
         });
-    // f = 0.5 s for s on the simplex: undo the product form from f_M inward.
     return KIV_FrontPlan::make_surface(KIV_FrontSampler::Simplex, M, false, [=](const double* s, double* x) {
         fill(x);
-        double P = 1.0;
-        for (int i = 0; i < M - 1; ++i) {
-            const double xi = P > 1e-300 ? 1.0 - s[M - 1 - i] / P : 0.5;
-            x[i] = std::clamp(xi, 0.0, 1.0);
-            P *= x[i];
-        }
+        kiv::detail::dtlz_simplex_position(s, M, x);
         return true;
     });
 }

@@ -31,4 +31,9 @@ KIV_FrontPlan dtlz4_front(const KIV_FrontContext& c);
 KIV_FrontPlan dtlz5_front(const KIV_FrontContext& c);
 KIV_FrontPlan dtlz6_front(const KIV_FrontContext& c);
 KIV_FrontPlan dtlz7_front(const KIV_FrontContext& c);
+// Position variables x_0..x_{M-2} of the DTLZ1 point f = 0.5 (1 + g) s, s on the unit simplex.
+void dtlz_simplex_position(const double* s, int M, double* x);
+// Position variables of the DTLZ2-DTLZ4 point f = (1 + g) v, v a positive unit
+// vector (DTLZ4: power 0.01 undoes its x^100).
+void dtlz_sphere_position(const double* v, int M, double power, double* x);
 }  // namespace kiv::detail

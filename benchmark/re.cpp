@@ -5,6 +5,8 @@
 #include <cmath>
 
 #include <kiv/benchmark/family.h>
+#include <kiv/benchmark/refront.h>
+#include <kiv/lib/error.h>
 
 namespace kiv::detail {
 
@@ -416,3 +418,10 @@ void cre32Con(KIV_MOP*, double* g, const double*, const double* x) { cre_con<mar
 void cre51Con(KIV_MOP*, double* g, const double*, const double* x) { cre_con<water, 5, 7>(g, x); }
 
 }  // namespace kiv::detail
+
+KIV_FrontPlan kiv::detail::re_front(const KIV_FrontContext& c) {
+    kiv::fatalf(
+        "Error, the Pareto front of %s is not known: it is a real-world design problem. Use the merged reference of "
+        "the runs instead (reference = merged in a study).\n",
+        c.mop->name.c_str());
+}

@@ -15,6 +15,9 @@
 
 #include <kiv/framework/common.h>
 
+struct KIV_FrontContext;
+struct KIV_FrontPlan;
+
 namespace kiv::detail {
 
 // The bounds of each model; a CRE row shares its RE model's.
@@ -70,4 +73,7 @@ void cre31Con(KIV_MOP* mop, double* g, const double* f, const double* x);
 void cre32Con(KIV_MOP* mop, double* g, const double* f, const double* x);
 void cre51Con(KIV_MOP* mop, double* g, const double* f, const double* x);
 
+// refront's front function of every RE and CRE row: these fronts are not
+// known, so it refuses and points to the merged reference of the runs.
+[[noreturn]] KIV_FrontPlan re_front(const KIV_FrontContext& c);
 }  // namespace kiv::detail

@@ -5,7 +5,8 @@
 // (WFG); Zhang, Zhou, Zhao, Suganthan, Liu and Tiwari 2009 (CEC'09 UF); Van
 // Veldhuizen 1999 and the original papers for the classic problems; Ishibuchi,
 // Masuda and Nojima 2016 for the fronts that are not the degenerate curves
-// they were designed as (DTLZ5/DTLZ6 beyond three objectives, WFG3 beyond two).
+// they were designed as (DTLZ5/DTLZ6 beyond three objectives, WFG3 beyond two);
+// the constrained families after the papers their headers cite.
 //
 // Every point written is the problem's own evaluation of a point of its
 // Pareto set (OKA1 aside, see there). The Pareto-set points are chosen so that
@@ -119,6 +120,25 @@ std::vector<char> nondominated(const std::vector<double>& F, int n, int M) {
     return keep;
 }
 
+// The rows of F (M columns) among those with keep[i] set that no other such
+// row dominates, as nondominated() gives them.
+std::vector<char> nondominated_among(const std::vector<double>& F, const std::vector<char>& keep, int M) {
+    const int n = static_cast<int>(keep.size());
+    std::vector<int> rows;
+    std::vector<double> G;
+    for (int i = 0; i < n; ++i)
+        if (keep[i]) {
+            rows.push_back(i);
+            G.insert(G.end(), F.begin() + static_cast<std::size_t>(i) * M,
+                     F.begin() + static_cast<std::size_t>(i + 1) * M);
+        }
+    if (static_cast<int>(rows.size()) == n) return nondominated(F, n, M);
+    const std::vector<char> inner = nondominated(G, static_cast<int>(rows.size()), M);
+    std::vector<char> out(n, 0);
+    for (std::size_t j = 0; j < rows.size(); ++j) out[rows[j]] = inner[j];
+    return out;
+}
+
 // Farthest-point selection of `count` rows of F (n x M): the row least in
 // each objective first, then always the row farthest from those chosen.
 // Each row keeps its nearest chosen row (its owner); a new choice s can only
@@ -210,11 +230,21 @@ struct Builder {
     const KIV_FrontPlan& plan;
     std::vector<double> x;  // one decision vector
 
+    std::vector<double> g;  // constraint values of x
+
     void eval(double* f) {
         if (plan.objectives)
             plan.objectives(x.data(), f);
         else
             c.mop->f(c.mop, f, x.data());
+    }
+
+    // Whether x, whose objectives f were just evaluated, satisfies every constraint.
+    bool feasible(const double* f) {
+        if (c.mop->ncon == 0) return true;
+        g.resize(static_cast<std::size_t>(c.mop->ncon));
+        c.mop->con(c.mop, g.data(), f, x.data());
+        return KIV_MOP_violation(g.data(), c.mop->ncon) == 0.0;
     }
 
     // Curves: dense samples in u, the non-dominated runs as pieces, then
@@ -223,12 +253,13 @@ struct Builder {
         const int M = c.M;
         const int K = static_cast<int>(std::clamp<long long>(64LL * N, 20001, 2000001));
         std::vector<double> F(static_cast<std::size_t>(K) * M);
+        std::vector<char> keep(K, 1);
         for (int i = 0; i < K; ++i) {
             plan.curve(static_cast<double>(i) / (K - 1), x.data());
             eval(F.data() + static_cast<std::size_t>(i) * M);
+            keep[i] = feasible(F.data() + static_cast<std::size_t>(i) * M);
         }
-        std::vector<char> keep(K, 1);
-        if (plan.filter) keep = nondominated(F, K, M);
+        if (plan.filter) keep = nondominated_among(F, keep, M);
         const auto row = [&](int i) { return F.data() + static_cast<std::size_t>(i) * M; };
         const auto gap = [&](int i, int j) {
             double s = 0.0;
@@ -331,7 +362,7 @@ struct Builder {
                 if (j == 0 && pc.points > 1) u = static_cast<double>(pc.from) / (K - 1);
                 plan.curve(u, x.data());
                 eval(f.data());
-                out->insert(out->end(), f.begin(), f.end());
+                if (feasible(f.data())) out->insert(out->end(), f.begin(), f.end());
             }
         }
     }
@@ -476,6 +507,7 @@ struct Builder {
                 draw(rng, C, s.data());
                 if (!plan.surface(s.data(), x.data())) continue;
                 eval(f.data());
+                if (!feasible(f.data())) continue;
                 seen.push_back(area_element(s.data(), f.data()));
             }
             if (!seen.empty()) {
@@ -491,6 +523,7 @@ struct Builder {
                 draw(rng, C, s.data());
             if (!plan.surface(s.data(), x.data())) continue;
             eval(f.data());
+            if (!feasible(f.data())) continue;
             // Every other candidate skips the rejection: uniform density by area
             // leaves few candidates near cusps and narrow corners, where the
             // raw map crowds them instead.
@@ -506,6 +539,7 @@ struct Builder {
         for (const std::vector<double>& e : plan.extra) {
             x = e;
             eval(f.data());
+            if (!feasible(f.data())) continue;
             F.insert(F.end(), f.begin(), f.end());
             ++made;
         }
@@ -525,14 +559,18 @@ struct Builder {
     }
 
     // Finite fronts: all optimal points, or an even choice of npoints of them.
-    void finite(std::vector<double>* out, int N) {
+    // Returns the number of optimal (feasible) points.
+    int finite(std::vector<double>* out, int N) {
         const int M = c.M;
-        const int count = static_cast<int>(plan.finite.size());
-        std::vector<double> F(static_cast<std::size_t>(count) * M);
-        for (int i = 0; i < count; ++i) {
-            x = plan.finite[i];
-            eval(F.data() + static_cast<std::size_t>(i) * M);
+        std::vector<double> F;
+        std::vector<double> f(M);
+        for (const std::vector<double>& e : plan.finite) {
+            x = e;
+            eval(f.data());
+            if (feasible(f.data())) F.insert(F.end(), f.begin(), f.end());
         }
+        const int count = static_cast<int>(F.size() / M);
+        if (count == 0) return 0;
         std::vector<int> pick;
         if (N >= count) {
             pick.resize(count);
@@ -546,6 +584,7 @@ struct Builder {
         for (int i : pick)
             out->insert(out->end(), F.begin() + static_cast<std::size_t>(i) * M,
                         F.begin() + static_cast<std::size_t>(i + 1) * M);
+        return count;
     }
 };
 
@@ -585,6 +624,37 @@ void KIV_Refront_unknown(const KIV_FrontContext& c) {
                 c.mop->name.c_str(), c.M);
 }
 
+bool KIV_Refront_least_feasible(const KIV_FrontContext& c, double lo, double hi, int steps,
+                                const std::function<void(double, double*)>& put, double* x) {
+    KIV_MOP* mop = c.mop;
+    std::vector<double> f(static_cast<std::size_t>(c.M)), g(static_cast<std::size_t>(mop->ncon));
+    const auto feasible = [&](double t) {
+        put(t, x);
+        mop->f(mop, f.data(), x);
+        if (mop->ncon == 0) return true;
+        mop->con(mop, g.data(), f.data(), x);
+        return KIV_MOP_violation(g.data(), mop->ncon) == 0.0;
+    };
+    if (feasible(lo)) return true;
+    double below = lo;
+    for (int i = 1; i <= steps; ++i) {
+        const double t = i == steps ? hi : lo + (hi - lo) * i / steps;
+        if (!feasible(t)) {
+            below = t;
+            continue;
+        }
+        double above = t;
+        for (int it = 0; it < 200; ++it) {
+            const double mid = 0.5 * (below + above);
+            if (mid <= below || mid >= above) break;
+            (feasible(mid) ? above : below) = mid;
+        }
+        put(above, x);
+        return true;
+    }
+    return false;
+}
+
 int KIV_Refront_make_counted(std::vector<double>* out, const char* problem, int nobj, int npoints, KIV_Parser* parser,
                              int* finite) {
     if (finite != nullptr) *finite = 0;
@@ -614,11 +684,11 @@ int KIV_Refront_make_counted(std::vector<double>* out, const char* problem, int 
     const KIV_FrontFn front = KIV_Benchmark_front(s.mop.name.c_str());
     if (front == nullptr) unknown_front(s.mop.name);  // KUR, POL, QUA, VIE3, SDD, STZ3
     const KIV_FrontPlan plan = front(c);
-    Builder b{c, plan, std::vector<double>(static_cast<std::size_t>(c.n), 0.0)};
+    Builder b{c, plan, std::vector<double>(static_cast<std::size_t>(c.n), 0.0), {}};
     std::vector<double> pts;
     if (plan.d == 0) {
-        b.finite(&pts, npoints);
-        if (finite != nullptr) *finite = static_cast<int>(plan.finite.size());
+        const int count = b.finite(&pts, npoints);
+        if (finite != nullptr) *finite = count;
     } else if (plan.d == 1) {
         b.curve(&pts, npoints);
     } else {
@@ -627,6 +697,7 @@ int KIV_Refront_make_counted(std::vector<double>* out, const char* problem, int 
     // Whatever the construction, no written point is dominated by another.
     const int M = c.M;
     const int rows = static_cast<int>(pts.size() / M);
+    if (rows == 0) kiv::fatalf("Error, no feasible point of the Pareto front of %s was found.\n", s.mop.name.c_str());
     const std::vector<char> keep = nondominated(pts, rows, M);
     out->clear();
     for (int i = 0; i < rows; ++i)

@@ -69,6 +69,14 @@ using KIV_FrontFn = KIV_FrontPlan (*)(const KIV_FrontContext&);
 // Refuses the configured problem: its front with c.M objectives is not known in closed form.
 [[noreturn]] void KIV_Refront_unknown(const KIV_FrontContext& c);
 
+// For fronts on a constraint boundary: the least t in [lo, hi] at which
+// put(t, x) writes a feasible decision vector (by the problem's own objectives
+// and constraints), x left there. The first feasible value of `steps` + 1
+// evenly spaced ones brackets the edge, which bisection then pins down to the
+// last bit, keeping the feasible side. False when none is feasible.
+bool KIV_Refront_least_feasible(const KIV_FrontContext& c, double lo, double hi, int steps,
+                                const std::function<void(double, double*)>& put, double* x);
+
 // Points of the true Pareto front of `problem` (registry name, any case) with
 // nobj objectives (0: the problem's default), about npoints of them (exactly
 // npoints for continuous fronts unless a final dominance check drops a few;

@@ -108,6 +108,26 @@ double wfg_convex3(const Point& f, bool mixed) {
     return h3 - want;
 }
 
+// A registry problem configured with default sizes and `nobj` objectives.
+struct Configured {
+    KIV_Param param;
+    KIV_MOP mop;
+    Configured(const char* name, int nobj) {
+        param.dbg = std::make_unique<KIV_Debug>();
+        param.parser = std::make_unique<KIV_Parser>();
+        KIV_Parser_alloc(param.parser.get(), param.dbg.get(), 4);
+        for (const char* key : {"nvar", "nvar_wfg", "npos"}) KIV_Parser_set(param.parser.get(), key, "0");
+        KIV_Parser_set(param.parser.get(), "nobj", std::to_string(nobj).c_str());
+        testing::internal::CaptureStdout();  // set-up lines such as "degenerate wfg3"
+        KIV_Benchmark_alloc(&mop, &param, name);
+        testing::internal::GetCapturedStdout();
+    }
+    ~Configured() {
+        KIV_Benchmark_free(&mop);
+        KIV_Parser_free(param.parser.get());
+    }
+};
+
 struct OnFront {
     const char* problem;
     int nobj;
@@ -331,17 +351,8 @@ TEST(Refront, SampledWfg3FrontIsTheProblemsFront) {
         for (const Point& a : P)
             for (const Point& b : P) ASSERT_FALSE(dominates(a, b));
 
-        KIV_Param param;
-        param.dbg = std::make_unique<KIV_Debug>();
-        param.parser = std::make_unique<KIV_Parser>();
-        KIV_Parser_alloc(param.parser.get(), param.dbg.get(), 4);
-        KIV_Parser_set(param.parser.get(), "nvar_wfg", "0");
-        KIV_Parser_set(param.parser.get(), "npos", "0");
-        KIV_Parser_set(param.parser.get(), "nobj", std::to_string(M).c_str());
-        KIV_MOP mop;
-        testing::internal::CaptureStdout();  // the set-up's "degenerate wfg3" line
-        KIV_Benchmark_alloc(&mop, &param, "WFG3");
-        testing::internal::GetCapturedStdout();
+        Configured wfg3("WFG3", M);
+        KIV_MOP& mop = wfg3.mop;
         const int n = mop.nvar, k = mop.npos;
         std::mt19937_64 rng(7);
         std::uniform_real_distribution<double> U(0.0, 1.0);
@@ -366,8 +377,6 @@ TEST(Refront, SampledWfg3FrontIsTheProblemsFront) {
             mop.f(&mop, f.data(), x.data());
             S.push_back(f);
         }
-        KIV_Benchmark_free(&mop);
-        KIV_Parser_free(param.parser.get());
 
         // Sampling error: how far any drawn point gets below a front point in every objective.
         double margin = 0.0;
@@ -400,6 +409,99 @@ TEST(Refront, SampledWfg3FrontIsTheProblemsFront) {
     }
 }
 
+struct ConstrainedFront {
+    const char* problem;
+    int nobj;
+    std::function<double(const Point&)> miss;  // 0 on the front
+    std::vector<std::pair<double, double>> pieces = {};  // f_1 ranges that must each hold a point, none outside
+};
+
+// The constrained fronts: each point is non-dominated, lies on the front the
+// papers give and, where the constraints read only the objectives, satisfies
+// them by the problem's own constraint function; a front cut into pieces has
+// points in every piece and none between.
+TEST(Refront, ConstrainedFrontsAreFeasibleAndOnTheFront) {
+    const auto sq = [](const Point& f) {
+        double s = 0.0;
+        for (double v : f) s += v * v;
+        return s;
+    };
+    const auto unit_sphere = [sq](const Point& f) { return sq(f) - 1.0; };
+    const auto c3dtlz1 = [](const Point& f) { return sum(f) + *std::min_element(f.begin(), f.end()) - 1.0; };
+    const auto c3dtlz4 = [sq](const Point& f) {
+        const double top = *std::max_element(f.begin(), f.end());
+        return sq(f) - 0.75 * top * top - 1.0;
+    };
+    // C2-convex-DTLZ2: f_m = v_m^4 (the last v_M^2) for v on the unit sphere.
+    const auto convex = [](const Point& f) {
+        double s = f.back();
+        for (std::size_t m = 0; m + 1 < f.size(); ++m) s += std::sqrt(f[m]);
+        return s - 1.0;
+    };
+    const auto cf4 = [](const Point& f) {
+        const double a = f[0];
+        return f[1] - (a <= 0.5 ? 1.0 - a : a <= 0.75 ? 0.75 - 0.5 * a : 1.125 - a);
+    };
+    const auto cf6 = [](const Point& f) {
+        const double a = f[0];
+        return f[1] - (a <= 0.5 ? (1.0 - a) * (1.0 - a) : a <= 0.75 ? 0.5 * (1.0 - a) : 0.25 * std::sqrt(1.0 - a));
+    };
+    const std::vector<ConstrainedFront> cases = {
+        {"C1-DTLZ1", 3, [](const Point& f) { return sum(f) - 0.5; }},
+        {"C1-DTLZ3", 3, unit_sphere},
+        {"C2-DTLZ2", 2, unit_sphere},
+        {"C2-DTLZ2", 3, unit_sphere},
+        {"C2-DTLZ2", 5, unit_sphere},
+        {"C2-CONVEX-DTLZ2", 3, convex},
+        {"C3-DTLZ1", 2, c3dtlz1},
+        {"C3-DTLZ1", 3, c3dtlz1},
+        {"C3-DTLZ1", 5, c3dtlz1},
+        {"C3-DTLZ4", 3, c3dtlz4},
+        {"C3-DTLZ4", 5, c3dtlz4},
+        // f_2 = 1 - f_1 where |sin(20 pi f_1)| = 0: the 21 points f_1 = i/20.
+        {"CF1", 2,
+         [](const Point& f) { return std::fabs(f[0] + f[1] - 1.0) + std::fabs(std::sin(20.0 * kPi * f[0])); }},
+        {"CF2", 2, [](const Point& f) { return f[1] - (1.0 - std::sqrt(f[0])); },
+         {{0.0, 0.0}, {1.0 / 16.0, 0.25}, {9.0 / 16.0, 1.0}}},
+        {"CF3", 2, [](const Point& f) { return f[1] - (1.0 - f[0] * f[0]); },
+         {{0.0, 0.0}, {0.5, std::sqrt(0.5)}, {std::sqrt(0.75), 1.0}}},
+        {"CF4", 2, cf4, {{0.0, 1.0}}},
+        {"CF5", 2, cf4, {{0.0, 1.0}}},
+        {"CF6", 2, cf6, {{0.0, 1.0}}},
+        {"CF7", 2, cf6, {{0.0, 1.0}}},
+        {"CF9", 3, unit_sphere},
+        {"CF10", 3, unit_sphere},
+    };
+    for (const ConstrainedFront& c : cases) {
+        SCOPED_TRACE(std::string(c.problem) + " with " + std::to_string(c.nobj) + " objectives");
+        const auto P = front(c.problem, c.nobj, 150);
+        ASSERT_FALSE(P.empty());
+        Configured problem(c.problem, c.nobj);
+        KIV_MOP& mop = problem.mop;
+        // CF4-CF7 constrain the decision vector: their pieces and formula say where it is feasible.
+        const bool on_f = std::string(c.problem).rfind("CF", 0) != 0 || c.problem[2] < '4' || c.problem[2] > '7';
+        std::vector<double> g(mop.ncon), x(mop.nvar, 0.0);
+        std::vector<int> in_piece(c.pieces.size(), 0);
+        for (const Point& f : P) {
+            ASSERT_NEAR(c.miss(f), 0.0, 1e-9) << f[0] << " " << f[1];
+            if (on_f) {
+                mop.con(&mop, g.data(), f.data(), x.data());
+                EXPECT_EQ(KIV_MOP_violation(g.data(), mop.ncon), 0.0) << f[0] << " " << f[1];
+            }
+            bool inside = c.pieces.empty();
+            for (std::size_t i = 0; i < c.pieces.size(); ++i)
+                if (f[0] >= c.pieces[i].first - 1e-9 && f[0] <= c.pieces[i].second + 1e-9) {
+                    inside = true;
+                    ++in_piece[i];
+                }
+            EXPECT_TRUE(inside) << f[0];
+        }
+        for (int count : in_piece) EXPECT_GT(count, 0);
+        for (const Point& a : P)
+            for (const Point& b : P) ASSERT_FALSE(dominates(a, b));
+    }
+}
+
 // Keys as optirun reads them change the problem, and counts whose front is
 // unknown or inconsistent are refused.
 TEST(Refront, KeysAndRefusals) {
@@ -429,6 +531,12 @@ TEST(Refront, KeysAndRefusals) {
                      "Error, the Pareto front of DTLZ5 with 4 objectives is not known in closed form.\n"},
              Refusal{"DTLZ6", 6, 10,
                      "Error, the Pareto front of DTLZ6 with 6 objectives is not known in closed form.\n"},
+             Refusal{"RE21", 0, 10,
+                     "Error, the Pareto front of RE21 is not known: it is a real-world design problem. Use the merged "
+                     "reference of the runs instead (reference = merged in a study).\n"},
+             Refusal{"cre51", 0, 10,
+                     "Error, the Pareto front of CRE51 is not known: it is a real-world design problem. Use the merged "
+                     "reference of the runs instead (reference = merged in a study).\n"},
              Refusal{"KUR", 2, 10, "Error, the Pareto front of KUR is not known in closed form.\n"},
              Refusal{"SDD", 3, 10, "Error, the Pareto front of SDD is not known in closed form.\n"},
              // Configured like any problem (its instance in its own record), then refused.
