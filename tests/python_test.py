@@ -6,6 +6,7 @@ import re
 import subprocess
 import threading
 import tracemalloc
+import warnings
 
 import numpy as np
 import pytest
@@ -329,6 +330,21 @@ def test_run_equals_optirun(tmp_path):
         assert np.array_equal(F, kiv.read_matrix(str(base) + ".pof"))
     with pytest.raises(ValueError, match="Error"):
         kiv.run("TARKU2", "DTLZ2", dict(params, psize=7), seeds, 1)
+
+
+# A minimal run gives only the stopping condition, psize and the algorithm's
+# own keys: the problem sizes and the driver keys default, to the run files
+# of the explicit keys; a value the caller gives wins over its default.
+def test_run_defaults_the_driver_keys(tmp_path):
+    own = dict(feval=400, psize=20, pc=0.9, pm=-1, nc=20, nm=20)
+    with warnings.catch_warnings():
+        warnings.simplefilter("error")  # and no key is unknown
+        (X, F), = kiv.run("NSGA2", "ZDT1", own, [7], 1)
+    explicit = dict(own, nvar=0, nobj=0, npos=0, plot=0, term="dumb", debug=0)
+    (X2, F2), = kiv.run("NSGA2", "ZDT1", explicit, [7], 1)
+    assert np.array_equal(X, X2) and np.array_equal(F, F2) and X.shape == (20, 30)
+    (X3, F3), = kiv.run("NSGA2", "DTLZ2", dict(own, nobj=4), [7], 1)
+    assert F3.shape == (20, 4)
 
 
 # optirun's refusals as the README sorts them, and its warnings passed on.

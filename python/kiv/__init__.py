@@ -155,6 +155,12 @@ def _value_text(key, value):
     return text
 
 
+# The keys every optirun experiment must give that do not change its run
+# files: the problem's own sizes (0 is the problem's default) and the driver's
+# plot, terminal and log level. run() supplies them; the caller's values win.
+_RUN_DEFAULTS = {"nvar": 0, "nobj": 0, "npos": 0, "plot": 0, "term": "dumb", "debug": 0}
+
+
 def _run_optirun(argv, cwd):
     """Runs optirun and returns (the completed process, the category of its
     error: "file", "value", "memory", or "" when it named none). The category
@@ -188,8 +194,11 @@ def run(algorithm, problem, params, seeds, runs, optirun=None):
     files for the same parameters and seeds.
 
     params: the parameter-file keys (feval, psize, nobj, ...), as a dict; `output`
-    and `seed` are set by run(). seeds: one whole-number seed per run (or more).
-    File keys (wfile, ...) may name files by absolute path.
+    and `seed` are set by run(), and nvar, nobj, npos (0: the problem's
+    default), plot (0), term (dumb) and debug (0) default as shown, so a
+    minimal call gives the stopping condition, psize and the algorithm's own
+    keys. seeds: one whole-number seed per run (or more). File keys (wfile,
+    ...) may name files by absolute path.
 
     optirun's errors raise OSError for a file that cannot be opened or created
     and ValueError otherwise; its warnings (an unknown key, ...) are issued as
@@ -211,7 +220,9 @@ def run(algorithm, problem, params, seeds, runs, optirun=None):
     work = _tempfile.mkdtemp(prefix="kiv-run-")
     try:
         lines = ["output = res", "seed = seeds.txt"]
-        lines += ["%s = %s" % (k, _value_text(k, v)) for k, v in params.items()]
+        given = dict(_RUN_DEFAULTS)
+        given.update(params)
+        lines += ["%s = %s" % (k, _value_text(k, v)) for k, v in given.items()]
         with open(_os.path.join(work, "params.txt"), "w") as f:
             f.write("\n".join(lines) + "\n")
         with open(_os.path.join(work, "seeds.txt"), "w") as f:
