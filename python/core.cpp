@@ -474,22 +474,33 @@ public:
     Problem(const Problem&) = delete;
     Problem& operator=(const Problem&) = delete;
 
-    py::array_t<double> evaluate(const py::object& X) {
+    // F, or (F, G) with the constraint values when asked for (G has ncon columns, none for an
+    // unconstrained problem), so that the result's type never depends on the problem.
+    py::object evaluate(const py::object& X, bool constraints) {
         const Array A = as_real(X, "X", 2);
         if (cols_of(A) != mop_.nvar)
             throw py::value_error("X must have " + std::to_string(mop_.nvar) + " columns (the number of variables of " +
                                   mop_.name + "), not " + std::to_string(cols_of(A)));
         const int n = rows_of(A);
         py::array_t<double> F({static_cast<py::ssize_t>(n), static_cast<py::ssize_t>(mop_.nobj)});
+        py::array_t<double> G({static_cast<py::ssize_t>(constraints ? n : 0), static_cast<py::ssize_t>(mop_.ncon)});
         double* f = F.mutable_data();
+        double* g = G.mutable_data();
         const double* x = A.data();
         {
             py::gil_scoped_release release;
             // The problem's scratch vectors are shared by its evaluations.
             std::lock_guard<std::mutex> lock(mutex_);
             const std::size_t nv = static_cast<std::size_t>(mop_.nvar), no = static_cast<std::size_t>(mop_.nobj);
-            for (int i = 0; i < n; ++i) mop_.f(&mop_, f + i * no, x + i * nv);
+            const std::size_t nc = static_cast<std::size_t>(mop_.ncon);
+            for (int i = 0; i < n; ++i) {
+                if (constraints)
+                    KIV_MOP_eval(&mop_, f + i * no, g + i * nc, x + i * nv);
+                else
+                    mop_.f(&mop_, f + i * no, x + i * nv);
+            }
         }
+        if (constraints) return py::make_tuple(F, G);
         return F;
     }
     py::tuple bounds() const {
@@ -499,6 +510,7 @@ public:
         return py::make_tuple(lo, hi);
     }
     int nobj() const { return mop_.nobj; }
+    int ncon() const { return mop_.ncon; }
     int nvar() const { return mop_.nvar; }
     int npos() const { return mop_.npos; }
     std::int64_t evaluations() const { return mop_.feval; }
@@ -645,10 +657,12 @@ points as they are (qualind's R2).)");
              R"(A problem of the registry: nobj, nvar and npos (0: the problem's default) and
 its other keys as keyword arguments (Problem("KNAPSACK", knapsack_seed=3)) or
 as a dict keys={...}. A key the problem does not read is a ValueError.)")
-        .def("evaluate", &Problem::evaluate, py::arg("X"),
-             "Objective vectors (n, nobj) of the decision vectors X (n, nvar).")
+        .def("evaluate", &Problem::evaluate, py::arg("X"), py::arg("constraints") = false,
+             "Objective vectors (n, nobj) of the decision vectors X (n, nvar); with constraints=True the pair "
+             "(F, G), G the constraint values (n, ncon), each <= 0 when satisfied.")
         .def_property_readonly("bounds", &Problem::bounds, "(lower, upper) bounds of the variables.")
         .def_property_readonly("nobj", &Problem::nobj)
+        .def_property_readonly("ncon", &Problem::ncon, "Number of constraint values (0: unconstrained).")
         .def_property_readonly("nvar", &Problem::nvar)
         .def_property_readonly("npos", &Problem::npos)
         .def_property_readonly("name", &Problem::name)

@@ -46,6 +46,25 @@ def test_problem_values_equal_mopeval(tmp_path, name, nobj, nvar, npos):
     assert p.evaluations == 50
 
 
+# Constraint values: with constraints=True the pair (F, G), bit for bit mopeval's
+# rows (objectives, then constraints); F alone otherwise, for every problem.
+@pytest.mark.parametrize("name,nobj,ncon", [("CF6", 2, 2), ("C3-DTLZ1", 4, 4), ("CRE24", 2, 11), ("ZDT1", 2, 0)])
+def test_constraint_values_equal_mopeval(tmp_path, name, nobj, ncon):
+    p = kiv.Problem(name, nobj=nobj)
+    assert p.ncon == ncon
+    lo, hi = p.bounds
+    X = lo + (hi - lo) * np.random.default_rng(5).random((20, p.nvar))
+    kiv.write_matrix(tmp_path / "x.txt", X)
+    (tmp_path / "p.txt").write_text("nvar = 0\nnobj = %d\nnpos = 0\n" % nobj)
+    prog("mopeval", "p.txt", name, "x.txt", "f.txt", cwd=tmp_path)
+    FG = kiv.read_matrix(str(tmp_path / "f.txt"))
+    F, G = p.evaluate(X, constraints=True)
+    assert F.shape == (20, nobj) and G.shape == (20, ncon)
+    assert np.array_equal(np.hstack([F, G]), FG)
+    assert np.array_equal(p.evaluate(X), F)
+    assert p.evaluations == 40
+
+
 # Indicators: the digits qualind prints ("%f") for the same run files.
 def test_indicators_equal_qualind(tmp_path):
     runs = [sphere(60, 3, s) * 1.05 for s in range(3)]
