@@ -181,6 +181,34 @@ int KIV_Report_build(const KIV_ReportOptions& opt) {
                 g.fronts.push_back({stem, f.entry + " on " + f.problem + ", " + std::to_string(f.nobj) + " objectives",
                                     f.nobj});
             }
+            // Attainment surfaces of the 2-objective experiments, problem by problem.
+            std::vector<std::string> eaf_problems;
+            for (const KIV_ReportRuns& r : opt.attainment)
+                if (r.nobj == 2 && std::find(eaf_problems.begin(), eaf_problems.end(), r.problem) == eaf_problems.end())
+                    eaf_problems.push_back(r.problem);
+            const std::vector<std::string> pe = report_file_parts(eaf_problems);
+            for (std::size_t i = 0; i < eaf_problems.size(); ++i) {
+                std::vector<const KIV_ReportRuns*> by_entry(m.entries.size(), nullptr);
+                for (const KIV_ReportRuns& r : opt.attainment) {
+                    const int e = report_index_of(m.entries, r.entry);
+                    if (r.nobj == 2 && r.problem == eaf_problems[i] && e >= 0) by_entry[static_cast<std::size_t>(e)] = &r;
+                }
+                std::vector<const KIV_ReportRuns*> present;
+                for (const KIV_ReportRuns* r : by_entry)
+                    if (r != nullptr) present.push_back(r);
+                if (present.empty()) continue;
+                const std::string stem = "fig/eaf_" + pe[i] + "_02D";
+                plots.push_back(report_eaf_plot(present, stem));
+                g.attainment.push_back({stem, "Median attainment surfaces, " + eaf_problems[i], 2});
+                const KIV_ReportRuns* base = by_entry[static_cast<std::size_t>(m.base)];
+                for (std::size_t e = 0; e < by_entry.size(); ++e) {
+                    if (base == nullptr || by_entry[e] == nullptr || static_cast<int>(e) == m.base) continue;
+                    const std::string diff = "fig/eafdiff_" + n.entry[e] + "_" + pe[i] + "_02D";
+                    plots.push_back(report_eaf_diff_plot(*by_entry[e], *base, diff));
+                    g.attainment.push_back(
+                        {diff, "EAF of " + m.entries[e] + " against " + m.base_name() + ", " + eaf_problems[i], 2});
+                }
+            }
             g.failed = draw(plots, out);
             for (const std::string& stem : g.failed)
                 kiv::warnf("Warning, gnuplot failed on %s/%s.gp (see %s/gnuplot.log).\n", out.c_str(), stem.c_str(),

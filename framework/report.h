@@ -22,6 +22,7 @@ struct KIV_ReportOptions {
     std::string base_entry;                // entry the others are tested against (empty: the first)
     std::vector<std::string> entry_order;  // display order (empty: order of first appearance)
     std::vector<KIV_ReportFront> fronts;   // fronts to draw beside their reference fronts
+    std::vector<KIV_ReportRuns> attainment;  // 2-objective experiments whose attainment surfaces to draw
     bool figures = true;                   // draw figures with gnuplot
     double alpha = 0.05;                   // significance level after Holm's correction
     int values = 4;                        // significant digits of the LaTeX tables' values

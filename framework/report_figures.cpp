@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <sstream>
 
+#include <kiv/lib/eaf.h>
 #include <kiv/lib/error.h>
 #include <kiv/lib/io.h>
 
@@ -32,7 +33,145 @@ std::string xtics(const ReportModel& m) {
     return s + ")\n";
 }
 
+// Every run of a 2-objective experiment in one array, with each row's run.
+struct RunPoints {
+    std::vector<double> points;
+    std::vector<int> run;
+    int nruns = 0;
+
+    KIV_EAFInput input() const {
+        KIV_EAFInput in;
+        in.points = points.data();
+        in.run = run.data();
+        in.n = static_cast<int>(run.size());
+        in.nobj = 2;
+        in.nruns = nruns;
+        return in;
+    }
+};
+
+RunPoints read_runs(const KIV_ReportRuns& r) {
+    RunPoints s;
+    for (const std::string& file : r.files) {
+        std::vector<double> d;
+        int rows = 0, cols = 0;
+        KIV_File_read(&d, &rows, &cols, file.c_str(), 0);
+        if (rows > 0 && cols != 2) kiv::fatalf("Error, the run file %s has %d columns, 2 are expected.\n", file.c_str(), cols);
+        s.points.insert(s.points.end(), d.begin(), d.begin() + 2 * rows);
+        s.run.insert(s.run.end(), static_cast<std::size_t>(rows), s.nruns);
+        ++s.nruns;
+    }
+    return s;
+}
+
+std::vector<double> median_surface(const RunPoints& s) {
+    std::vector<std::vector<double>> surfaces;
+    const int level = KIV_EAF_runs_for_level(50, s.nruns);
+    KIV_EAF_surfaces(&surfaces, s.input(), std::span<const int>(&level, 1));
+    return surfaces.front();
+}
+
+// The plot's upper bounds: 5 % beyond the largest values of the point sets.
+struct Box {
+    double lo[2] = {INFINITY, INFINITY}, hi[2] = {-INFINITY, -INFINITY};
+    void add(const std::vector<double>& pts) {
+        for (std::size_t i = 0; i + 1 < pts.size(); i += 2)
+            for (int k = 0; k < 2; ++k) {
+                lo[k] = std::min(lo[k], pts[i + k]);
+                hi[k] = std::max(hi[k], pts[i + k]);
+            }
+    }
+    double top(int k) const { return empty() ? 1 : hi[k] + 0.05 * std::max(hi[k] - lo[k], 1e-12); }
+    double bottom(int k) const { return empty() ? 0 : lo[k]; }
+    bool empty() const { return !(lo[0] <= hi[0]); }
+};
+
+// A surface as the staircase `with steps` draws: from above its first point
+// down, along every point, and out to the right of its last. Ends its block.
+std::string staircase(const std::vector<double>& s, const Box& b) {
+    std::string o;
+    if (s.size() >= 2) o += fmt("%.17g", s[0]) + ' ' + fmt("%.17g", b.top(1)) + '\n';
+    for (std::size_t i = 0; i + 1 < s.size(); i += 2) o += fmt("%.17g", s[i]) + ' ' + fmt("%.17g", s[i + 1]) + '\n';
+    if (s.size() >= 2) o += fmt("%.17g", b.top(0)) + ' ' + fmt("%.17g", s[s.size() - 1]) + '\n';
+    return o + "\n\n";
+}
+
+std::vector<double> read_points(const std::string& file) {
+    std::vector<double> d;
+    int rows = 0, cols = 0;
+    if (!file.empty()) KIV_File_read(&d, &rows, &cols, file.c_str(), 0);
+    if (rows > 0 && cols != 2) return {};
+    d.resize(static_cast<std::size_t>(2 * rows));
+    return d;
+}
+
 }  // namespace
+
+ReportPlot report_eaf_plot(const std::vector<const KIV_ReportRuns*>& runs, const std::string& stem) {
+    std::vector<std::vector<double>> surfaces;
+    Box box;
+    for (const KIV_ReportRuns* r : runs) {
+        surfaces.push_back(median_surface(read_runs(*r)));
+        box.add(surfaces.back());
+    }
+    const std::vector<double> ref = runs.empty() ? std::vector<double>() : read_points(runs.front()->reference_file);
+    std::string dat;
+    for (const auto& s : surfaces) dat += staircase(s, box);
+    for (std::size_t i = 0; i + 1 < ref.size(); i += 2) dat += fmt("%.17g", ref[i]) + ' ' + fmt("%.17g", ref[i + 1]) + '\n';
+    const std::string d = gp_quote(stem + ".dat");
+    std::string plot = "set title " + gp_quote(runs.front()->problem + ", 2 objectives: median attainment surfaces") +
+                       "\nset xlabel 'f1'\nset ylabel 'f2'\nset key top right\nplot ";
+    if (!ref.empty())
+        plot += d + " index " + std::to_string(surfaces.size()) + " with points pt 7 ps 0.3 lc rgb 'gray' title 'reference front', ";
+    for (std::size_t i = 0; i < runs.size(); ++i)
+        plot += std::string(i ? ", " : "") + d + " index " + std::to_string(i) + " with steps lw 2 lc " + std::to_string(i + 1) +
+                " title " + gp_quote(runs[i]->entry);
+    ReportPlot p;
+    p.stem = stem;
+    p.commands = plot + "\n";
+    p.data = dat;
+    return p;
+}
+
+ReportPlot report_eaf_diff_plot(const KIV_ReportRuns& entry, const KIV_ReportRuns& base, const std::string& stem) {
+    const RunPoints a = read_runs(entry), b = read_runs(base);
+    std::vector<double> regions;
+    KIV_EAF_diff(&regions, a.input(), b.input());
+    const std::vector<double> sa = median_surface(a), sb = median_surface(b);
+    Box box;
+    box.add(sa);
+    box.add(sb);
+    box.add(a.points);
+    box.add(b.points);
+    // d is the difference of the fractions of runs that attain a box.
+    std::string dat = staircase(sa, box) + staircase(sb, box), boxes;
+    for (std::size_t i = 0; i + 5 <= regions.size(); i += 5) {
+        const double x1 = std::min(regions[i + 2], box.top(0)), y1 = std::min(regions[i + 3], box.top(1));
+        if (!(regions[i] < x1 && regions[i + 1] < y1)) continue;
+        boxes += fmt("%.17g", regions[i]) + ' ' + fmt("%.17g", regions[i + 1]) + ' ' + fmt("%.17g", x1) + ' ' +
+                 fmt("%.17g", y1) + ' ' + fmt("%.17g", regions[i + 4]) + '\n';
+    }
+    dat += boxes;
+    const std::string d = gp_quote(stem + ".dat");
+    std::string plot = "set title " + gp_quote(entry.entry + " against " + base.entry + " on " + entry.problem +
+                                               ": EAF difference") +
+                       "\nset xlabel 'f1'\nset ylabel 'f2'\nset format x '%g'\nset format y '%g'\nset xrange [" + fmt("%.17g", box.bottom(0)) + ":" +
+                       fmt("%.17g", box.top(0)) + "]\nset yrange [" + fmt("%.17g", box.bottom(1)) + ":" +
+                       fmt("%.17g", box.top(1)) +
+                       "]\nset palette defined (-1 '#d6604d', 0 'white', 1 '#4393c3')\nset cbrange [-1:1]\n"
+                       "set cblabel " + gp_quote("attained by " + entry.entry + " minus by " + base.entry + " (fraction of runs)") +
+                       "\nset key top right\nplot ";
+    if (!boxes.empty())
+        plot += d + " index 2 using (($1+$3)/2):(($2+$4)/2):(($3-$1)/2):(($4-$2)/2):5 with boxxyerror fs solid 1.0 "
+                    "noborder lc palette notitle, ";
+    plot += d + " index 0 with steps lw 2 lc rgb 'blue' title " + gp_quote(entry.entry + " median") + ", " + d +
+            " index 1 with steps lw 2 lc rgb 'black' title " + gp_quote(base.entry + " median") + "\n";
+    ReportPlot p;
+    p.stem = stem;
+    p.commands = plot;
+    p.data = dat;
+    return p;
+}
 
 std::string report_gnuplot_commands(const ReportPlot& p) {
     const int w = p.width, h = p.height;

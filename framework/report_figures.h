@@ -15,6 +15,14 @@ struct KIV_ReportFront {
     std::string reference_file;  // matrix file of the reference front (may be empty)
 };
 
+// Every run of one 2-objective experiment, for its attainment surfaces.
+struct KIV_ReportRuns {
+    std::string entry, problem;
+    int nobj = 0;
+    std::vector<std::string> files;  // the runs' .pof matrix files
+    std::string reference_file;      // may be empty
+};
+
 namespace kiv::detail {
 
 struct ReportPlot {
@@ -32,6 +40,14 @@ ReportPlot report_pairs_plot(const ReportTable& t, const ReportModel& m, const s
 ReportPlot report_cd_diagram(const ReportRanks& r, const ReportModel& m, const std::string& stem);
 // Reads the front and reference files (kiv::fatal when their columns differ).
 ReportPlot report_front_plot(const KIV_ReportFront& f, const std::string& stem);
+// For one problem at 2 objectives: the median (50 %) attainment surface of
+// every entry in one figure, over the reference front in grey.
+ReportPlot report_eaf_plot(const std::vector<const KIV_ReportRuns*>& runs, const std::string& stem);
+// Where the EAF of `entry` differs from the base's: boxes coloured by the
+// difference of the fractions of runs attaining them (blue: the entry's runs
+// attain the region more often, red: the base's).
+ReportPlot report_eaf_diff_plot(const KIV_ReportRuns& entry, const KIV_ReportRuns& base, const std::string& stem);
+
 // The script that draws a plot three times: PNG and SVG (which the page
 // shows) and PDF for papers.
 std::string report_gnuplot_commands(const ReportPlot& p);

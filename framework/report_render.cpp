@@ -460,6 +460,7 @@ std::string report_html_page(const ReportModel& m, const std::vector<ReportRanks
                 h << "<li><a href=\"#ranks_" << n.of_indicator(m, ind) << "\">Friedman ranks</a></li>\n";
         h << "</ul></li>\n";
     }
+    if (!g.attainment.empty()) h << "<li><a href=\"#attainment\">Attainment surfaces, 2 objectives</a></li>\n";
     if (!g.fronts.empty()) {
         h << "<li><a href=\"#fronts\">Fronts of the median-HV runs</a>\n<ul>\n";
         for (int nobj : front_nobjs) h << "<li><a href=\"#" << fronts_id(nobj) << "\">" << nobj << " objectives</a></li>\n";
@@ -522,6 +523,13 @@ std::string report_html_page(const ReportModel& m, const std::vector<ReportRanks
             h << "</section>\n";
         }
         h << "</section>\n";
+    }
+    if (drawn && !g.attainment.empty()) {
+        h << "<section id=\"attainment\">\n<h2>Attainment surfaces, 2 objectives</h2>\n<p>Per problem the median (50 %) "
+             "attainment surface of every entry, then where each entry's attainment function differs from the base's "
+             "(blue: the entry's runs attain the region more often).</p>\n<div class=\"grid\">\n";
+        for (const ReportFigure& fig : g.attainment) figure(fig);
+        h << "</div>\n</section>\n";
     }
     if (drawn && !g.fronts.empty()) {
         h << "<section id=\"fronts\">\n<h2>Fronts of the median-HV runs</h2>\n";

@@ -358,6 +358,27 @@ int KIV_Study_report(const KIV_Study& study, const std::vector<KIV_Experiment>& 
         hv[f[0] + "/" + f[1] + "_" + kiv::format("%02dD", std::atoi(f[2].c_str()))].emplace_back(
             std::strtod(f[5].c_str(), nullptr), std::atoi(f[3].c_str()));
     }
+    // The reference set drawn behind an experiment's figures: its file, or the one the study made.
+    auto reference_of = [&](const KIV_Experiment& x) {
+        auto ref = study.references.find(x.problem + "." + std::to_string(x.nobj));
+        if (ref != study.references.end()) return ref->second;
+        for (const char* suffix : {"", "_merged"}) {
+            const fs::path made =
+                fs::path(study.output) / "references" / kiv::format("%s_%02dD%s.txt", x.problem.c_str(), x.nobj, suffix);
+            if (regular_file(made.string())) return made.string();
+        }
+        return std::string();
+    };
+    for (const KIV_Experiment& x : exps) {
+        if (x.nobj != 2 || !regular_file((fs::path(x.workdir) / kManifest).string())) continue;
+        KIV_ReportRuns r;
+        r.entry = study.entries[static_cast<std::size_t>(x.entry)].label;
+        r.problem = x.problem;
+        r.nobj = x.nobj;
+        for (int run = 1; run <= study.runs; ++run) r.files.push_back((fs::path(x.workdir) / run_file(x, run, ".pof")).string());
+        r.reference_file = reference_of(x);
+        opt.attainment.push_back(std::move(r));
+    }
     for (const KIV_Experiment& x : exps) {
         auto it = hv.find(x.name);
         if (it == hv.end() || it->second.empty()) continue;
@@ -368,12 +389,7 @@ int KIV_Study_report(const KIV_Study& study, const std::vector<KIV_Experiment>& 
         f.problem = x.problem;
         f.nobj = x.nobj;
         f.front_file = (fs::path(x.workdir) / run_file(x, v[(v.size() - 1) / 2].second, ".pof")).string();
-        auto ref = study.references.find(x.problem + "." + std::to_string(x.nobj));
-        if (ref != study.references.end()) f.reference_file = ref->second;
-        else {
-            const fs::path made = fs::path(study.output) / "references" / kiv::format("%s_%02dD.txt", x.problem.c_str(), x.nobj);
-            if (regular_file(made.string())) f.reference_file = made.string();
-        }
+        f.reference_file = reference_of(x);
         opt.fronts.push_back(f);
     }
     return KIV_Report_build(opt);

@@ -497,6 +497,55 @@ TEST(Report, FiguresAreRightAtEveryObjectiveCountAndTheSameTwice) {
     EXPECT_GT(baseline, bar_y - 20);
 }
 
+// Two-objective experiments: one figure of every entry's median attainment
+// surface per problem, and the EAF difference of each entry against the base,
+// coloured where one attains more often. B's runs dominate A's, so the
+// difference is blue (B attains more) and never red.
+TEST(Report, AttainmentFiguresOfTwoObjectiveExperiments) {
+    if (!have("gnuplot")) GTEST_SKIP() << "gnuplot is not installed";
+    TempDir d;
+    std::ostringstream csv;
+    csv << "entry,problem,objectives,run,indicator,value\n";
+    KIV_ReportOptions opt;
+    for (const char* e : {"A", "B"}) {
+        KIV_ReportRuns runs{e, "P", 2, {}, ""};
+        for (int r = 1; r <= 4; ++r) {
+            const double s = (e[0] == 'A' ? 1.0 : 0.5) + 0.05 * r;
+            const std::string name = std::string(e) + std::to_string(r) + ".pof";
+            d.write(name, "# 3 2\n" + std::to_string(0.1 * s) + " " + std::to_string(2 * s) + "\n" +
+                              std::to_string(s) + " " + std::to_string(s) + "\n" + std::to_string(2 * s) + " " +
+                              std::to_string(0.1 * s) + "\n");
+            runs.files.push_back(d.file(name));
+            csv << e << ",P,2," << r << ",HV," << 1 / s << "\n";
+        }
+        opt.attainment.push_back(runs);
+    }
+    d.write("s.csv", csv.str());
+    opt.csv = d.file("s.csv");
+    opt.outdir = d.path().string();
+    EXPECT_EQ(KIV_Report_build(opt), 0);
+    EXPECT_EQ(file(d, "gnuplot.log"), "");
+    const Image surfaces = read_png(d.file("fig/eaf_P_02D.png"));
+    EXPECT_EQ(surfaces.width, 640);
+    EXPECT_GT(surfaces.colours(), 8u);
+    const Image diff = read_png(d.file("fig/eafdiff_B_P_02D.png"));
+    // Left of the colour bar (from x = 530), which holds both colours.
+    std::size_t blue = 0, red = 0;
+    for (int y = 0; y < diff.height; ++y)
+        for (int x = 0; x < 520; ++x) {
+            const std::uint32_t p = diff.pixels[static_cast<std::size_t>(y) * diff.width + x];
+            const int r = p & 0xff, g = p >> 8 & 0xff, b = p >> 16 & 0xff;
+            blue += b > 150 && r < 120 && g > 100 && g < 180;
+            red += r > 180 && g < 130 && b < 110;
+        }
+    EXPECT_GT(blue, 1000u);
+    EXPECT_EQ(red, 0u);
+    EXPECT_FALSE(d.exists("fig/eafdiff_A_P_02D.png"));  // the base against itself
+    const std::string page = file(d, "report.html");
+    EXPECT_NE(page.find("<a href=\"#attainment\">"), std::string::npos);
+    EXPECT_NE(page.find("src=\"fig/eafdiff_B_P_02D.svg\""), std::string::npos);
+}
+
 // A figure gnuplot fails on (here it crashes) costs that figure alone: it is
 // named on the page, in gnuplot.log, in a warning and in the status; the
 // others are drawn.
