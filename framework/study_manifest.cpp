@@ -67,7 +67,9 @@ KIV_ExperimentState KIV_Study_state(const KIV_Experiment& exp, std::string* why)
         const KIV_StudyInput* then = nullptr;
         for (const KIV_StudyInput& i : m.inputs)
             if (i.what == now.what) then = &i;
-        if (then == nullptr || then->digest != now.digest || then->path != now.path) {
+        const bool same_digest =
+            then != nullptr && (then->digest == now.digest || (!now.earlier.empty() && then->digest == now.earlier));
+        if (!same_digest || then->path != now.path) {
             if (!changed.empty()) changed += ", ";
             changed += now.what;
             if (!now.path.empty()) changed += " " + now.path;

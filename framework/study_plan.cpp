@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <charconv>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -16,6 +17,7 @@
 #include <kiv/lib/debug.h>
 #include <kiv/lib/error.h>
 #include <kiv/lib/io.h>
+#include <kiv/lib/lattice.h>
 #include <kiv/lib/parser.h>
 #include <kiv/lib/sha256.h>
 #include <kiv/version.h>
@@ -155,6 +157,27 @@ std::string weight_name(int nobj, const std::vector<int>& div) {
     std::string s = kiv::format("W%02dD_H%d", nobj, div[0]);
     if (div.size() > 1) s += "_" + std::to_string(div[1]);
     return s + ".txt";
+}
+
+// The text weightgen writes for these divisions ("%.17g " per number, the
+// matrix writer's to_chars form): what a generated weight file must hold.
+std::string weight_text(int m, const std::vector<int>& div) {
+    std::vector<double> w;
+    KIV_Lattice_append(&w, m, div[0], 1.0, 0.0, div[0]);
+    if (div.size() > 1) KIV_Lattice_append(&w, m, div[1], m, div[1], 2.0 * m * div[1]);
+    const std::size_t rows = w.size() / static_cast<std::size_t>(m);
+    std::string text = kiv::format("# %zu %d\n", rows, m);
+    char buf[64];
+    for (std::size_t i = 0; i < rows; ++i) {
+        for (int j = 0; j < m; ++j) {
+            const auto r = std::to_chars(buf, buf + sizeof buf, w[i * static_cast<std::size_t>(m) + static_cast<std::size_t>(j)],
+                                         std::chars_format::general, 17);
+            text.append(buf, r.ptr);
+            text += ' ';
+        }
+        text += '\n';
+    }
+    return text;
 }
 
 long long lattice(int m, int h) {
@@ -317,8 +340,19 @@ std::vector<KIV_Experiment> KIV_Study_expand(const KIV_Study& study, bool fronts
                             std::string recipe = kiv::format("weightgen %d %d", o.nobj, o.divisions[0]);
                             if (o.divisions.size() > 1) recipe += " " + std::to_string(o.divisions[1]);
                             const long long n0 = lattice(o.nobj, o.divisions[0]);
-                            if (n0 < 0 || n0 > 1000000) fail(where + "divisions make too many weight vectors");
-                            x.inputs.push_back({"weight file", kv.second, KIV_Sha256_text(recipe)});
+                            if (n0 < 0 || n0 > 1000000) {
+                                fail(where + "divisions make too many weight vectors");
+                                continue;
+                            }
+                            // The content weightgen makes, hashed: an edited
+                            // file is told apart from the recipe's and made again.
+                            auto it = weight_digest.find(abs);
+                            if (it == weight_digest.end())
+                                it = weight_digest.emplace(abs, KIV_Sha256_text(weight_text(o.nobj, o.divisions))).first;
+                            x.weight_digest = it->second;
+                            // Manifests written before the content was hashed
+                            // recorded the recipe.
+                            x.inputs.push_back({"weight file", kv.second, it->second, KIV_Sha256_text(recipe)});
                             continue;
                         }
                         auto it = weight_digest.find(abs);

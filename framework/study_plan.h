@@ -4,6 +4,7 @@
 #pragma once
 
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <kiv/framework/study_file.h>
@@ -12,6 +13,11 @@ struct KIV_StudyInput {
     std::string what;    // "parameter file", "seed file", "weight file", "KEY file" (other file keys), "runs", ...
     std::string path;    // relative to the experiment's working directory, or the value itself
     std::string digest;  // SHA-256 of the content (or of the value)
+    std::string earlier;  // the digest that older manifests recorded for the same input, or empty
+
+    KIV_StudyInput() = default;
+    KIV_StudyInput(std::string w, std::string p, std::string d, std::string e = {})
+        : what(std::move(w)), path(std::move(p)), digest(std::move(d)), earlier(std::move(e)) {}
 };
 
 struct KIV_Experiment {
@@ -26,6 +32,7 @@ struct KIV_Experiment {
     std::string param_text;        // the complete optirun parameter file
     std::string prefix;            // run file prefix inside workdir: ALG_PROBLEM_MMD_R
     std::string weight_source;     // generated weight file to make first, or empty
+    std::string weight_digest;     // the SHA-256 of what it must hold
     std::vector<int> divisions;
     double cost = 0;               // expected work, for longest-first scheduling
     std::vector<KIV_StudyInput> inputs;

@@ -112,8 +112,12 @@ int KIV_Study_prepare(const KIV_Experiment& exp, const std::string& bindir) {
     if (!exp.weight_source.empty()) {
         // Every task may make the shared weight file: weightgen writes it
         // whole through a temporary of its own, and the content is the same
-        // for all.
-        if (!regular_file(exp.weight_source)) {
+        // for all. A file edited since is made again.
+        const bool present = regular_file(exp.weight_source);
+        if (present && file_digest(exp.weight_source) != exp.weight_digest)
+            std::fprintf(stderr, "optistudy: %s no longer holds what its divisions make; it is made again\n",
+                         exp.weight_source.c_str());
+        if (!present || file_digest(exp.weight_source) != exp.weight_digest) {
             fs::create_directories(fs::path(exp.weight_source).parent_path(), ec);
             std::vector<std::string> args = {"weightgen", std::to_string(exp.nobj), std::to_string(exp.divisions[0])};
             if (exp.divisions.size() > 1) args.push_back(std::to_string(exp.divisions[1]));
@@ -123,9 +127,10 @@ int KIV_Study_prepare(const KIV_Experiment& exp, const std::string& bindir) {
             const pid_t pid =
                 start_child((fs::path(bindir) / "weightgen").string(), args, dir, "/dev/null", "/dev/null", &error);
             const int status = pid < 0 ? 1 : KIV_Process_wait(pid);
-            if (status != 0 || !regular_file(exp.weight_source)) {
+            if (status != 0 || !regular_file(exp.weight_source))
                 kiv::fatalf("Error, weightgen could not make %s\n", exp.weight_source.c_str());
-            }
+            if (file_digest(exp.weight_source) != exp.weight_digest)
+                kiv::fatalf("Error, weightgen made %s other than the study expects\n", exp.weight_source.c_str());
         }
     }
     // An unfinished attempt is thrown away whole: the experiment starts again

@@ -593,6 +593,37 @@ TEST(Optistudy, ManifestMustListExactlyTheRunFiles) {
     }
 }
 
+// A generated weight file is known by its content: an edited one is made
+// again before an experiment reads it, so one study never holds two weight
+// sets; manifests that recorded the recipe instead still count.
+TEST(Optistudy, GeneratedWeightFilesAreHashedByContent) {
+    TempDir dir;
+    populate(dir);
+    ASSERT_EQ(study(dir, {"-j", "4"}).status, 0);
+    const auto finished = results(dir.path() / "out");
+    const std::string weights = dir.read("out/weights/W02D_H9.txt");
+    const std::string manifest = dir.read("out/experiments/a/DTLZ2_02D/manifest.txt");
+    const std::string digest = KIV_Sha256_text(weights);
+    EXPECT_NE(manifest.find("input\tweight file\t../../../weights/W02D_H9.txt\t" + digest + "\n"), std::string::npos)
+        << manifest;
+
+    std::string edited = weights;
+    edited.replace(edited.find("0.1"), 3, "0.2");
+    dir.write("out/weights/W02D_H9.txt", edited);
+    fs::remove_all(dir.path() / "out/experiments/a/DTLZ2_02D");
+    const auto again = study(dir, {});
+    ASSERT_EQ(again.status, 0) << again.out;
+    EXPECT_NE(again.err.find("W02D_H9.txt no longer holds what its divisions make; it is made again"), std::string::npos)
+        << again.err;
+    EXPECT_EQ(dir.read("out/weights/W02D_H9.txt"), weights);
+    expect_same(finished, results(dir.path() / "out"));
+
+    std::string old = manifest;
+    old.replace(old.find(digest), digest.size(), KIV_Sha256_text("weightgen 2 9"));
+    dir.write("out/experiments/a/DTLZ2_02D/manifest.txt", old);
+    EXPECT_NE(study(dir, {"--check"}).out.find("0 a/DTLZ2_02D finished\n"), std::string::npos);
+}
+
 bool have(const char* program) {
     for (const char* dir : {"/usr/bin/", "/usr/local/bin/", "/bin/"})
         if (access((std::string(dir) + program).c_str(), X_OK) == 0) return true;
