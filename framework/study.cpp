@@ -1,6 +1,7 @@
 #include <kiv/framework/study.h>
 
 #include <cstdio>
+#include <filesystem>
 #include <limits>
 #include <string>
 #include <vector>
@@ -148,6 +149,20 @@ int KIV_Study_run(int argc, char** argv, const KIV_StudyMPI* mpi_ops) {
         else if (!why.empty() && mode != Mode::check)
             std::fprintf(stderr, "optistudy: %s: %s; %s\n", x.name.c_str(), why.c_str(),
                          mode == Mode::report ? "it is left out" : "it runs again");
+    }
+    // The runner clears unfinished experiments' directories: it refuses
+    // what it would delete without having written it.
+    if (mode != Mode::report) {
+        std::string foreign;
+        for (std::size_t i = 0; i < exps.size(); ++i) {
+            if (state[i] == KIV_ExperimentState::finished) continue;
+            if (mode == Mode::task && static_cast<long long>(i) != task) continue;
+            for (const std::string& f : KIV_Study_foreign_files(exps[i]))
+                foreign += "  " + (std::filesystem::path(exps[i].workdir) / f).string() + "\n";
+        }
+        if (!foreign.empty())
+            kiv::fatal("Error, files that optistudy did not write are in the directories of experiments it would "
+                       "run again; move them away:\n" + foreign);
     }
     if (mode == Mode::check) return check(study, exps, state, changed);
     if (!changed.empty()) {

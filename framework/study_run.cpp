@@ -105,7 +105,36 @@ std::string failure_message(const KIV_Experiment& exp, int status) {
     return m;
 }
 
+// Whether a file of an experiment's directory is one that this runner or its
+// optirun writes: the parameter file, optirun's streams, the manifest, the
+// lock, optirun's run files, summary and logs (all named after the
+// algorithm), gnuplot's output, and the temporaries of whole-file writes
+// ("." + one of those + a suffix).
+bool written_here(const KIV_Experiment& exp, const std::string& name) {
+    auto known = [&](const std::string& n) {
+        for (const char* f : {kParams, "optirun.out", "optirun.err", kManifest, kLock})
+            if (n == f) return true;
+        return n.rfind(exp.algorithm + "_", 0) == 0 || n.rfind("gnuplot.", 0) == 0;
+    };
+    if (known(name)) return true;
+    if (name.size() < 2 || name[0] != '.') return false;
+    const std::string rest = name.substr(1);
+    const std::size_t dot = rest.rfind('.');
+    return dot != std::string::npos && known(rest.substr(0, dot));
+}
+
 }  // namespace
+
+std::vector<std::string> KIV_Study_foreign_files(const KIV_Experiment& exp) {
+    std::vector<std::string> out;
+    std::error_code ec;
+    for (const fs::directory_entry& d : fs::directory_iterator(exp.workdir, ec)) {
+        const std::string name = d.path().filename().string();
+        if (!d.is_regular_file(ec) || !written_here(exp, name)) out.push_back(name);
+    }
+    std::sort(out.begin(), out.end());
+    return out;
+}
 
 int KIV_Study_prepare(const KIV_Experiment& exp, const std::string& bindir) {
     std::error_code ec;
@@ -135,13 +164,16 @@ int KIV_Study_prepare(const KIV_Experiment& exp, const std::string& bindir) {
     }
     // An unfinished attempt is thrown away whole: the experiment starts again
     // from its first run. The lock stays: it is what keeps others out.
+    // Only what the runner and optirun write is removed; anything else was
+    // refused before the study started, and is refused here again.
+    if (const std::vector<std::string> foreign = KIV_Study_foreign_files(exp); !foreign.empty())
+        kiv::fatalf("Error, experiment %s: %s/%s was not written by optistudy; move it away\n", exp.name.c_str(),
+                    exp.workdir.c_str(), foreign.front().c_str());
     int cut_short = 0;
-    if (fs::exists(exp.workdir, ec)) {
-        for (const fs::directory_entry& d : fs::directory_iterator(exp.workdir, ec)) {
-            if (d.path().filename() == kLock) continue;
-            if (d.path().extension() == ".pof") ++cut_short;
-            fs::remove_all(d.path(), ec);
-        }
+    for (const fs::directory_entry& d : fs::directory_iterator(exp.workdir, ec)) {
+        if (d.path().filename() == kLock) continue;
+        if (d.path().extension() == ".pof") ++cut_short;
+        fs::remove(d.path(), ec);
     }
     fs::create_directories(exp.workdir, ec);
     if (ec)

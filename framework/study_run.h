@@ -13,6 +13,10 @@
 
 struct KIV_StudyMPI;
 
+// The files in an experiment's directory that neither the runner nor optirun
+// writes (sorted): a runner refuses to clear a directory holding any.
+std::vector<std::string> KIV_Study_foreign_files(const KIV_Experiment& exp);
+
 // Writes the generated files an experiment needs (weights, parameter file) and
 // clears whatever an earlier, unfinished attempt left in its working directory.
 // Returns the number of run files (.pof) that attempt had finished, 0 if none.

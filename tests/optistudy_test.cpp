@@ -624,6 +624,33 @@ TEST(Optistudy, GeneratedWeightFilesAreHashedByContent) {
     EXPECT_NE(study(dir, {"--check"}).out.find("0 a/DTLZ2_02D finished\n"), std::string::npos);
 }
 
+// The runner deletes only what it or optirun wrote: a file placed in the
+// directory of an experiment it would run again is named by --check, a run
+// and a task, before anything is written or deleted.
+TEST(Optistudy, FilesTheRunnerDidNotWriteAreRefusedNotDeleted) {
+    TempDir dir;
+    populate(dir);
+    const fs::path exp = dir.path() / "out/experiments/a/WFG4_02D";
+    fs::create_directories(exp);
+    kiv_test::write_file((exp / "notes.txt").string(), "mine");
+    kiv_test::write_file((exp / "TARKU2_WFG4_02D_R01.pof").string(), "# 1 2\n1 2\n");  // a cut-short run: ours
+    const std::string listed = "move them away:\n  " + (exp / "notes.txt").string() + "\n";
+    for (const std::vector<std::string>& args :
+         {std::vector<std::string>{"--check"}, std::vector<std::string>{}, std::vector<std::string>{"--task", "2"}}) {
+        const auto r = study(dir, args);
+        EXPECT_EQ(r.status, 1);
+        EXPECT_NE(r.out.find(listed), std::string::npos) << r.out;
+        EXPECT_EQ(kiv_test::read_file((exp / "notes.txt").string()), "mine");
+        EXPECT_EQ(count_manifests(dir.path() / "out"), 0);
+        EXPECT_FALSE(dir.exists("out/study.log"));
+    }
+    EXPECT_EQ(study(dir, {"--task", "0"}).status, 0) << "another experiment's task is not concerned";
+    fs::remove(exp / "notes.txt");
+    const auto run = study(dir, {});
+    EXPECT_EQ(run.status, 0) << run.out;
+    EXPECT_EQ(count_manifests(dir.path() / "out"), 8);
+}
+
 bool have(const char* program) {
     for (const char* dir : {"/usr/bin/", "/usr/local/bin/", "/bin/"})
         if (access((std::string(dir) + program).c_str(), X_OK) == 0) return true;
