@@ -75,9 +75,10 @@ void* record(KIV_MOEA* moea) {
 // result.
 constexpr const char* kWeightFile[] = {"wfile", nullptr};
 constexpr const char* kTarku2Required[] = {"pc", "pm", "nc", "nm", "wfile", "max_hist", "epsilon", "alpha", nullptr};
-constexpr KIV_MOEA_Study kTarku2Study = {kTarku2Required, kWeightFile, 14e-9, false};
-constexpr KIV_MOEA_Study kWeightedStudy = {nullptr, kWeightFile, 14e-9, true};
-constexpr KIV_MOEA_Study kPlainStudy = {nullptr, nullptr, 14e-9, true};
+constexpr KIV_MOEA_Study kTarku2Study = {kTarku2Required, kWeightFile, 14e-9, false, false};
+constexpr KIV_MOEA_Study kWeightedStudy = {nullptr, kWeightFile, 14e-9, true, false};
+constexpr KIV_MOEA_Study kMoeadStudy = {nullptr, kWeightFile, 14e-9, true, true};
+constexpr KIV_MOEA_Study kPlainStudy = {nullptr, nullptr, 14e-9, true, false};
 
 constexpr Entry kMoead = {
     .name = "MOEAD",
@@ -90,7 +91,7 @@ constexpr Entry kMoead = {
     .record = record<&KIV_MOEA::moead>,
     .keys = KIV_MOEAD_keys,
     .fitness = false,
-    .study = &kWeightedStudy,
+    .study = &kMoeadStudy,
     .batches = false,
 };
 

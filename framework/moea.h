@@ -46,6 +46,7 @@ struct KIV_MOEA_Study {
     const char* const* file_keys;  // its own keys that name files it reads, null-terminated (null: none)
     double member_objective_seconds;  // the selection's share of one evaluation, per member and objective
     bool independent_runs;         // its runs share no state: each can run alone from its own seed line
+    bool psize_is_weights;         // its population is one member per weight vector of wfile
 };
 // Null for a name the dispatcher does not know.
 const KIV_MOEA_Study* KIV_MOEA_study(const char* name);

@@ -85,6 +85,14 @@ bool needs_reference_sets(const KIV_Study& study) {
     return false;
 }
 
+std::vector<double> hv_point(const KIV_Study& study, int nobj) {
+    for (const KIV_StudyObjectives& o : study.objectives)
+        if (o.nobj == nobj && !o.hv_point.empty()) return o.hv_point;
+    if (study.hv_rule != "point") return {};
+    return study.hv_point.size() == 1 ? std::vector<double>(static_cast<std::size_t>(nobj), study.hv_point[0])
+                                      : study.hv_point;
+}
+
 std::string reason(const char* what) {
     std::string m = trim(what);
     while (!m.empty() && m.back() == '\n') m.pop_back();
@@ -420,7 +428,8 @@ void KIV_Study_parse_text(KIV_Study* study, const std::string& text, const std::
     study->dir = dir;
     Reading r{study, path, dir, "", "", "", 0, {}};
     std::map<std::string, int> seen;
-    std::istringstream in(text);
+    // A byte-order mark that an editor put first is not part of the first key.
+    std::istringstream in(text.rfind("\xEF\xBB\xBF", 0) == 0 ? text.substr(3) : text);
     std::string raw;
     int line = 0;
     while (std::getline(in, raw)) {

@@ -78,6 +78,9 @@ std::string relative_to(const std::string& target, const std::string& from);
 // Whether the study's indicators (or its HV nadir rule, or HV normalisation)
 // need reference sets.
 bool needs_reference_sets(const KIV_Study& study);
+// The fixed HV reference point for `nobj` objectives (hv_point.M, else the
+// point rule's); empty under the nadir rule.
+std::vector<double> hv_point(const KIV_Study& study, int nobj);
 // A lower layer's message inside one of ours: without its own "Error, ".
 std::string reason(const char* what);
 

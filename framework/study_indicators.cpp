@@ -129,11 +129,7 @@ void normalize(std::vector<double>* pts, int rows, const RefSet& ref) {
 // in (the scaled one with hv_normalize): hv_point.M, else the point rule's
 // values, else the factor times the reference set's nadir.
 std::vector<double> hv_reference_point(const KIV_Study& study, int nobj, const RefSet* ref) {
-    for (const KIV_StudyObjectives& s : study.objectives)
-        if (s.nobj == nobj && !s.hv_point.empty()) return s.hv_point;
-    if (study.hv_rule == "point")
-        return study.hv_point.size() == 1 ? std::vector<double>(static_cast<std::size_t>(nobj), study.hv_point[0])
-                                          : study.hv_point;
+    if (std::vector<double> fixed = hv_point(study, nobj); !fixed.empty()) return fixed;
     std::vector<double> point = ref->nadir;
     if (study.hv_normalize)
         for (int k = 0; k < nobj; ++k) point[static_cast<std::size_t>(k)] = ref->nadir[k] > ref->ideal[k] ? 1 : 0;

@@ -8,7 +8,9 @@
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
+#include <limits>
 #include <map>
+#include <set>
 #include <memory>
 
 #include <kiv/framework/common.h>
@@ -142,11 +144,21 @@ int count_seeds(const std::string& text) {
     return n;
 }
 
+// Whether the study directory can be made (or written when it exists): a
+// directory is made in the nearest existing one and removed again, which is
+// what the runner will do; permissions alone do not tell (root may write
+// anywhere, and /proc refuses root too).
 bool writable_dir(const std::string& dir) {
     fs::path p(dir);
     std::error_code ec;
     while (!p.empty()) {
-        if (fs::exists(p, ec)) return fs::is_directory(p, ec) && access(p.c_str(), W_OK | X_OK) == 0;
+        if (fs::exists(p, ec)) {
+            if (!fs::is_directory(p, ec)) return false;
+            std::string probe = (p / ".optistudy-probe-XXXXXX").string();
+            if (mkdtemp(probe.data()) == nullptr) return false;
+            rmdir(probe.c_str());
+            return true;
+        }
         if (p == p.parent_path()) break;
         p = p.parent_path();
     }
@@ -251,6 +263,8 @@ std::vector<KIV_Experiment> KIV_Study_expand(const KIV_Study& study, bool fronts
 
     std::vector<KIV_Experiment> exps;
     std::map<std::string, std::string> weight_digest;  // weight file -> digest (or recipe)
+    std::map<std::string, int> weight_rows;            // weight file -> its vectors
+    std::set<std::string> warned;                      // "PROBLEM.M" whose HV point was warned about
     std::map<std::string, double> eval_seconds;        // "PROBLEM nobj nvar" -> seconds per evaluation
     for (std::size_t e = 0; e < study.entries.size(); ++e) {
         if (!bases[e].ok) continue;
@@ -350,6 +364,7 @@ std::vector<KIV_Experiment> KIV_Study_expand(const KIV_Study& study, bool fronts
                             if (it == weight_digest.end())
                                 it = weight_digest.emplace(abs, KIV_Sha256_text(weight_text(o.nobj, o.divisions))).first;
                             x.weight_digest = it->second;
+                            weight_rows[abs] = static_cast<int>(n0 + (o.divisions.size() > 1 ? lattice(o.nobj, o.divisions[1]) : 0));
                             // Manifests written before the content was hashed
                             // recorded the recipe.
                             x.inputs.push_back({"weight file", kv.second, it->second, KIV_Sha256_text(recipe)});
@@ -367,6 +382,7 @@ std::vector<KIV_Experiment> KIV_Study_expand(const KIV_Study& study, bool fronts
                                 try {
                                     KIV_File_read(&w, &rows, &cols, abs.c_str(), 0);
                                     digest = file_digest(abs);
+                                    weight_rows[abs] = rows;
                                     if (cols != o.nobj)
                                         fail(kiv::format("%sthe weight file %s has %d columns for %d objectives",
                                                          where.c_str(), abs.c_str(), cols, o.nobj));
@@ -380,6 +396,17 @@ std::vector<KIV_Experiment> KIV_Study_expand(const KIV_Study& study, bool fronts
                     } else {
                         if (!regular_file(abs)) fail(where + "cannot open the " + kv.first + " file " + abs);
                         x.inputs.push_back({kv.first + " file", kv.second, file_digest(abs)});
+                    }
+                }
+
+                if (traits->psize_is_weights) {
+                    const std::string* w = get("wfile");
+                    long long psize = 0;
+                    if (w != nullptr && parse_count(*get("psize"), 0, std::numeric_limits<int>::max(), &psize)) {
+                        const std::string abs = absolute_from(x.workdir, *w);
+                        if (auto rows = weight_rows.find(abs); rows != weight_rows.end() && rows->second != psize)
+                            fail(kiv::format("%spsize %lld must equal the number of weight vectors (%d) in %s",
+                                             where.c_str(), psize, rows->second, abs.c_str()));
                     }
                 }
 
@@ -432,33 +459,77 @@ std::vector<KIV_Experiment> KIV_Study_expand(const KIV_Study& study, bool fronts
         }
     }
 
-    // Reference sets the indicators need.
-    if (needs_reference_sets(study)) {
-        for (const std::string& problem : study.problems)
-            for (const KIV_StudyObjectives& o : study.objectives) {
-                const std::string key = problem + "." + std::to_string(o.nobj);
-                auto it = study.references.find(key);
-                if (it != study.references.end()) {
-                    if (!regular_file(it->second)) fail("cannot open the reference set " + it->second);
+    // Reference sets: the ones the indicators need must be there, and every
+    // one given must fit; a fixed HV point is checked against them.
+    const bool need_ref = needs_reference_sets(study);
+    for (const std::string& problem : study.problems)
+        for (const KIV_StudyObjectives& o : study.objectives) {
+            const std::string key = problem + "." + std::to_string(o.nobj);
+            std::vector<double> pts;
+            int rows = 0;
+            std::string source;
+            auto it = study.references.find(key);
+            if (it != study.references.end()) {
+                if (!regular_file(it->second)) {
+                    fail("cannot open the reference set " + it->second);
                     continue;
                 }
-                if (study.merged) continue;  // made from the runs once they are done
-                if (!study.refront) {
-                    fail("no reference set for " + problem + " with " + std::to_string(o.nobj) +
-                         " objectives (reference." + key + " = file, or reference = refront, or reference = merged)");
+                try {
+                    int cols = o.nobj;
+                    KIV_File_read(&pts, &rows, &cols, it->second.c_str(), 0);
+                    source = "the reference set " + it->second;
+                } catch (const kiv::FatalError& err) {
+                    fail("reference set for " + problem + " with " + std::to_string(o.nobj) +
+                         " objectives: " + reason(err.what()));
                     continue;
                 }
+            } else if (study.merged) {
+                // Made from the runs once they are done.
+            } else if (study.refront && fronts) {
                 // A small front now: a problem without a known front fails
                 // here, not after its experiments ran.
-                if (fronts) try {
-                    std::vector<double> pts;
-                    problems().front(&pts, problem.c_str(), o.nobj, 10, nullptr);
+                try {
+                    rows = problems().front(&pts, problem.c_str(), o.nobj, 10, nullptr);
+                    source = "the true front";
                 } catch (const kiv::FatalError& err) {
-                    fail("no true front for " + problem + " with " + std::to_string(o.nobj) + " objectives: " +
-                         reason(err.what()) + " (give reference." + key + " = file)");
+                    if (need_ref)
+                        fail("no true front for " + problem + " with " + std::to_string(o.nobj) + " objectives: " +
+                             reason(err.what()) + " (give reference." + key + " = file)");
+                    rows = 0;
                 }
+            } else if (need_ref && !study.refront) {
+                fail("no reference set for " + problem + " with " + std::to_string(o.nobj) +
+                     " objectives (reference." + key + " = file, or reference = refront, or reference = merged)");
+                continue;
             }
-    }
+            const std::vector<double> point = hv_point(study, o.nobj);
+            if (point.empty()) continue;
+            double box = 1;
+            for (int k = 0; k < o.nobj; ++k) {
+                double low = 0;
+                for (int i = 0; i < rows; ++i) low = std::min(low, pts[static_cast<std::size_t>(i) * o.nobj + k]);
+                box *= std::fabs(point[static_cast<std::size_t>(k)] - low);
+            }
+            if (!std::isfinite(box))
+                fail(kiv::format("the HV reference point for %d objectives is too far out: hypervolumes up to it "
+                                 "exceed what a number can hold",
+                                 o.nobj));
+            if (rows > 0 && !warned.count(key)) {
+                bool beaten = false;
+                for (int i = 0; i < rows && !beaten; ++i) {
+                    int k = 0;
+                    while (k < o.nobj && pts[static_cast<std::size_t>(i) * o.nobj + k] < point[static_cast<std::size_t>(k)])
+                        ++k;
+                    beaten = k == o.nobj;
+                }
+                if (!beaten)
+                    std::fprintf(stderr,
+                                 "Warning, no point of %s of %s with %d objectives is better than the HV reference "
+                                 "point: every hypervolume there is 0.\n",
+                                 source.c_str(), problem.c_str(), o.nobj);
+                warned.insert(key);
+            }
+        }
 
     if (!errors.empty()) {
         std::string m;

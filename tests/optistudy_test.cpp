@@ -65,6 +65,9 @@ void populate(const TempDir& dir, const std::string& extra = "") {
     dir.write("seeds.txt", "11\n22\n33\n");
     dir.write("w3.txt", kW3);
     dir.write("r2.txt", kRef2);
+    dir.write("moead.txt", "nvar = 0\nnvar_wfg = 0\nnobj = 3\nnpos = 0\noutput = res\nseed = seeds.txt\nfeval = 400\n"
+                           "psize = 20\nplot = 0\nterm = dumb\ndebug = 1\npc = 0.9\npm = -1\nnc = 20\nnm = 20\n"
+                           "wfile = w3.txt\n");
     dir.write("s.study", study_text(extra));
 }
 
@@ -469,6 +472,15 @@ TEST(Optistudy, BadExperimentsStopTheStudyBeforeAnythingRuns) {
          "cannot open the reference set"},
         {"s.study", replaced(study_text(), "reference.WFG4.2 = r2.txt", ""),
          "no reference set for WFG4 with 2 objectives"},
+        // What used to pass the checks and fail later.
+        {"s.study", replaced(study_text(), "reference.DTLZ2.2 = r2.txt", "reference.DTLZ2.2 = w3.txt"),
+         "reference set for DTLZ2 with 2 objectives: dimension mismatch"},
+        {"s.study", replaced(study_text(), "hv_reference = point 4", "hv_reference = point 1e308"),
+         "the HV reference point for 2 objectives is too far out"},
+        {"s.study", replaced(study_text(), "output = out", "output = /proc/xyz"),
+         "the study directory /proc/xyz cannot be written"},
+        {"s.study", study_text("entry = c MOEAD moead.txt\n"),
+         "experiment c/DTLZ2_03D: psize 20 must equal the number of weight vectors (6)"},
     };
     for (const Case& c : cases) {
         TempDir dir;
@@ -649,6 +661,20 @@ TEST(Optistudy, FilesTheRunnerDidNotWriteAreRefusedNotDeleted) {
     const auto run = study(dir, {});
     EXPECT_EQ(run.status, 0) << run.out;
     EXPECT_EQ(count_manifests(dir.path() / "out"), 8);
+}
+
+// A reference point that no point of the reference set beats gives the
+// hypervolume 0 everywhere: legitimate, but said, as qualind says it.
+TEST(Optistudy, UnbeatableHvPointIsWarnedAbout) {
+    TempDir dir;
+    populate(dir);
+    dir.write("s.study", replaced(study_text(), "hv_reference = point 4", "hv_reference = point -5"));
+    const auto check = study(dir, {"--check"});
+    EXPECT_EQ(check.status, 0) << check.out;
+    EXPECT_NE(check.err.find("Warning, no point of the reference set " + dir.file("r2.txt") +
+                             " of DTLZ2 with 2 objectives is better than the HV reference point"),
+              std::string::npos)
+        << check.err;
 }
 
 bool have(const char* program) {

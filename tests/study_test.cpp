@@ -82,6 +82,12 @@ TEST(StudyFile, ValidStudyDeclaresEverything) {
     EXPECT_EQ(s.base, "b");
 }
 
+// An editor's byte-order mark is read as nothing, not as part of a key.
+TEST(StudyFile, ByteOrderMarkIsSkipped) {
+    const KIV_Study s = parse("\xEF\xBB\xBF" + std::string(kStudy));
+    EXPECT_EQ(s.output, "/d/out");
+}
+
 TEST(StudyFile, DefaultsAndFixedPoint) {
     const KIV_Study s = parse(
         "output = o\nruns = 1\nseed = s\nentry = x TARKU2 p\nproblems = ZDT1\nobjectives = 2\n"
