@@ -76,6 +76,25 @@ std::string relative_to(const std::string& target, const std::string& from) {
     return fs::path(target).lexically_relative(fs::path(from)).string();
 }
 
+KIV_StudySetting setting(const KIV_StudyObjectives& o, const std::string& problem, const std::string& label) {
+    // From the least specific to the most: each later form overrides.
+    const KIV_StudySetting* levels[] = {&o, nullptr, nullptr, nullptr};
+    const std::pair<std::string, std::string> keys[] = {{"", label}, {problem, ""}, {problem, label}};
+    for (int i = 0; i < 3; ++i)
+        if (auto it = o.specific.find(keys[i]); it != o.specific.end()) levels[i + 1] = &it->second;
+    KIV_StudySetting out;
+    for (const KIV_StudySetting* l : levels) {
+        if (l == nullptr) continue;
+        if (l->psize > 0) out.psize = l->psize;
+        if (l->feval > 0) out.feval = l->feval;
+        if (!l->wfile.empty() || !l->divisions.empty()) {
+            out.wfile = l->wfile;
+            out.divisions = l->divisions;
+        }
+    }
+    return out;
+}
+
 bool needs_reference_sets(const KIV_Study& study) {
     if (study.hv_rule == "nadir") return true;
     for (const std::string& i : study.indicators) {
@@ -271,7 +290,13 @@ void read_reference_set(Reading& r, const Line& l) {
 
 struct CountKey {
     KIV_StudyObjectives* o;
-    std::string label;  // the entry's, or empty
+    std::string problem;  // KEY.PROBLEM.M[...], or empty
+    std::string label;    // KEY....M.LABEL: the entry's, or empty
+    // The values this key sets: the count's own, or a more specific form's.
+    KIV_StudySetting* target() const {
+        if (problem.empty() && label.empty()) return o;
+        return &o->specific[{problem, label}];
+    }
 };
 
 void read_psize(Reading& r, const Line& l, const CountKey& k) {
@@ -280,26 +305,24 @@ void read_psize(Reading& r, const Line& l, const CountKey& k) {
     // algorithm refuses what does not suit it when it starts.
     if (!k.label.empty()) {
         if (!parse_count(l.value, 2, 10000000, &n)) parse_error(r, l.line, "psize must be a count >= 2");
-        k.o->entry_psize[k.label] = n;
-    } else {
-        if (!parse_count(l.value, 2, 10000000, &n) || n % 2 != 0)
-            parse_error(r, l.line, "psize must be an even count >= 2");
-        k.o->psize = n;
+    } else if (!parse_count(l.value, 2, 10000000, &n) || n % 2 != 0) {
+        parse_error(r, l.line, "psize must be an even count >= 2");
     }
+    k.target()->psize = n;
 }
 
 void read_feval(Reading& r, const Line& l, const CountKey& k) {
-    k.o->feval = count_of(r, l, 1, std::numeric_limits<int>::max(), "feval must be a count >= 1");
+    k.target()->feval = count_of(r, l, 1, std::numeric_limits<int>::max(), "feval must be a count >= 1");
 }
 
-void read_wfile(Reading& r, const Line& l, const CountKey& k) { k.o->wfile = absolute_from(r.dir, l.value); }
+void read_wfile(Reading& r, const Line& l, const CountKey& k) { k.target()->wfile = absolute_from(r.dir, l.value); }
 
 void read_divisions(Reading& r, const Line& l, const CountKey& k) {
     if (l.words.empty() || l.words.size() > 2) parse_error(r, l.line, "divisions = H [H_inner]");
     for (const std::string& h : l.words) {
         long long n = 0;
         if (!parse_count(h, 1, 10000, &n)) parse_error(r, l.line, "divisions must be counts from 1");
-        k.o->divisions.push_back(static_cast<int>(n));
+        k.target()->divisions.push_back(static_cast<int>(n));
     }
 }
 
@@ -321,7 +344,7 @@ enum class Form {
     list,       // any number of lines, each adding to the list
     prefixed,   // KEY.REST = value, read as it comes (reference.PROBLEM.M)
     per_count,  // KEY.M = value
-    per_entry,  // KEY.M = value, or KEY.M.LABEL = value for one entry
+    per_cell,   // KEY.M, KEY.M.LABEL, KEY.PROBLEM.M or KEY.PROBLEM.M.LABEL = value: the most specific wins
 };
 
 struct Key {
@@ -350,10 +373,10 @@ constexpr Key kKeys[] = {
     {"hv_normalize", Form::once, read_hv_normalize, nullptr},
     {"values", Form::once, read_values, nullptr},
     {"reference", Form::prefixed, read_reference_set, nullptr},
-    {"psize", Form::per_entry, nullptr, read_psize},
-    {"feval", Form::per_count, nullptr, read_feval},
-    {"wfile", Form::per_count, nullptr, read_wfile},
-    {"divisions", Form::per_count, nullptr, read_divisions},
+    {"psize", Form::per_cell, nullptr, read_psize},
+    {"feval", Form::per_cell, nullptr, read_feval},
+    {"wfile", Form::per_cell, nullptr, read_wfile},
+    {"divisions", Form::per_cell, nullptr, read_divisions},
     {"hv_point", Form::per_count, nullptr, read_hv_point},
 };
 
@@ -367,30 +390,58 @@ const Key* find_key(const std::string& key) {
     const auto dots = std::count(key.begin(), key.end(), '.');
     for (const Key& k : kKeys) {
         if (stem != k.name) continue;
-        if (k.form == Form::prefixed || (k.form == Form::per_count && dots == 1) ||
-            (k.form == Form::per_entry && dots <= 2))
-            return &k;
+        if (k.form == Form::prefixed || k.form == Form::per_cell || (k.form == Form::per_count && dots == 1)) return &k;
     }
     return nullptr;
 }
 
+bool digits(const std::string& s) {
+    return !s.empty() && std::all_of(s.begin(), s.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
+// KEY.REST with REST one of M, M.LABEL, PROBLEM.M, PROBLEM.M.LABEL. Labels
+// may hold dots: the entries' labels are matched at the end of REST, the
+// longest first, so that of "n3" and "n3.paper" the longer one is found.
 void read_per_count(Reading& r, const Line& l) {
     const Key* k = find_key(l.key);
-    const std::size_t dot = l.key.find('.');
-    std::string count = l.key.substr(dot + 1), label;
-    if (const std::size_t second = count.find('.'); second != std::string::npos) {
-        label = count.substr(second + 1);
-        count = count.substr(0, second);
-        bool known = false;
-        for (const KIV_StudyEntry& e : r.study->entries) known = known || e.label == label;
-        if (!known) parse_error(r, l.line, "key " + l.key + ": " + label + " is not an entry");
+    std::string rest = l.key.substr(l.key.find('.') + 1), label;
+    if (k->form == Form::per_cell) {
+        std::vector<const std::string*> labels;
+        for (const KIV_StudyEntry& e : r.study->entries) labels.push_back(&e.label);
+        std::stable_sort(labels.begin(), labels.end(),
+                         [](const std::string* a, const std::string* b) { return a->size() > b->size(); });
+        for (const std::string* e : labels) {
+            if (rest.size() > e->size() + 1 && rest.compare(rest.size() - e->size(), e->size(), *e) == 0 &&
+                rest[rest.size() - e->size() - 1] == '.') {
+                label = *e;
+                rest.erase(rest.size() - e->size() - 1);
+                break;
+            }
+        }
+    }
+    std::string problem, count = rest;
+    if (const std::size_t dot = rest.find('.'); dot != std::string::npos) {
+        const std::string first = rest.substr(0, dot), after = rest.substr(dot + 1);
+        if (digits(first)) {
+            // M.X where X is no entry's label.
+            parse_error(r, l.line, "key " + l.key + ": " + after + " is not an entry");
+        }
+        problem = upper(first);
+        count = after;
+        if (const std::size_t more = after.find('.'); more != std::string::npos && digits(after.substr(0, more)))
+            parse_error(r, l.line, "key " + l.key + ": " + after.substr(more + 1) + " is not an entry");
+        const std::vector<std::string>& problems = r.study->problems;
+        if (digits(count) && std::find(problems.begin(), problems.end(), problem) == problems.end())
+            parse_error(r, l.line, "key " + l.key + ": " + first + " is not a problem of the study");
     }
     long long m = 0;
     if (!parse_count(count, 2, 100, &m)) parse_error(r, l.line, "key " + l.key + " must end in an objective count");
     KIV_StudyObjectives* o = objectives_of(r.study, static_cast<int>(m));
     if (o == nullptr) parse_error(r, l.line, "objective count " + std::to_string(m) + " is not in objectives");
-    k->read_count(r, l, {o, label});
-    if (!o->wfile.empty() && !o->divisions.empty())
+    const CountKey where{o, problem, label};
+    k->read_count(r, l, where);
+    const KIV_StudySetting* set = where.target();
+    if (!set->wfile.empty() && !set->divisions.empty())
         parse_error(r, l.line, "wfile and divisions both given for " + std::to_string(m) + " objectives");
 }
 

@@ -5,6 +5,7 @@
 
 #include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 struct KIV_StudyEntry {
@@ -14,14 +15,23 @@ struct KIV_StudyEntry {
     int line = 0;
 };
 
-// What differs per objective count; unset values keep the base file's.
-struct KIV_StudyObjectives {
-    int nobj = 0;
+// What an experiment's parameter file gets from the study; unset values keep
+// the base file's.
+struct KIV_StudySetting {
     long long psize = -1;
-    std::map<std::string, long long> entry_psize;  // psize.M.LABEL: one entry's own (MOEAD's = its weights)
     long long feval = -1;
     std::string wfile;                // absolute, or empty
     std::vector<int> divisions;       // weightgen divisions (outer [, inner]), or empty
+};
+
+// What differs per objective count (KEY.M) and, more specifically, per problem
+// and entry; hv_point.M is per count only.
+struct KIV_StudyObjectives : KIV_StudySetting {
+    int nobj = 0;
+    // (PROBLEM, LABEL) of KEY.M.LABEL ("", LABEL), KEY.PROBLEM.M (PROBLEM, "")
+    // and KEY.PROBLEM.M.LABEL: an entry's own (MOEAD's psize = its weights),
+    // a problem's own (the NSGA-III paper's generations).
+    std::map<std::pair<std::string, std::string>, KIV_StudySetting> specific;
     std::vector<double> hv_point;     // fixed HV reference point for this count, or empty
 };
 
@@ -75,6 +85,9 @@ std::string file_digest(const std::string& path);
 void write_whole(const std::string& path, const std::string& text, bool durable = false);
 std::string absolute_from(const std::string& dir, const std::string& path);
 std::string relative_to(const std::string& target, const std::string& from);
+// What the experiment of entry `label` on `problem` with o.nobj objectives
+// gets: each value from its most specific form.
+KIV_StudySetting setting(const KIV_StudyObjectives& o, const std::string& problem, const std::string& label);
 // Whether the study's indicators (or its HV nadir rule, or HV normalisation)
 // need reference sets.
 bool needs_reference_sets(const KIV_Study& study);

@@ -302,15 +302,13 @@ std::vector<KIV_Experiment> KIV_Study_expand(const KIV_Study& study, bool fronts
                 set("nobj", std::to_string(o.nobj));
                 set("output", ".");
                 set("seed", study.seed);
-                if (const auto own = o.entry_psize.find(entry.label); own != o.entry_psize.end())
-                    set("psize", std::to_string(own->second));
-                else if (o.psize > 0)
-                    set("psize", std::to_string(o.psize));
-                if (o.feval > 0) set("feval", std::to_string(o.feval));
-                if (!o.wfile.empty()) set("wfile", o.wfile);
-                if (!o.divisions.empty()) {
-                    x.weight_source = (fs::path(study.output) / "weights" / weight_name(o.nobj, o.divisions)).string();
-                    x.divisions = o.divisions;
+                const KIV_StudySetting cell = setting(o, problem, entry.label);
+                if (cell.psize > 0) set("psize", std::to_string(cell.psize));
+                if (cell.feval > 0) set("feval", std::to_string(cell.feval));
+                if (!cell.wfile.empty()) set("wfile", cell.wfile);
+                if (!cell.divisions.empty()) {
+                    x.weight_source = (fs::path(study.output) / "weights" / weight_name(o.nobj, cell.divisions)).string();
+                    x.divisions = cell.divisions;
                     set("wfile", x.weight_source);
                 }
                 bool complete = true;
@@ -351,9 +349,10 @@ std::vector<KIV_Experiment> KIV_Study_expand(const KIV_Study& study, bool fronts
                         x.inputs.push_back({"seed file", kv.second, seed_digest});
                     } else if (kv.first == "wfile") {
                         if (abs == x.weight_source) {
-                            std::string recipe = kiv::format("weightgen %d %d", o.nobj, o.divisions[0]);
-                            if (o.divisions.size() > 1) recipe += " " + std::to_string(o.divisions[1]);
-                            const long long n0 = lattice(o.nobj, o.divisions[0]);
+                            const std::vector<int>& div = x.divisions;
+                            std::string recipe = kiv::format("weightgen %d %d", o.nobj, div[0]);
+                            if (div.size() > 1) recipe += " " + std::to_string(div[1]);
+                            const long long n0 = lattice(o.nobj, div[0]);
                             if (n0 < 0 || n0 > 1000000) {
                                 fail(where + "divisions make too many weight vectors");
                                 continue;
@@ -362,9 +361,9 @@ std::vector<KIV_Experiment> KIV_Study_expand(const KIV_Study& study, bool fronts
                             // file is told apart from the recipe's and made again.
                             auto it = weight_digest.find(abs);
                             if (it == weight_digest.end())
-                                it = weight_digest.emplace(abs, KIV_Sha256_text(weight_text(o.nobj, o.divisions))).first;
+                                it = weight_digest.emplace(abs, KIV_Sha256_text(weight_text(o.nobj, div))).first;
                             x.weight_digest = it->second;
-                            weight_rows[abs] = static_cast<int>(n0 + (o.divisions.size() > 1 ? lattice(o.nobj, o.divisions[1]) : 0));
+                            weight_rows[abs] = static_cast<int>(n0 + (div.size() > 1 ? lattice(o.nobj, div[1]) : 0));
                             // Manifests written before the content was hashed
                             // recorded the recipe.
                             x.inputs.push_back({"weight file", kv.second, it->second, KIV_Sha256_text(recipe)});

@@ -71,7 +71,8 @@ TEST(StudyFile, ValidStudyDeclaresEverything) {
     EXPECT_EQ(s.objectives[0].divisions, std::vector<int>{19});
     EXPECT_EQ(s.objectives[1].wfile, "/d/w3.txt");
     EXPECT_EQ(s.objectives[1].psize, 22);
-    EXPECT_EQ(s.objectives[1].entry_psize, (std::map<std::string, long long>{{"a", 21}}));
+    ASSERT_EQ(s.objectives[1].specific.size(), 1u);
+    EXPECT_EQ((s.objectives[1].specific.at({"", "a"}).psize), 21);
     EXPECT_EQ(s.objectives[1].feval, 900);
     EXPECT_EQ(s.objectives[0].psize, -1);
     EXPECT_EQ(s.indicators, (std::vector<std::string>{"HV", "IGD+", "IGD"}));
@@ -176,6 +177,59 @@ TEST(StudyFile, BadLinesNameTheLineAndTheFault) {
     // wfile and divisions for one count cannot both hold.
     std::string both = kStudy + "divisions.3 = 4\n";
     EXPECT_THROW(parse(both), kiv::FatalError);
+}
+
+// feval, psize, wfile and divisions per count, per entry (labels with dots,
+// the longest label matched first), per problem and per both: the most
+// specific form wins.
+TEST(StudyFile, SettingsOfACellComeFromTheirMostSpecificForm) {
+    const std::string head =
+        "output = o\nruns = 1\nseed = s\nentry = a TARKU2 p\nentry = n3 NSGA3 p\nentry = n3.paper NSGA3 p\n"
+        "problems = DTLZ1 DTLZ2\nobjectives = 3 5\nhv_reference = point 2\n";
+    const KIV_Study s = parse(head +
+                              "feval.3 = 100\nfeval.3.n3 = 200\nfeval.dtlz1.3 = 300\nfeval.DTLZ1.3.n3.paper = 400\n"
+                              "psize.5.n3.paper = 91\ndivisions.3 = 12\nwfile.DTLZ2.3.a = w.txt\n");
+    struct Cell {
+        std::string problem, label;
+        int nobj;
+        long long feval, psize;
+        std::string wfile;
+        std::vector<int> divisions;
+    };
+    const Cell cells[] = {
+        {"DTLZ1", "a", 3, 300, -1, "", {12}},
+        {"DTLZ1", "n3", 3, 300, -1, "", {12}},         // the problem's form beats the entry's
+        {"DTLZ1", "n3.paper", 3, 400, -1, "", {12}},   // both beat either
+        {"DTLZ2", "n3", 3, 200, -1, "", {12}},
+        {"DTLZ2", "n3.paper", 3, 100, -1, "", {12}},   // n3's own is not n3.paper's
+        {"DTLZ2", "a", 3, 100, -1, "/d/w.txt", {}},    // a weight file in place of the divisions
+        {"DTLZ1", "n3.paper", 5, -1, 91, "", {}},
+        {"DTLZ1", "n3", 5, -1, -1, "", {}},
+    };
+    for (const Cell& c : cells) {
+        const KIV_StudyObjectives& o = s.objectives[c.nobj == 3 ? 0 : 1];
+        const KIV_StudySetting got = kiv::detail::study::setting(o, c.problem, c.label);
+        const std::string cell = c.problem + "." + std::to_string(c.nobj) + "." + c.label;
+        EXPECT_EQ(got.feval, c.feval) << cell;
+        EXPECT_EQ(got.psize, c.psize) << cell;
+        EXPECT_EQ(got.wfile, c.wfile) << cell;
+        EXPECT_EQ(got.divisions, c.divisions) << cell;
+    }
+    const std::pair<std::string, std::string> bad[] = {
+        {"feval.ZDT9.3 = 1\n", "key feval.ZDT9.3: ZDT9 is not a problem of the study"},
+        {"psize.DTLZ1.3 = 33\n", "psize must be an even count"},
+        {"feval.3.x.y = 5\n", "key feval.3.x.y: x.y is not an entry"},
+        {"feval.DTLZ1.3.zz = 5\n", "key feval.DTLZ1.3.zz: zz is not an entry"},
+        {"wfile.DTLZ1.3 = w.txt\ndivisions.DTLZ1.3 = 4\n", "wfile and divisions both given for 3 objectives"},
+    };
+    for (const auto& [line, message] : bad) {
+        try {
+            parse(head + line);
+            ADD_FAILURE() << "accepted: " << line;
+        } catch (const kiv::FatalError& e) {
+            EXPECT_NE(std::string(e.what()).find(message), std::string::npos) << e.what();
+        }
+    }
 }
 
 // The indicators are the library table's rows (any case, its names kept)
