@@ -82,8 +82,15 @@ constexpr const char* kProblemKeys[] = {"nvar", "nvar_wfg", "nobj", "npos", "kna
                                         "knapsack_seed"};
 constexpr const char* kDriverRequired[] = {"nobj", "npos", "psize", "plot", "term", "debug", "feval"};
 // Keys whose values name files: rewritten for the experiment's working
-// directory (the algorithms' own come from their dispatcher rows too).
-constexpr const char* kFileKeys[] = {"seed", "wfile", "knapsack_weights", "knapsack_profits"};
+// directory (the algorithms' own come from their dispatcher rows).
+constexpr const char* kFileKeys[] = {"seed", "knapsack_weights", "knapsack_profits"};
+
+// Whether `key` is one of the algorithm's file keys.
+bool algorithm_file_key(const KIV_MOEA_Study* traits, const std::string& key) {
+    for (const char* const* k = traits->file_keys; k != nullptr && *k != nullptr; ++k)
+        if (key == *k) return true;
+    return false;
+}
 
 bool known_key(const std::string& algorithm, const std::string& key) {
     for (const char* k : kProblemKeys)
@@ -305,8 +312,10 @@ std::vector<KIV_Experiment> KIV_Study_expand(const KIV_Study& study, bool fronts
                 const KIV_StudySetting cell = setting(o, problem, entry.label);
                 if (cell.psize > 0) set("psize", std::to_string(cell.psize));
                 if (cell.feval > 0) set("feval", std::to_string(cell.feval));
-                if (!cell.wfile.empty()) set("wfile", cell.wfile);
-                if (!cell.divisions.empty()) {
+                // Weights go only to an algorithm that reads them.
+                const bool reads_weights = algorithm_file_key(traits, "wfile");
+                if (reads_weights && !cell.wfile.empty()) set("wfile", cell.wfile);
+                if (reads_weights && !cell.divisions.empty()) {
                     x.weight_source = (fs::path(study.output) / "weights" / weight_name(o.nobj, cell.divisions)).string();
                     x.divisions = cell.divisions;
                     set("wfile", x.weight_source);
@@ -334,8 +343,7 @@ std::vector<KIV_Experiment> KIV_Study_expand(const KIV_Study& study, bool fronts
                     auto& kv = pairs[k];
                     bool file_key = false;
                     for (const char* f : kFileKeys) file_key = file_key || kv.first == f;
-                    for (const char* const* f = traits->file_keys; f != nullptr && *f != nullptr; ++f)
-                        file_key = file_key || kv.first == *f;
+                    file_key = file_key || algorithm_file_key(traits, kv.first);
                     if (!file_key) continue;
                     const std::string abs = absolute_from(study.dir, kv.second);
                     here[k].second = abs;

@@ -279,8 +279,8 @@ int leftover_runs(const KIV_Experiment& x) {
 
 // The study log's line for an experiment that starts over.
 std::string rerun_line(const KIV_Experiment& x, int cut_short) {
-    return kiv::format("rerun %s from its first run: an earlier attempt was cut short after %d runs", x.name.c_str(),
-                       cut_short);
+    return kiv::format("rerun %s from its first run: an earlier attempt was cut short after %d run%s", x.name.c_str(),
+                       cut_short, cut_short == 1 ? "" : "s");
 }
 
 }  // namespace

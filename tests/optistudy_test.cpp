@@ -68,6 +68,8 @@ void populate(const TempDir& dir, const std::string& extra = "") {
     dir.write("moead.txt", "nvar = 0\nnvar_wfg = 0\nnobj = 3\nnpos = 0\noutput = res\nseed = seeds.txt\nfeval = 400\n"
                            "psize = 20\nplot = 0\nterm = dumb\ndebug = 1\npc = 0.9\npm = -1\nnc = 20\nnm = 20\n"
                            "wfile = w3.txt\n");
+    dir.write("nsga2.txt", "nvar = 0\nnvar_wfg = 0\nnobj = 3\nnpos = 0\noutput = res\nseed = seeds.txt\nfeval = 400\n"
+                           "psize = 20\nplot = 0\nterm = dumb\ndebug = 1\npc = 0.9\npm = -1\nnc = 20\nnm = 20\n");
     dir.write("s.study", study_text(extra));
 }
 
@@ -335,7 +337,7 @@ TEST(Optistudy, KilledStudyResumesToTheSameResultsWithoutRerunningFinishedOnes) 
         if (runs > 0)
             cut.push_back("rerun " + e.path().parent_path().filename().string() + "/" + e.path().filename().string() +
                           " from its first run: an earlier attempt was cut short after " + std::to_string(runs) +
-                          " runs");
+                          (runs == 1 ? " run" : " runs"));
     }
 
     const auto again = study(killed, {"-j", "3"});
@@ -346,7 +348,7 @@ TEST(Optistudy, KilledStudyResumesToTheSameResultsWithoutRerunningFinishedOnes) 
     EXPECT_NE(log.find(std::to_string(done) + " finished before, " + std::to_string(8 - done) + " to run"),
               std::string::npos)
         << log;
-    for (const std::string& c : cut) EXPECT_NE(log.find(c), std::string::npos) << c << "\n" << log;
+    for (const std::string& c : cut) EXPECT_NE(log.find(c + "\n"), std::string::npos) << c << "\n" << log;
 }
 
 TEST(Optistudy, ChangedInputsOfFinishedExperimentsAreRefused) {
@@ -675,6 +677,23 @@ TEST(Optistudy, UnbeatableHvPointIsWarnedAbout) {
                              " of DTLZ2 with 2 objectives is better than the HV reference point"),
               std::string::npos)
         << check.err;
+}
+
+// Weights go only to the algorithms whose dispatcher row reads them: an
+// NSGA2 entry beside divisions.M and wfile.M gets neither, and optirun has
+// no unknown key to warn about.
+TEST(Optistudy, WeightsOnlyForAlgorithmsThatReadThem) {
+    TempDir dir;
+    populate(dir, "entry = n NSGA2 nsga2.txt\n");
+    ASSERT_EQ(study(dir, {"-j", "4"}).status, 0);
+    for (const char* cell : {"DTLZ2_02D", "DTLZ2_03D"}) {
+        const std::string exp = std::string("out/experiments/n/") + cell;
+        EXPECT_EQ(dir.read(exp + "/params.txt").find("wfile"), std::string::npos) << cell;
+        EXPECT_EQ(dir.read(exp + "/manifest.txt").find("weight file"), std::string::npos) << cell;
+        EXPECT_EQ(dir.read(exp + "/optirun.out").find("wfile"), std::string::npos) << dir.read(exp + "/optirun.out");
+    }
+    EXPECT_NE(dir.read("out/experiments/a/DTLZ2_02D/params.txt").find("wfile = ../../../weights/W02D_H9.txt"),
+              std::string::npos);
 }
 
 bool have(const char* program) {
