@@ -3,8 +3,11 @@
 
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
+#include <kiv/benchmark/dtlz.h>
 #include <kiv/benchmark/family.h>
+#include <kiv/benchmark/refront.h>
 
 namespace kiv::detail {
 
@@ -271,3 +274,103 @@ void mw14Con(KIV_MOP* mop, double* g, const double* f, const double*) {
 }
 
 }  // namespace kiv::detail
+
+// ---------------------------------------------------------------------------
+// Pareto fronts. Every objective grows with g at a fixed position, so the
+// constrained front lies, for each position, at the least g >= 1 that is
+// feasible: on the unconstrained front (g = 1) where the constraints keep it,
+// on a constraint boundary elsewhere; the candidates of positions whose
+// least feasible point is dominated are removed. g is raised along one path
+// per distance function, each making it grow with t in [0, 1]; the path is
+// scanned in 400 steps and the first feasible step bisected to the last bit.
+
+namespace {
+
+enum class Distance { G1, G2, G3 };
+
+// The distance variables x_{M-1}..x_{n-1} (0-based) for t, the position
+// variables already written.
+void distance(const KIV_MOP* mop, Distance kind, double t, double* x) {
+    const int n = mop->nvar, M = mop->nobj;
+    for (int i = M - 1; i < n; ++i) {
+        switch (kind) {
+            case Distance::G1:  // d_i = x_i^(n-M) - 0.5 - i/(2n) = -t/2: g = 1 + L (1 - exp(-2.5 t^2))
+                x[i] = std::pow(0.5 + i / (2.0 * n) - 0.5 * t, 1.0 / (n - M));
+                break;
+            case Distance::G2: {  // x_i - i/n = ±0.2633 t: z_i runs from 0 to 1/2, where 1.5 - 1.5 cos(2 pi z) peaks
+                const double d = 0.2633 * t, at = static_cast<double>(i) / n;
+                x[i] = at + d <= mop->xmax[i] ? at + d : at - d;
+                break;
+            }
+            case Distance::G3: {  // x_i + (x_{i-1} - 0.5)^2 - 1 = ±t/2: g = 1 + L t^2/2
+                const double base = 1.0 - KIV_sq(x[i - 1] - 0.5);
+                x[i] = base >= 0.5 ? base - 0.5 * t : base + 0.5 * t;
+                break;
+            }
+        }
+    }
+}
+
+// Moves x (positions written) to its least feasible distance; false when none is.
+bool lift(const KIV_FrontContext& c, Distance kind, double* x) {
+    const KIV_MOP* mop = c.mop;
+    return KIV_Refront_least_feasible(c, 0.0, 1.0, 400, [mop, kind](double t, double* y) { distance(mop, kind, t, y); },
+                                      x);
+}
+
+// Two objectives over x_1 = top * u (MW10: x_1 = u^(1/n), so that f_1 = u).
+KIV_FrontPlan line(const KIV_FrontContext& c, Distance kind, double top, bool root = false) {
+    const int n = c.n;
+    return KIV_FrontPlan::make_curve(true, [c, kind, top, root, n](double u, double* x) {
+        x[0] = root ? std::pow(u, 1.0 / n) : top * u;
+        lift(c, kind, x);
+    });
+}
+
+}  // namespace
+
+KIV_FrontPlan kiv::detail::mw1_front(const KIV_FrontContext& c) { return line(c, Distance::G1, 1.0); }
+KIV_FrontPlan kiv::detail::mw2_front(const KIV_FrontContext& c) { return line(c, Distance::G2, 1.0); }
+KIV_FrontPlan kiv::detail::mw3_front(const KIV_FrontContext& c) { return line(c, Distance::G3, 1.0); }
+KIV_FrontPlan kiv::detail::mw5_front(const KIV_FrontContext& c) { return line(c, Distance::G1, 1.0); }
+KIV_FrontPlan kiv::detail::mw6_front(const KIV_FrontContext& c) { return line(c, Distance::G2, 1.1); }
+KIV_FrontPlan kiv::detail::mw7_front(const KIV_FrontContext& c) { return line(c, Distance::G3, 1.0); }
+KIV_FrontPlan kiv::detail::mw9_front(const KIV_FrontContext& c) { return line(c, Distance::G1, 1.0); }
+KIV_FrontPlan kiv::detail::mw10_front(const KIV_FrontContext& c) { return line(c, Distance::G2, 1.0, true); }
+KIV_FrontPlan kiv::detail::mw11_front(const KIV_FrontContext& c) { return line(c, Distance::G3, std::sqrt(2.0)); }
+KIV_FrontPlan kiv::detail::mw12_front(const KIV_FrontContext& c) { return line(c, Distance::G1, 1.0); }
+KIV_FrontPlan kiv::detail::mw13_front(const KIV_FrontContext& c) { return line(c, Distance::G2, 1.5); }
+
+// f = g s for s on the unit simplex: f_M = g x_0, f_{M-1} = g (1 - x_0) x_1, ...
+KIV_FrontPlan kiv::detail::mw4_front(const KIV_FrontContext& c) {
+    const int M = c.M;
+    if (M == 2) return line(c, Distance::G1, 1.0);
+    return KIV_FrontPlan::make_surface(KIV_FrontSampler::Simplex, M, true, [c, M](const double* s, double* x) {
+        double p = 1.0;
+        for (int i = 0; i < M - 1; ++i) {
+            x[i] = p > 1e-300 ? std::clamp(s[M - 1 - i] / p, 0.0, 1.0) : 0.5;
+            p *= 1.0 - x[i];
+        }
+        return lift(c, Distance::G1, x);
+    });
+}
+
+// f = g v for v on the positive unit sphere, in DTLZ2's product form.
+KIV_FrontPlan kiv::detail::mw8_front(const KIV_FrontContext& c) {
+    const int M = c.M;
+    if (M == 2) return line(c, Distance::G2, 1.0);
+    return KIV_FrontPlan::make_surface(KIV_FrontSampler::Sphere, M, true, [c, M](const double* v, double* x) {
+        dtlz_sphere_position(v, M, 1.0, x);
+        return lift(c, Distance::G2, x);
+    });
+}
+
+// f_i = x_i in [0, 1.5] for i < M: the positions over their cube.
+KIV_FrontPlan kiv::detail::mw14_front(const KIV_FrontContext& c) {
+    const int M = c.M;
+    if (M == 2) return line(c, Distance::G3, 1.5);
+    return KIV_FrontPlan::make_surface(KIV_FrontSampler::Cube, M - 1, true, [c, M](const double* u, double* x) {
+        for (int i = 0; i < M - 1; ++i) x[i] = 1.5 * u[i];
+        return lift(c, Distance::G3, x);
+    });
+}

@@ -8,6 +8,9 @@
 
 #include <kiv/framework/common.h>
 
+struct KIV_FrontContext;
+struct KIV_FrontPlan;
+
 namespace kiv::detail {
 
 void mwRange(KIV_MOP* mop);      // [0, 1]
@@ -45,5 +48,23 @@ void mw11Con(KIV_MOP* mop, double* g, const double* f, const double* x);
 void mw12Con(KIV_MOP* mop, double* g, const double* f, const double* x);
 void mw13Con(KIV_MOP* mop, double* g, const double* f, const double* x);
 void mw14Con(KIV_MOP* mop, double* g, const double* f, const double* x);
+
+// Front plans for refront (see refront.h): along each point of the
+// unconstrained front, the least distance (g from 1 up) at which every
+// constraint holds, dominated candidates removed.
+KIV_FrontPlan mw1_front(const KIV_FrontContext& c);
+KIV_FrontPlan mw2_front(const KIV_FrontContext& c);
+KIV_FrontPlan mw3_front(const KIV_FrontContext& c);
+KIV_FrontPlan mw4_front(const KIV_FrontContext& c);
+KIV_FrontPlan mw5_front(const KIV_FrontContext& c);
+KIV_FrontPlan mw6_front(const KIV_FrontContext& c);
+KIV_FrontPlan mw7_front(const KIV_FrontContext& c);
+KIV_FrontPlan mw8_front(const KIV_FrontContext& c);
+KIV_FrontPlan mw9_front(const KIV_FrontContext& c);
+KIV_FrontPlan mw10_front(const KIV_FrontContext& c);
+KIV_FrontPlan mw11_front(const KIV_FrontContext& c);
+KIV_FrontPlan mw12_front(const KIV_FrontContext& c);
+KIV_FrontPlan mw13_front(const KIV_FrontContext& c);
+KIV_FrontPlan mw14_front(const KIV_FrontContext& c);
 
 }  // namespace kiv::detail

@@ -502,6 +502,69 @@ TEST(Refront, ConstrainedFrontsAreFeasibleAndOnTheFront) {
     }
 }
 
+// MW1-MW14: each point is feasible by the problem's own constraints and
+// non-dominated, and no feasible decision vector drawn near the distance
+// optimum (every distance variable moved at random from its optimum, the
+// positions uniform) dominates a front point by more than the construction's
+// error: a front that missed a feasible band, or stopped short of the least
+// feasible g, would be dominated there.
+TEST(Refront, MwFrontsAreFeasibleAndNotDominatedByFeasibleDraws) {
+    struct Case {
+        const char* problem;
+        int nobj;
+        int distance;       // 1, 2, 3: which of the paper's g functions
+        bool draws = true;  // MW11's feasible strips are too thin for blind draws to reach
+    };
+    const std::vector<Case> cases = {
+        {"MW1", 2, 1}, {"MW2", 2, 2},  {"MW3", 2, 3},  {"MW4", 2, 1},  {"MW4", 3, 1},  {"MW5", 2, 1},
+        {"MW6", 2, 2}, {"MW7", 2, 3},  {"MW8", 2, 2},  {"MW8", 3, 2},  {"MW9", 2, 1},  {"MW10", 2, 2},
+        {"MW11", 2, 3, false}, {"MW12", 2, 1}, {"MW13", 2, 2}, {"MW14", 2, 3}, {"MW14", 3, 3},
+    };
+    std::mt19937_64 rng(11);
+    std::uniform_real_distribution<double> U(0.0, 1.0);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.problem) + " with " + std::to_string(c.nobj) + " objectives");
+        const auto P = front(c.problem, c.nobj, 150);
+        ASSERT_GE(P.size(), 100u);
+        Configured problem(c.problem, c.nobj);
+        KIV_MOP& mop = problem.mop;
+        const int n = mop.nvar, M = mop.nobj;
+        std::vector<double> g(mop.ncon), x(n), f(M);
+        for (const Point& p : P) {
+            mop.con(&mop, g.data(), p.data(), x.data());
+            ASSERT_EQ(KIV_MOP_violation(g.data(), mop.ncon), 0.0) << p[0] << " " << p[1];
+        }
+        for (const Point& a : P)
+            for (const Point& b : P) ASSERT_FALSE(dominates(a, b));
+        double margin = 0.0;
+        int feasible = 0;
+        for (int s = 0; s < 20000; ++s) {
+            for (int i = 0; i < M - 1; ++i) x[i] = mop.xmin[i] + U(rng) * (mop.xmax[i] - mop.xmin[i]);
+            const double spread = 0.1 * std::pow(U(rng), 2.0);
+            for (int i = M - 1; i < n; ++i) {
+                const double opt = c.distance == 1   ? std::pow(0.5 + i / (2.0 * n), 1.0 / (n - M))
+                                   : c.distance == 2 ? static_cast<double>(i) / n
+                                                     : 1.0 - (x[i - 1] - 0.5) * (x[i - 1] - 0.5);
+                x[i] = std::clamp(opt + spread * (2.0 * U(rng) - 1.0), mop.xmin[i], mop.xmax[i]);
+            }
+            mop.f(&mop, f.data(), x.data());
+            mop.con(&mop, g.data(), f.data(), x.data());
+            if (KIV_MOP_violation(g.data(), mop.ncon) > 0.0) continue;
+            ++feasible;
+            for (const Point& p : P) {
+                double least = std::numeric_limits<double>::infinity();
+                for (int m = 0; m < M; ++m) least = std::min(least, p[m] - f[m]);
+                margin = std::max(margin, least);
+            }
+        }
+        if (!c.draws) continue;
+        EXPECT_GT(feasible, 100);
+        // Curves are exact to the bisection; a sampled surface may keep a
+        // candidate whose dominator was not drawn, by a fraction of its spacing.
+        EXPECT_LT(margin, M == 2 ? 1e-6 : 0.05 * mean_spacing(P));
+    }
+}
+
 // Keys as optirun reads them change the problem, and counts whose front is
 // unknown or inconsistent are refused.
 TEST(Refront, KeysAndRefusals) {
