@@ -550,8 +550,22 @@ TEST(Constrained, FormulasAtHandCheckedPoints) {
         const char* name;
         int nvar, nobj;
         std::vector<double> x, f, g;
+        double tol = 1e-12;  // relative, absolute below 1
     };
     const double r2 = std::sqrt(2.0);
+    const auto sn = [](double a) { return std::sin(a); };
+    // The optimal sets of CF3-CF5 (x_j = sin(6πx1 + jπ/3), or 0.8·x1·cos/sin, n = 3)
+    // give f = (x1, 1 − x1²) and (x1, 1 − x1).
+    const auto cf_sin = [&](double x1) { return std::vector<double>{x1, sn(6 * kPi * x1 + 2 * kPi / 3), sn(6 * kPi * x1 + kPi)}; };
+    const auto cf5_set = [&](double x1) {
+        return std::vector<double>{x1, 0.8 * x1 * sn(6 * kPi * x1 + 2 * kPi / 3), 0.8 * x1 * std::cos(6 * kPi * x1 + kPi)};
+    };
+    // MW distance parts at 1 with three variables: g1 (x_i = 0.5 + i/6), g2 (x_i = i/3).
+    const double g1a = 2.0 / 3.0, g1b = 5.0 / 6.0, g2a = 1.0 / 3.0, g2b = 2.0 / 3.0;
+    const double mw5s = sn(6 * std::pow(kPi / 2, 3));
+    const double mw6l = std::pow(std::cos(6 * std::pow(kPi / 2, 4)), 10);
+    const double mw9f2 = 1 - std::pow(0.5, 0.6);
+    const double mw12a = 1 - 0.85 + 0.08 * sn(2 * kPi * 0.85);
     const double h = std::sqrt(0.5);
     // DTLZ2's sphere at x1 = x2 = 0.5: (1/2, 1/2, √½); convex: (1/16, 1/16, 1/2).
     const double centre = 2 * std::pow(0.5 - 1 / std::sqrt(3.0), 2) + std::pow(h - 1 / std::sqrt(3.0), 2);
@@ -600,6 +614,51 @@ TEST(Constrained, FormulasAtHandCheckedPoints) {
         {"MW7", 3, 2, {0.0, 0.75, 0.9375}, {0.0, 1.0}, {1 - 1.44, 1.15 * 1.15 - 1}},
         // MW14, 3 objectives, g3 = 1 at x = (0, 0, 0.75): f3 = 6 − 1 = 5, c = 5 − (6.1 − 1).
         {"MW14", 3, 3, {0.0, 0.0, 0.75}, {0.0, 0.0, 5.0}, {5.0 - 5.1}},
+        // CF3 on its optimal set: c = −sin(4π·x1²): boundary at x1 = 1/2, infeasible at
+        // x1² = 1/8, feasible at x1² = 3/8.
+        {"CF3", 3, 2, cf_sin(0.5), {0.5, 0.75}, {0.0}},
+        {"CF3", 3, 2, cf_sin(std::sqrt(0.125)), {std::sqrt(0.125), 0.875}, {1.0}},
+        {"CF3", 3, 2, cf_sin(std::sqrt(0.375)), {std::sqrt(0.375), 0.625}, {-1.0}},
+        // CF4 on its optimal set: t = 0.25 − x1/2, c = t/(1 + e^{4|t|}).
+        {"CF4", 3, 2, cf_sin(0.5), {0.5, 0.5}, {0.0}},
+        {"CF4", 3, 2, cf_sin(0.75), {0.75, 0.25}, {0.125 / (1 + std::exp(0.5))}},
+        // CF5 on its optimal set: c = 0.25 − x1/2, not smoothed.
+        {"CF5", 3, 2, cf5_set(0.25), {0.25, 0.75}, {-0.125}},
+        {"CF5", 3, 2, cf5_set(0.75), {0.75, 0.25}, {0.125}},
+        // CF9, CF10 at 0: f = (1, 0, 0) on the boundary.
+        {"CF9", 5, 3, {0, 0, 0, 0, 0}, {1.0, 0.0, 0.0}, {0.0}},
+        {"CF10", 5, 3, {0, 0, 0, 0, 0}, {1.0, 0.0, 0.0}, {0.0}},
+        // C1-DTLZ3 with one distance variable 0.2 off: g = 100·0.2² = 4, radius 5, inside
+        // the infeasible band between 4 and 9: (25 − 16)(25 − 81) < 0.
+        {"C1-DTLZ3", 12, 3, {.5, .5, .7, .5, .5, .5, .5, .5, .5, .5, .5, .5}, {2.5, 2.5, 5 * h}, {504.0}, 1e-10},
+        // MW4, g1 = 1 (x_i = 0.5 + i/8 with four variables): f = (0.25, 0.25, 0.5) has
+        // l = 0, on the boundary; (0.1, 0.1, 0.8): l = 0.6, sin(1.5π)^8 = 1, feasible.
+        {"MW4", 4, 3, {0.5, 0.5, 0.75, 0.875}, {0.25, 0.25, 0.5}, {0.0}},
+        {"MW4", 4, 3, {0.8, 0.5, 0.75, 0.875}, {0.1, 0.1, 0.8}, {-0.4}},
+        // MW5 at (√½, √½): l1 = π/4, l2 = π/2.
+        {"MW5", 3, 2, {h, g1a, g1b}, {h, h},
+         {1 - 1.5 * 1.5, std::pow(1 + 0.5 * mw5s, 2) - 1, std::pow(1 - 0.45 * mw5s, 2) - 1}},
+        // MW6 at x1 = 0: f = (0, 1.1), atan(∞) = π/2.
+        {"MW6", 3, 2, {0.0, g2a, g2b}, {0.0, 1.1}, {std::pow(1.1 / (1 + 0.75 * mw6l), 2) - 1}},
+        // MW8 at the corner (1, 0, 0): l = 0, c = 1 − 1.25².
+        {"MW8", 4, 3, {0, 0, 0.5, 0.75}, {1.0, 0.0, 0.0}, {1 - 1.5625}},
+        // MW9 at x1 = 0 (T1 = 0) on the boundary, at x1 = 1/2 by its formula.
+        {"MW9", 3, 2, {0.0, g1a, g1b}, {0.0, 1.0}, {0.0}},
+        {"MW9", 3, 2, {0.5, g1a, g1b}, {0.5, mw9f2},
+         {std::min((1 - 0.16 - mw9f2) * (1 - 0.09 - mw9f2),
+                   (1.35 * 1.35 - 0.85 * 0.85 - mw9f2) * (1.15 * 1.15 - 0.65 * 0.65 - mw9f2))}},
+        // MW10 at x1 = 1/2: f1 = 0.5³ (x1 to the power n).
+        {"MW10", 3, 2, {0.5, g2a, g2b}, {0.125, 1 - 0.015625},
+         {-(2 - 4 * 0.015625 - 0.984375) * (2 - 8 * 0.015625 - 0.984375),
+          (2 - 2 * 0.015625 - 0.984375) * (2 - 16 * 0.015625 - 0.984375),
+          (1 - 0.015625 - 0.984375) * (1.2 - 1.2 * 0.015625 - 0.984375)}},
+        // MW11 with g3 = 1 at x1 = 1: f = (1, 1) lies on two constraint boundaries.
+        {"MW11", 3, 2, {1.0, 0.75, 0.9375}, {1.0, 1.0}, {0.0, 1.375 * -5, 0.0, 0.84 * -0.44}},
+        // MW12 at x1 = 0: f = (0, 0.85).
+        {"MW12", 3, 2, {0.0, g1a, g1b}, {0.0, 0.85},
+         {-mw12a * (1.4 - 0.85 + 0.08 * sn(2 * kPi * 0.85 / 1.4)), mw12a * (1.8 - 0.85 + 0.08 * sn(2 * kPi * 0.85 / 1.8))}},
+        // MW13 at x1 = 0: f = (0, 4), both constraints on their boundary.
+        {"MW13", 3, 2, {0.0, g2a, g2b}, {0.0, 4.0}, {0.0, 0.0}},
         // RE21 at its lower bounds.
         {"RE21", 4, 2, {1, r2, r2, 1}, {200 * (2 + r2 * r2 + std::pow(2.0, 0.25) + 1), 0.01 * (2 + 2 - 2 + 2)}, {}},
         // RE22: 3.095 rounds to the listed 3.10; c2 = 4 − 40/10 on its boundary, c1 violated.
@@ -610,6 +669,33 @@ TEST(Constrained, FormulasAtHandCheckedPoints) {
         {"CRE25", 4, 2, {12.5, 12, 12, 12}, {5.931, 12}, {5.931 / 6.931 - 0.5}},
         {"CRE25", 4, 2, {16, 19, 43, 49}, {std::fabs(6.931 - 43.0 * 49 / (16 * 19)), 49},
          {std::fabs(6.931 - 43.0 * 49 / (16 * 19)) / 6.931 - 0.5}},
+        // The pressure vessel at its lower bounds: thicknesses 1·0.0625, all three
+        // constraints violated (c3 = π·1000 + 4/3·π·1000 − 1296000).
+        {"RE23", 4, 2, {1, 1, 10, 10},
+         {0.6224 * 0.0625 * 100 + 1.7781 * 0.0625 * 100 + 3.1661 * 0.0625 * 0.0625 * 10 + 19.84 * 0.0625 * 0.0625 * 10,
+          (0.193 - 0.0625) + (0.0954 - 0.0625) + (1296000 - 7000 * kPi / 3)},
+         {}},
+        // The hatch cover at (2, 25): every limit met, no violation.
+        {"RE24", 2, 2, {2, 25}, {3002, 0}, {}},
+        // The disc brake at (60, 80, 1000, 11): c1 = (80 − 60) − 20 on its boundary, the rest met.
+        {"CRE23", 4, 2, {60, 80, 1000, 11}, {4.9e-5 * 2800 * 10, 9.82e6 * 2800 / (1000.0 * 11 * 296000)},
+         {0.0, -(0.4 - 1000 / (3.14 * 2800)), -(1 - 2.22e-3 * 1000 * 296000 / (2800.0 * 2800)),
+          -(2.66e-2 * 1000 * 11 * 296000 / 2800 - 900)}},
+        {"RE33", 4, 3, {60, 80, 1000, 11}, {4.9e-5 * 2800 * 10, 9.82e6 * 2800 / (1000.0 * 11 * 296000), 0}, {}},
+        // The response surfaces of RE34 at x = 1 and RE37 at x = 0: sums of their coefficients.
+        {"RE34", 5, 3, {1, 1, 1, 1, 1},
+         {1640.2823 + 2.3573285 + 2.3220035 + 4.5688768 + 7.7213633 + 4.4559504,
+          6.5856 + 1.15 - 1.0427 + 0.9738 + 0.8364 - 0.3695 + 0.0861 + 0.3628 - 0.1106 - 0.3437 + 0.1764,
+          -0.0551 + 0.0181 + 0.1024 + 0.0421 - 0.0073 + 0.024 - 0.0118 - 0.0204 - 0.008 - 0.0241 + 0.0109},
+         {}},
+        {"RE37", 4, 3, {0, 0, 0, 0}, {0.692, 0.153, 0.370}, {}},
+        // The water plan at (0.1, 0.1, 0.01), x1·x2 = 0.01: every constraint met.
+        {"CRE51", 3, 5, {0.1, 0.1, 0.01},
+         {106780.37 * 0.11 + 61704.67, 300, 305700.0 * 2289 * 0.1 / std::pow(0.06 * 2289, 0.65),
+          250.0 * 2289 * std::exp(-3.975 + 0.099 + 2.74), 25 * (139 + 49.4 - 80)},
+         {-(1 - (0.139 + 0.0494 - 0.08)), -(1 - (0.0306 + 0.01082 - 0.0986)), -(50000 - (1230.7 + 494.0824 + 4051.02)),
+          -(16000 - (209.8 + 80.4633 - 696.71)), -(10000 - (213.8 + 78.8339 - 705.04)),
+          -(2000 - (0.00417 + 17.2126 - 136.54)), -(550 - (16.4 + 6.3113 - 54.48))}},
         // The two-bar truss at x = (1, 1, 1): volume √17 + √2 violates c1 = 0.1 − f1.
         {"CRE21", 3, 2, {1, 1, 1}, {std::sqrt(17.0) + r2, 20 * std::sqrt(17.0)},
          {std::sqrt(17.0) + r2 - 0.1, 20 * std::sqrt(17.0) - 1e5, 80 * r2 - 1e5}},
@@ -623,9 +709,9 @@ TEST(Constrained, FormulasAtHandCheckedPoints) {
         ASSERT_EQ(r.mop.ncon, static_cast<int>(c.g.size()));
         std::vector<double> f(c.nobj), g(c.g.size());
         KIV_MOP_eval(&r.mop, f.data(), g.data(), c.x.data());
-        for (int m = 0; m < c.nobj; ++m) EXPECT_NEAR(f[m], c.f[m], 1e-12 * std::max(1.0, std::fabs(c.f[m]))) << m;
+        for (int m = 0; m < c.nobj; ++m) EXPECT_NEAR(f[m], c.f[m], c.tol * std::max(1.0, std::fabs(c.f[m]))) << m;
         for (std::size_t j = 0; j < c.g.size(); ++j)
-            EXPECT_NEAR(g[j], c.g[j], 1e-12 * std::max(1.0, std::fabs(c.g[j]))) << j;
+            EXPECT_NEAR(g[j], c.g[j], c.tol * std::max(1.0, std::fabs(c.g[j]))) << j;
     }
 }
 
