@@ -26,45 +26,6 @@ void cf8Range(KIV_MOP* mop) {
 
 namespace {
 
-// Sums over J1 (odd j) and J2 (even j), j = 2..n, of term(j), with the set sizes.
-struct Sums2 {
-    double s1 = 0.0, s2 = 0.0;
-    double p1 = 1.0, p2 = 1.0;
-    int c1 = 0, c2 = 0;
-};
-
-template <typename Term>
-Sums2 sums2(int n, Term term) {
-    Sums2 s;
-    for (int j = 2; j <= n; ++j) {
-        if (j % 2 == 1) {
-            s.s1 += term(j);
-            s.c1++;
-        } else {
-            s.s2 += term(j);
-            s.c2++;
-        }
-    }
-    return s;
-}
-
-// The three-objective sets: J1 j mod 3 = 1, J2 j mod 3 = 2, J3 j mod 3 = 0, j = 3..n.
-struct Sums3 {
-    double s[3] = {0.0, 0.0, 0.0};
-    int c[3] = {0, 0, 0};
-};
-
-template <typename Term>
-Sums3 sums3(int n, Term term) {
-    Sums3 s;
-    for (int j = 3; j <= n; ++j) {
-        const int set = (j % 3 + 2) % 3;
-        s.s[set] += term(j);
-        s.c[set]++;
-    }
-    return s;
-}
-
 // h_2 of CF4 and CF5: |t| near 0, a shifted parabola beyond 1.5·(1 − √2/2).
 double h2_kink(double t) { return t < 1.5 * (1.0 - std::sqrt(2.0) / 2.0) ? std::fabs(t) : 0.125 + KIV_sq(t - 1.0); }
 
@@ -76,21 +37,6 @@ double h_cos(double t) { return 2.0 * t * t - std::cos(4.0 * KIV_PI * t) + 1.0; 
 double y_cs(const double* x, int j, int n, double s) {
     const double a = 6.0 * KIV_PI * x[0] + j * KIV_PI / n;
     return x[j - 1] - s * (j % 2 == 1 ? std::cos(a) : std::sin(a));
-}
-
-// y_j = x_j − sin(6πx1 + jπ/n) (CF3, CF4).
-double y_sin(const double* x, int j, int n) { return x[j - 1] - std::sin(6.0 * KIV_PI * x[0] + j * KIV_PI / n); }
-
-// y_j = x_j − 2·x2·sin(2πx1 + jπ/n) (CF8-CF10).
-double y_3(const double* x, int j, int n) { return x[j - 1] - 2.0 * x[1] * std::sin(2.0 * KIV_PI * x[0] + j * KIV_PI / n); }
-
-// The sphere part of CF8-CF10 plus the averaged sums.
-void sphere3(double* f, const double* x, const Sums3& s) {
-    const double a = 0.5 * KIV_PI * x[0];
-    const double b = 0.5 * KIV_PI * x[1];
-    f[0] = std::cos(a) * std::cos(b) + 2.0 * s.s[0] / s.c[0];
-    f[1] = std::cos(a) * std::sin(b) + 2.0 * s.s[1] / s.c[1];
-    f[2] = std::sin(a) + 2.0 * s.s[2] / s.c[2];
 }
 
 // t/(1 + e^{4|t|}), the smoothed constraints of CF2, CF4 and CF5.
@@ -110,7 +56,7 @@ double c3(const double* f, double N, double a, bool absolute) {
 
 void cf1(KIV_MOP* mop, double* f, const double* x) {
     const int n = mop->nvar;
-    const Sums2 s = sums2(n, [&](int j) { return KIV_sq(x[j - 1] - std::pow(x[0], 0.5 * (1.0 + 3.0 * (j - 2.0) / (n - 2.0)))); });
+    const CecSums2 s = cec_sums2(n, [&](int j) { return KIV_sq(x[j - 1] - std::pow(x[0], 0.5 * (1.0 + 3.0 * (j - 2.0) / (n - 2.0)))); });
     f[0] = x[0] + 2.0 * s.s1 / s.c1;
     f[1] = 1.0 - x[0] + 2.0 * s.s2 / s.c2;
     mop->feval++;
@@ -118,7 +64,7 @@ void cf1(KIV_MOP* mop, double* f, const double* x) {
 
 void cf2(KIV_MOP* mop, double* f, const double* x) {
     const int n = mop->nvar;
-    const Sums2 s = sums2(n, [&](int j) {
+    const CecSums2 s = cec_sums2(n, [&](int j) {
         const double a = 6.0 * KIV_PI * x[0] + j * KIV_PI / n;
         return KIV_sq(x[j - 1] - (j % 2 == 1 ? std::sin(a) : std::cos(a)));
     });
@@ -129,20 +75,7 @@ void cf2(KIV_MOP* mop, double* f, const double* x) {
 
 void cf3(KIV_MOP* mop, double* f, const double* x) {
     const int n = mop->nvar;
-    Sums2 s;
-    for (int j = 2; j <= n; ++j) {
-        const double y = y_sin(x, j, n);
-        const double p = std::cos(20.0 * y * KIV_PI / std::sqrt(static_cast<double>(j)));
-        if (j % 2 == 1) {
-            s.s1 += y * y;
-            s.p1 *= p;
-            s.c1++;
-        } else {
-            s.s2 += y * y;
-            s.p2 *= p;
-            s.c2++;
-        }
-    }
+    const CecSums2 s = cec_sums2_prod(n, [&](int j) { return cec_y2(x, j, n); });
     f[0] = x[0] + 2.0 * (4.0 * s.s1 - 2.0 * s.p1 + 2.0) / s.c1;
     f[1] = 1.0 - x[0] * x[0] + 2.0 * (4.0 * s.s2 - 2.0 * s.p2 + 2.0) / s.c2;
     mop->feval++;
@@ -150,8 +83,8 @@ void cf3(KIV_MOP* mop, double* f, const double* x) {
 
 void cf4(KIV_MOP* mop, double* f, const double* x) {
     const int n = mop->nvar;
-    const Sums2 s = sums2(n, [&](int j) {
-        const double y = y_sin(x, j, n);
+    const CecSums2 s = cec_sums2(n, [&](int j) {
+        const double y = cec_y2(x, j, n);
         return j == 2 ? h2_kink(y) : y * y;
     });
     f[0] = x[0] + s.s1;
@@ -161,7 +94,7 @@ void cf4(KIV_MOP* mop, double* f, const double* x) {
 
 void cf5(KIV_MOP* mop, double* f, const double* x) {
     const int n = mop->nvar;
-    const Sums2 s = sums2(n, [&](int j) {
+    const CecSums2 s = cec_sums2(n, [&](int j) {
         const double y = y_cs(x, j, n, 0.8 * x[0]);
         return j == 2 ? h2_kink(y) : h_cos(y);
     });
@@ -172,7 +105,7 @@ void cf5(KIV_MOP* mop, double* f, const double* x) {
 
 void cf6(KIV_MOP* mop, double* f, const double* x) {
     const int n = mop->nvar;
-    const Sums2 s = sums2(n, [&](int j) { return KIV_sq(y_cs(x, j, n, 0.8 * x[0])); });
+    const CecSums2 s = cec_sums2(n, [&](int j) { return KIV_sq(y_cs(x, j, n, 0.8 * x[0])); });
     f[0] = x[0] + s.s1;
     f[1] = KIV_sq(1.0 - x[0]) + s.s2;
     mop->feval++;
@@ -180,7 +113,7 @@ void cf6(KIV_MOP* mop, double* f, const double* x) {
 
 void cf7(KIV_MOP* mop, double* f, const double* x) {
     const int n = mop->nvar;
-    const Sums2 s = sums2(n, [&](int j) {
+    const CecSums2 s = cec_sums2(n, [&](int j) {
         const double y = y_cs(x, j, n, 1.0);
         return j == 2 || j == 4 ? y * y : h_cos(y);
     });
@@ -191,7 +124,7 @@ void cf7(KIV_MOP* mop, double* f, const double* x) {
 
 void cf8(KIV_MOP* mop, double* f, const double* x) {
     const int n = mop->nvar;
-    sphere3(f, x, sums3(n, [&](int j) { return KIV_sq(y_3(x, j, n)); }));
+    cec_sphere3(f, x, cec_sums3(n, [&](int j) { return KIV_sq(cec_y3(x, j, n)); }));
     mop->feval++;
 }
 
@@ -199,8 +132,8 @@ void cf9(KIV_MOP* mop, double* f, const double* x) { cf8(mop, f, x); }
 
 void cf10(KIV_MOP* mop, double* f, const double* x) {
     const int n = mop->nvar;
-    sphere3(f, x, sums3(n, [&](int j) {
-                const double y = y_3(x, j, n);
+    cec_sphere3(f, x, cec_sums3(n, [&](int j) {
+                const double y = cec_y3(x, j, n);
                 return 4.0 * y * y - std::cos(8.0 * KIV_PI * y) + 1.0;
             }));
     mop->feval++;

@@ -23,81 +23,9 @@ void kiv::detail::ufbRange(KIV_MOP* mop) {
     KIV_Benchmark_fill_range(mop, 2, -2.0, 2.0);
 }
 
-namespace {
-
-// Sums of the two-objective index sets: J1 odd j >= 3, J2 even j >= 2.
-struct Sums2 {
-    double s1 = 0.0, s2 = 0.0;
-    double p1 = 1.0, p2 = 1.0;
-    int c1 = 0, c2 = 0;
-};
-
-// y_j = x_j − sin(6π·x_1 + j·π/n)
-inline double uf_y2(const double* x, int j, int n) { return x[j - 1] - std::sin(6.0 * KIV_PI * x[0] + j * KIV_PI / n); }
-
-// y_j = x_j − 2·x_2·sin(2π·x_1 + j·π/n)
-inline double uf_y3(const double* x, int j, int n) {
-    return x[j - 1] - 2.0 * x[1] * std::sin(2.0 * KIV_PI * x[0] + j * KIV_PI / n);
-}
-
-template <typename Term>
-Sums2 uf_sums2(int n, Term term) {
-    Sums2 s;
-    for (int j = 2; j <= n; ++j) {
-        const double v = term(j);
-        if (j % 2 == 1) {
-            s.s1 += v;
-            s.c1++;
-        } else {
-            s.s2 += v;
-            s.c2++;
-        }
-    }
-    return s;
-}
-
-// Sum of squares and product of cos(20·y_j·π/√j) per set (UF3, UF6).
-template <typename Y>
-Sums2 uf_sums2_prod(int n, Y yfun) {
-    Sums2 s;
-    for (int j = 2; j <= n; ++j) {
-        const double y = yfun(j);
-        const double p = std::cos(20.0 * y * KIV_PI / std::sqrt(static_cast<double>(j)));
-        if (j % 2 == 1) {
-            s.s1 += y * y;
-            s.p1 *= p;
-            s.c1++;
-        } else {
-            s.s2 += y * y;
-            s.p2 *= p;
-            s.c2++;
-        }
-    }
-    return s;
-}
-
-struct Sums3 {
-    double s[3] = {0.0, 0.0, 0.0};
-    int c[3] = {0, 0, 0};
-};
-
-// J1: j mod 3 = 1, J2: j mod 3 = 2, J3: j mod 3 = 0, j from 3.
-template <typename Term>
-Sums3 uf_sums3(int n, Term term) {
-    Sums3 s;
-    for (int j = 3; j <= n; ++j) {
-        const int set = (j % 3 + 2) % 3;  // 1 -> 0, 2 -> 1, 0 -> 2
-        s.s[set] += term(j);
-        s.c[set]++;
-    }
-    return s;
-}
-
-}  // namespace
-
 void kiv::detail::uf1(KIV_MOP* mop, double* f, const double* x) {
     const int n = mop->nvar;
-    const Sums2 s = uf_sums2(n, [&](int j) { return KIV_sq(uf_y2(x, j, n)); });
+    const CecSums2 s = cec_sums2(n, [&](int j) { return KIV_sq(cec_y2(x, j, n)); });
     f[0] = x[0] + 2.0 * s.s1 / s.c1;
     f[1] = 1.0 - std::sqrt(x[0]) + 2.0 * s.s2 / s.c2;
     mop->feval++;
@@ -106,7 +34,7 @@ void kiv::detail::uf1(KIV_MOP* mop, double* f, const double* x) {
 void kiv::detail::uf2(KIV_MOP* mop, double* f, const double* x) {
     const int n = mop->nvar;
     const double x1 = x[0];
-    const Sums2 s = uf_sums2(n, [&](int j) {
+    const CecSums2 s = cec_sums2(n, [&](int j) {
         const double a = 0.3 * x1 * x1 * std::cos(24.0 * KIV_PI * x1 + 4.0 * j * KIV_PI / n) + 0.6 * x1;
         const double phase = 6.0 * KIV_PI * x1 + j * KIV_PI / n;
         const double y = x[j - 1] - a * (j % 2 == 1 ? std::cos(phase) : std::sin(phase));
@@ -120,7 +48,7 @@ void kiv::detail::uf2(KIV_MOP* mop, double* f, const double* x) {
 void kiv::detail::uf3(KIV_MOP* mop, double* f, const double* x) {
     const int n = mop->nvar;
     const double x1 = x[0];
-    const Sums2 s = uf_sums2_prod(n, [&](int j) {
+    const CecSums2 s = cec_sums2_prod(n, [&](int j) {
         return x[j - 1] - std::pow(x1, 0.5 * (1.0 + 3.0 * (j - 2.0) / (n - 2.0)));
     });
     f[0] = x1 + 2.0 * (4.0 * s.s1 - 2.0 * s.p1 + 2.0) / s.c1;
@@ -130,8 +58,8 @@ void kiv::detail::uf3(KIV_MOP* mop, double* f, const double* x) {
 
 void kiv::detail::uf4(KIV_MOP* mop, double* f, const double* x) {
     const int n = mop->nvar;
-    const Sums2 s = uf_sums2(n, [&](int j) {
-        const double a = std::fabs(uf_y2(x, j, n));
+    const CecSums2 s = cec_sums2(n, [&](int j) {
+        const double a = std::fabs(cec_y2(x, j, n));
         return a / (1.0 + std::exp(2.0 * a));
     });
     f[0] = x[0] + 2.0 * s.s1 / s.c1;
@@ -143,8 +71,8 @@ void kiv::detail::uf5(KIV_MOP* mop, double* f, const double* x) {
     constexpr double kN = 10.0;
     constexpr double kE = 0.1;
     const int n = mop->nvar;
-    const Sums2 s = uf_sums2(n, [&](int j) {
-        const double y = uf_y2(x, j, n);
+    const CecSums2 s = cec_sums2(n, [&](int j) {
+        const double y = cec_y2(x, j, n);
         return 2.0 * y * y - std::cos(4.0 * KIV_PI * y) + 1.0;
     });
     const double b = (0.5 / kN + kE) * std::fabs(std::sin(2.0 * kN * KIV_PI * x[0]));
@@ -155,7 +83,7 @@ void kiv::detail::uf5(KIV_MOP* mop, double* f, const double* x) {
 
 void kiv::detail::uf6(KIV_MOP* mop, double* f, const double* x) {
     const int n = mop->nvar;
-    const Sums2 s = uf_sums2_prod(n, [&](int j) { return uf_y2(x, j, n); });
+    const CecSums2 s = cec_sums2_prod(n, [&](int j) { return cec_y2(x, j, n); });
     const double b = std::max(0.0, 0.7 * std::sin(4.0 * KIV_PI * x[0]));
     f[0] = x[0] + b + 2.0 * (4.0 * s.s1 - 2.0 * s.p1 + 2.0) / s.c1;
     f[1] = 1.0 - x[0] + b + 2.0 * (4.0 * s.s2 - 2.0 * s.p2 + 2.0) / s.c2;
@@ -164,33 +92,23 @@ void kiv::detail::uf6(KIV_MOP* mop, double* f, const double* x) {
 
 void kiv::detail::uf7(KIV_MOP* mop, double* f, const double* x) {
     const int n = mop->nvar;
-    const Sums2 s = uf_sums2(n, [&](int j) { return KIV_sq(uf_y2(x, j, n)); });
+    const CecSums2 s = cec_sums2(n, [&](int j) { return KIV_sq(cec_y2(x, j, n)); });
     const double r = std::pow(x[0], 0.2);
     f[0] = r + 2.0 * s.s1 / s.c1;
     f[1] = 1.0 - r + 2.0 * s.s2 / s.c2;
     mop->feval++;
 }
 
-namespace {
-
-void uf8_front(double* f, const double* x, const Sums3& s) {
-    f[0] = std::cos(0.5 * KIV_PI * x[0]) * std::cos(0.5 * KIV_PI * x[1]) + 2.0 * s.s[0] / s.c[0];
-    f[1] = std::cos(0.5 * KIV_PI * x[0]) * std::sin(0.5 * KIV_PI * x[1]) + 2.0 * s.s[1] / s.c[1];
-    f[2] = std::sin(0.5 * KIV_PI * x[0]) + 2.0 * s.s[2] / s.c[2];
-}
-
-}  // namespace
-
 void kiv::detail::uf8(KIV_MOP* mop, double* f, const double* x) {
     const int n = mop->nvar;
-    uf8_front(f, x, uf_sums3(n, [&](int j) { return KIV_sq(uf_y3(x, j, n)); }));
+    cec_sphere3(f, x, cec_sums3(n, [&](int j) { return KIV_sq(cec_y3(x, j, n)); }));
     mop->feval++;
 }
 
 void kiv::detail::uf9(KIV_MOP* mop, double* f, const double* x) {
     constexpr double kE = 0.1;
     const int n = mop->nvar;
-    const Sums3 s = uf_sums3(n, [&](int j) { return KIV_sq(uf_y3(x, j, n)); });
+    const CecSums3 s = cec_sums3(n, [&](int j) { return KIV_sq(cec_y3(x, j, n)); });
     const double g = std::max(0.0, (1.0 + kE) * (1.0 - 4.0 * KIV_sq(2.0 * x[0] - 1.0)));
     f[0] = 0.5 * (g + 2.0 * x[0]) * x[1] + 2.0 * s.s[0] / s.c[0];
     f[1] = 0.5 * (g - 2.0 * x[0] + 2.0) * x[1] + 2.0 * s.s[1] / s.c[1];
@@ -200,8 +118,8 @@ void kiv::detail::uf9(KIV_MOP* mop, double* f, const double* x) {
 
 void kiv::detail::uf10(KIV_MOP* mop, double* f, const double* x) {
     const int n = mop->nvar;
-    uf8_front(f, x, uf_sums3(n, [&](int j) {
-                  const double y = uf_y3(x, j, n);
+    cec_sphere3(f, x, cec_sums3(n, [&](int j) {
+                  const double y = cec_y3(x, j, n);
                   return 4.0 * y * y - std::cos(8.0 * KIV_PI * y) + 1.0;
               }));
     mop->feval++;
