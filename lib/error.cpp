@@ -4,8 +4,8 @@
 #include <unistd.h>
 
 #include <atomic>
-#include <cstdlib>
 #include <cstdarg>
+#include <cstdlib>
 #include <new>
 #include <stdexcept>
 #include <vector>

@@ -2,9 +2,11 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <string>
 #include <utility>
 
 #include <kiv/lib/debug.h>
+#include <kiv/lib/error.h>
 
 namespace {
 
@@ -77,7 +79,8 @@ void KIV_Rand_alloc_from_file(KIV_Rand* rand, KIV_Debug* dbg, const char* path, 
     rand->buf.clear();
     const char* file = path == nullptr ? "" : path;
     rand->fp.reset(std::fopen(file, "r"));
-    if (rand->fp == nullptr) fail(dbg, kiv::ErrorCategory::file, kiv::format("KIV_Rand:error to open the file %s", file));
+    if (rand->fp == nullptr)
+        fail(dbg, kiv::ErrorCategory::file, kiv::format("KIV_Rand:error to open the file %s", file));
     if (KIV_Rand_next_seed(rand, skip) == 0) {
         rand->fp.reset();
         fail(dbg, kiv::ErrorCategory::value, "KIV_Rand:error to read seed from file");

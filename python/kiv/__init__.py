@@ -116,7 +116,8 @@ def read_result(prefix, indicator):
     return values[:, 0].copy()
 
 
-SUMMARY_DTYPE = _np.dtype([("run", _np.int64), ("feval", _np.int64), ("fitness", _np.float64), ("time", _np.float64)])
+SUMMARY_DTYPE = _np.dtype([("run", _np.int64), ("feval", _np.int64), ("fitness", _np.float64),
+                           ("time", _np.float64)])
 
 
 def read_summary(prefix):
