@@ -10,6 +10,7 @@
 
 #include <map>
 #include <string>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -30,6 +31,8 @@ struct KIV_ReportOptions {
     // (problem, objective count) -> where its reference set comes from, when
     // the tables should say so (a set merged from the runs).
     std::map<std::pair<std::string, int>, std::string> reference_notes;
+    // (entry, problem, objective count) -> how many of its HV values are Monte Carlo estimates.
+    std::map<std::tuple<std::string, std::string, int>, int> estimated;
 };
 
 // Writes the report; returns the number of figures gnuplot failed to draw

@@ -204,6 +204,11 @@ ReportModel report_analyse(const std::vector<KIV_ReportRow>& rows, const ReportM
                         if (hypervolume && v == 0) ++c.at_zero;
                     }
                     c.s = KIV_Report_summary(c.values);
+                    if (hypervolume) {
+                        const auto est = opt.estimated.find({m.entries[static_cast<std::size_t>(e)],
+                                                             m.problems[static_cast<std::size_t>(p)], nobj});
+                        if (est != opt.estimated.end()) c.estimated = est->second;
+                    }
                 }
                 if (any) t.problems.push_back(p);
             }

@@ -9,6 +9,7 @@
 #include <array>
 #include <limits>
 #include <map>
+#include <tuple>
 #include <string>
 #include <utility>
 #include <vector>
@@ -49,6 +50,7 @@ struct ReportCell {
     char mark = ' ';              // '+' better than the base, '-' worse, '=' no significant difference
     bool best_median = false, best_mean = false;
     int at_zero = 0;              // runs whose hypervolume is 0 (no point beats the reference point)
+    int estimated = 0;            // runs whose hypervolume is a Monte Carlo estimate
 };
 
 // One test of `compare = all`: entry a against entry b (a < b) on a problem.
@@ -101,6 +103,7 @@ struct ReportModelOptions {
     double alpha = 0.05;
     int values = 4;
     bool compare_all = false;
+    std::map<std::tuple<std::string, std::string, int>, int> estimated;  // (entry, problem, nobj) -> HV estimates
 };
 
 ReportModel report_analyse(const std::vector<KIV_ReportRow>& rows, const ReportModelOptions& opt);

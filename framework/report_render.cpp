@@ -66,6 +66,11 @@ std::string at_zero(const ReportCell& c) {
     return c.at_zero > 0 ? kiv::format("[%d of %zu at 0]", c.at_zero, c.values.size()) : std::string();
 }
 
+// Estimates are never silent.
+std::string estimated(const ReportCell& c) {
+    return c.estimated > 0 ? kiv::format("[%d of %zu by Monte Carlo]", c.estimated, c.values.size()) : std::string();
+}
+
 // LaTeX cells stack the value over its spread, so that six entries fit the
 // text width.
 std::string latex_stack(const std::vector<std::string>& lines) {
@@ -81,10 +86,12 @@ std::string median_cell(const ReportCell& c, const ReportModel& m, ReportFormat 
         std::vector<std::string> lines = {bold(significant(c.s.median, m.values), c.best_median, f) + mark,
                                           "(" + significant(c.s.iqr, m.values) + ")"};
         if (c.at_zero > 0) lines.push_back("\\scriptsize " + at_zero(c));
+        if (c.estimated > 0) lines.push_back("\\scriptsize " + estimated(c));
         return latex_stack(lines);
     }
     std::string v = bold(fmt("%.4e", c.s.median) + " (" + fmt("%.2e", c.s.iqr) + ")", c.best_median, f);
     if (c.at_zero > 0) v += " " + at_zero(c);
+    if (c.estimated > 0) v += " " + estimated(c);
     return v + mark;
 }
 

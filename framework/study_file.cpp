@@ -266,6 +266,28 @@ void read_hv_normalize(Reading& r, const Line& l) {
     r.study->hv_normalize = l.value == "yes";
 }
 
+void read_hv_method(Reading& r, const Line& l) {
+    const std::vector<std::string>& w = l.words;
+    const char* form = "hv_method = exact, mc N (draws) or auto SECONDS [N]";
+    long long n = 0;
+    if (w.size() == 1 && w[0] == "exact") {
+        r.study->hv_method = "exact";
+    } else if (w.size() == 2 && w[0] == "mc") {
+        if (!parse_count(w[1], 1, 1000000000000LL, &n)) parse_error(r, l.line, form);
+        r.study->hv_method = "mc";
+        r.study->hv_samples = n;
+    } else if ((w.size() == 2 || w.size() == 3) && w[0] == "auto") {
+        double s = 0;
+        if (!parse_number(w[1], &s) || !(s > 0)) parse_error(r, l.line, form);
+        if (w.size() == 3 && !parse_count(w[2], 1, 1000000000000LL, &n)) parse_error(r, l.line, form);
+        r.study->hv_method = "auto";
+        r.study->hv_seconds = s;
+        if (w.size() == 3) r.study->hv_samples = n;
+    } else {
+        parse_error(r, l.line, form);
+    }
+}
+
 void read_compare(Reading& r, const Line& l) {
     if (l.value != "base" && l.value != "all") parse_error(r, l.line, "compare = base or all");
     r.study->compare_all = l.value == "all";
@@ -371,6 +393,7 @@ constexpr Key kKeys[] = {
     {"figures", Form::once, read_figures, nullptr},
     {"compare", Form::once, read_compare, nullptr},
     {"hv_normalize", Form::once, read_hv_normalize, nullptr},
+    {"hv_method", Form::once, read_hv_method, nullptr},
     {"values", Form::once, read_values, nullptr},
     {"reference", Form::prefixed, read_reference_set, nullptr},
     {"psize", Form::per_cell, nullptr, read_psize},

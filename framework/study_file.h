@@ -53,6 +53,9 @@ struct KIV_Study {
     bool refront = false;                         // true fronts from the toolkit's reference-front module
     bool merged = false;                          // reference = merged: the non-dominated union of the final runs
     bool hv_normalize = false;                    // HV of objectives scaled by the reference set's ideal and nadir
+    std::string hv_method = "exact";              // "exact", "mc" (Monte Carlo) or "auto" (exact when fast enough)
+    long long hv_samples = 1000000;               // Monte Carlo draws per set
+    double hv_seconds = 0;                        // auto: the predicted exact time per set allowed
     int refront_points = 1000;
     std::string base;                             // entry the others are tested against
     bool figures = true;

@@ -1,6 +1,8 @@
 #include <kiv/framework/study_indicators.h>
 
 #include <algorithm>
+#include <chrono>
+#include <cmath>
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
@@ -14,11 +16,14 @@
 #include <kiv/framework/report.h>
 #include <kiv/lib/debug.h>
 #include <kiv/lib/error.h>
+#include <kiv/lib/hvmc.h>
 #include <kiv/lib/hypervolume.h>
 #include <kiv/lib/indicator.h>
 #include <kiv/lib/io.h>
 #include <kiv/lib/ndsort.h>
 #include <kiv/lib/parser.h>
+#include <kiv/lib/random.h>
+#include <kiv/lib/text.h>
 
 namespace fs = std::filesystem;
 using namespace kiv::detail::study;
@@ -85,10 +90,53 @@ void merged_set(const std::vector<KIV_Experiment>& exps, const std::vector<bool>
     for (const auto& p : kept) r->points.insert(r->points.end(), p.begin(), p.end());
 }
 
+// The exact value of a point-based indicator (HV) of n rows.
+double exact_point(const KIV_Indicator& row, const double* rows, int n, int nobj, const std::vector<double>& ref) {
+    KIV_Hypervolume w;
+    KIV_Hypervolume_alloc(&w, n, nobj);
+    KIV_IndicatorInput in;
+    in.A = rows;
+    in.nA = n;
+    in.dim = nobj;
+    in.point = ref.data();
+    in.hv = &w;
+    const double v = row.fn(in);
+    KIV_Hypervolume_free(&w);
+    return v;
+}
+
+// hv_method = auto: whether the exact engine is predicted to finish within
+// `budget` seconds on all n rows. It is timed on the first 16, 32, ... rows
+// until a prefix takes a tenth of the budget (or all rows are timed), and
+// the last doubling's growth is extrapolated to n rows.
+bool exact_fits(const KIV_Indicator& row, const double* rows, int n, int nobj, const std::vector<double>& ref,
+                double budget) {
+    double previous = 0;
+    for (int k = std::min(n, 16);; k = std::min(2 * k, n)) {
+        const auto t0 = std::chrono::steady_clock::now();
+        exact_point(row, rows, k, nobj, ref);
+        const double t = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+        if (k == n) return t <= budget;
+        if (t > budget) return false;
+        if (t > budget / 10 && previous > 0) {
+            const double growth = std::max(1.0, t / previous);
+            return t * std::pow(growth, std::log2(static_cast<double>(n) / k)) <= budget;
+        }
+        previous = t;
+    }
+}
+
+struct PointValue {
+    double value = 0;
+    bool estimated = false;  // by Monte Carlo
+    KIV_HVEstimate estimate;
+};
+
 // A point-based indicator (HV) of the rows better than the reference point in
-// every objective: only those count.
-double point_indicator(const KIV_Indicator& row, const std::vector<double>& pts, int rows, int nobj,
-                       const std::vector<double>& ref) {
+// every objective (only those count), by the study's hv_method; Monte Carlo
+// draws from `seed`.
+PointValue point_indicator(const KIV_Study& study, const KIV_Indicator& row, const std::vector<double>& pts, int rows,
+                           int nobj, const std::vector<double>& ref, std::uint64_t seed) {
     std::vector<double> kept;
     int n = 0;
     for (int i = 0; i < rows; ++i) {
@@ -99,18 +147,35 @@ double point_indicator(const KIV_Indicator& row, const std::vector<double>& pts,
         kept.insert(kept.end(), p, p + nobj);
         ++n;
     }
-    if (n == 0) return 0;
-    KIV_Hypervolume w;
-    KIV_Hypervolume_alloc(&w, n, nobj);
-    KIV_IndicatorInput in;
-    in.A = kept.data();
-    in.nA = n;
-    in.dim = nobj;
-    in.point = ref.data();
-    in.hv = &w;
-    const double v = row.fn(in);
-    KIV_Hypervolume_free(&w);
+    PointValue v;
+    if (n == 0) return v;
+    const bool mc = study.hv_method == "mc" ||
+                    (study.hv_method == "auto" && !exact_fits(row, kept.data(), n, nobj, ref, study.hv_seconds));
+    if (!mc) {
+        v.value = exact_point(row, kept.data(), n, nobj, ref);
+        return v;
+    }
+    KIV_HypervolumeMC w;
+    KIV_HypervolumeMC_alloc(&w, nobj);
+    v.estimate = KIV_HypervolumeMC_run(&w, kept.data(), nullptr, n, ref.data(), study.hv_samples, seed);
+    KIV_HypervolumeMC_free(&w);
+    v.value = v.estimate.value;
+    v.estimated = true;
     return v;
+}
+
+// The seed of each run, from the study's seed file: Monte Carlo estimates of
+// run r draw from the r-th seed.
+std::vector<std::uint64_t> run_seeds(const KIV_Study& study) {
+    std::vector<std::uint64_t> seeds;
+    KIV_Debug quiet;  // disabled: the generator's notes are no output
+    KIV_Rand rand;
+    KIV_Rand_alloc_from_file(&rand, &quiet, study.seed.c_str(), 0);
+    seeds.push_back(rand.seed);
+    while (static_cast<int>(seeds.size()) < study.runs && KIV_Rand_next_seed(&rand, 0) != 0) seeds.push_back(rand.seed);
+    KIV_Rand_free(&rand);
+    seeds.resize(static_cast<std::size_t>(study.runs), seeds.back());
+    return seeds;
 }
 
 // The objectives of rows points scaled by the reference set's ideal and
@@ -216,6 +281,8 @@ void KIV_Study_indicators(const KIV_Study& study, const std::vector<KIV_Experime
             for (std::size_t i = 0; i < study.indicators.size(); ++i)
                 for (int r = 1; r <= study.runs; ++r) tasks.push_back({x.index, static_cast<int>(i), r});
     std::vector<double> results(tasks.size());
+    std::vector<PointValue> estimates(tasks.size());
+    const std::vector<std::uint64_t> seeds = study.hv_method == "exact" ? std::vector<std::uint64_t>() : run_seeds(study);
     std::vector<std::string> errors(tasks.size());
     std::atomic<std::size_t> next{0};
     auto work = [&]() {
@@ -237,7 +304,9 @@ void KIV_Study_indicators(const KIV_Study& study, const std::vector<KIV_Experime
                     read_matrix((fs::path(x.workdir) / run_file(x, r, ".pof")).string(), x.nobj, &pts, &rows);
                     if (on_point) {
                         if (study.hv_normalize) normalize(&pts, rows, *ref);
-                        results[t] = point_indicator(row, pts, rows, x.nobj, hvref);
+                        estimates[t] = point_indicator(study, row, pts, rows, x.nobj, hvref,
+                                                       seeds.empty() ? 0 : seeds[static_cast<std::size_t>(r - 1)]);
+                        results[t] = estimates[t].value;
                     } else {
                         KIV_IndicatorInput in;
                         in.A = pts.data();
@@ -274,12 +343,33 @@ void KIV_Study_indicators(const KIV_Study& study, const std::vector<KIV_Experime
     }
     write_whole((fs::path(study.output) / "study.csv").string(), csv);
 
+    // Every Monte Carlo estimate with its interval; per indicator, problem and
+    // objective count, how many values are estimates.
+    std::string est = "entry,problem,objectives,run,indicator,value,lo,hi,samples,seed\n";
+    std::map<std::string, std::pair<int, int>> estimated;  // "indicator/problem.M" -> (estimates, values)
+    for (std::size_t t = 0; t < tasks.size(); ++t) {
+        const KIV_Experiment& x = exps[static_cast<std::size_t>(tasks[t].exp)];
+        const std::string& name = study.indicators[static_cast<std::size_t>(tasks[t].indicator)];
+        auto& count = estimated[name + "/" + x.problem + "." + std::to_string(x.nobj)];
+        ++count.second;
+        if (!estimates[t].estimated) continue;
+        ++count.first;
+        const KIV_HVEstimate& e = estimates[t].estimate;
+        est += kiv::format("%s,%s,%d,%d,%s,%.17g,%.17g,%.17g,%lld,%llu\n",
+                           study.entries[static_cast<std::size_t>(x.entry)].label.c_str(), x.problem.c_str(), x.nobj,
+                           tasks[t].run, csv_name(study, name).c_str(), e.value, e.lo, e.hi, e.samples,
+                           static_cast<unsigned long long>(seeds[static_cast<std::size_t>(tasks[t].run - 1)]));
+    }
+    const std::string est_file = (fs::path(study.output) / "hv_estimates.csv").string();
+    if (study.hv_method != "exact") write_whole(est_file, est);
+    else std::remove(est_file.c_str());
+
     // Where every column's values come from, per problem and objective count.
     std::string prov =
         "# The provenance of the indicator values in study.csv, tab-separated: the reference point (HV), the\n"
         "# normalisation, the reference set with its SHA-256 (\"merged\": the non-dominated union of every\n"
-        "# entry's final runs), and p (GD, IGD, DeltaP).\n"
-        "indicator\tproblem\tobjectives\treference_point\tnormalization\treference_set\tsha256\tp\n";
+        "# entry's final runs), p (GD, IGD, DeltaP), and the HV method (Monte Carlo estimates in hv_estimates.csv).\n"
+        "indicator\tproblem\tobjectives\treference_point\tnormalization\treference_set\tsha256\tp\tmethod\n";
     for (const std::string& name : study.indicators) {
         const KIV_Indicator& row = *KIV_Indicator_find(name);
         const bool on_point = row.basis == KIV_IndicatorBasis::point;
@@ -305,9 +395,16 @@ void KIV_Study_indicators(const KIV_Study& study, const std::vector<KIV_Experime
                 set = (ref->kind == "merged" ? "merged " : "") + (rel.rfind("..", 0) == 0 ? ref->file : rel);
                 digest = file_digest(ref->file);
             }
+            std::string method = "-";
+            if (on_point) {
+                const auto [mc, all] = estimated[name + "/" + key];
+                method = mc == 0     ? std::string("exact")
+                         : mc == all ? kiv::format("mc %lld", study.hv_samples)
+                                     : kiv::format("exact, mc %lld for %d of %d values", study.hv_samples, mc, all);
+            }
             prov += csv_name(study, name) + "\t" + x.problem + "\t" + std::to_string(x.nobj) + "\t" + point + "\t" +
                     scaling + "\t" + set + "\t" + digest + "\t" + (row.power ? kiv::format("%.17g", study.p) : "-") +
-                    "\n";
+                    "\t" + method + "\n";
         }
     }
     write_whole((fs::path(study.output) / "indicators.txt").string(), prov);
@@ -335,6 +432,18 @@ int KIV_Study_report(const KIV_Study& study, const std::vector<KIV_Experiment>& 
                 "merged from every entry's final runs (" + relative_to(merged.string(), study.output) + ")";
     }
     opt.values = study.values;
+    // The HV values that are Monte Carlo estimates, marked in the tables.
+    bool have_estimates = false;
+    const std::string estimates = read_text((fs::path(study.output) / "hv_estimates.csv").string(), &have_estimates);
+    if (have_estimates) {
+        std::istringstream lines(estimates);
+        std::string line;
+        std::getline(lines, line);
+        while (std::getline(lines, line)) {
+            const std::vector<std::string> f = KIV_split_fields(line, ',');
+            if (f.size() == 10) ++opt.estimated[{f[0], f[1], std::atoi(f[2].c_str())}];
+        }
+    }
     for (const KIV_StudyEntry& e : study.entries) opt.entry_order.push_back(e.label);
     opt.figures = study.figures;
     // The median-HV run of every experiment, read back from the CSV (its

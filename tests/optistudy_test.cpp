@@ -20,6 +20,8 @@
 #include <thread>
 #include <vector>
 
+#include <kiv/lib/error.h>
+#include <kiv/lib/hvmc.h>
 #include <kiv/lib/io.h>
 #include <kiv/lib/lock.h>
 #include <kiv/lib/sha256.h>
@@ -213,13 +215,63 @@ TEST(Optistudy, MergedReferenceNormalisedHypervolumeAndTheirProvenance) {
     const std::string digest = KIV_Sha256_text(kiv_test::read_file(merged));
     EXPECT_NE(prov.find("HV(normalized)\tDTLZ2\t2\t1.1000000000000001 1.1000000000000001\tideal "), std::string::npos)
         << prov;
-    EXPECT_NE(prov.find("\tmerged references/DTLZ2_02D_merged.txt\t" + digest + "\t-\n"), std::string::npos) << prov;
+    EXPECT_NE(prov.find("\tmerged references/DTLZ2_02D_merged.txt\t" + digest + "\t-\texact\n"), std::string::npos) << prov;
     EXPECT_NE(prov.find("IGD+\tWFG4\t3\t-\tnone\t"), std::string::npos) << prov;
     EXPECT_NE(prov.find("GD\tDTLZ2\t3\t-\tnone\tmerged references/DTLZ2_03D_merged.txt\t"), std::string::npos) << prov;
-    EXPECT_NE(prov.find("\t1\n"), std::string::npos);  // p of GD
+    EXPECT_NE(prov.find("\t1\t-\n"), std::string::npos);  // p of GD, no HV method
     EXPECT_NE(kiv_test::read_file((out / "report" / "tables" / "HV_normalized__02D.md").string())
                   .find("Reference sets: DTLZ2: merged from every entry's final runs (references/DTLZ2\\_02D\\_merged.txt)."),
               std::string::npos);
+}
+
+// hv_method: Monte Carlo values are the library's estimate with the run's
+// seed from the seed file, listed with their intervals, marked in the tables
+// and named in indicators.txt; auto with a generous budget is exact, with a
+// tiny one Monte Carlo.
+TEST(Optistudy, HypervolumeMethodsAreRecordedAndMarked) {
+    auto value_of = [](const std::string& csv, const std::string& head) {
+        const std::size_t at = csv.find(head);
+        return at == std::string::npos ? -1.0 : std::stod(csv.substr(at + head.size()));
+    };
+    std::map<std::string, std::string> csv;
+    for (const char* method : {"exact", "mc 5000", "auto 1000", "auto 0.000000001 5000"}) {
+        TempDir dir;
+        populate(dir, std::string("hv_method = ") + method + "\n");
+        const auto r = study(dir, {"-j", "2"});
+        ASSERT_EQ(r.status, 0) << method << r.out << r.err;
+        const fs::path out = dir.path() / "out";
+        csv[method] = kiv_test::read_file((out / "study.csv").string());
+        const std::string prov = kiv_test::read_file((out / "indicators.txt").string());
+        const bool mc = method[0] == 'm' || std::string(method).find("0.0") != std::string::npos;
+        EXPECT_NE(prov.find(mc ? "\tmc 5000\n" : "\texact\n"), std::string::npos) << method << prov;
+        if (!mc) continue;
+        // Run 2 of b on WFG4 with 3 objectives, by hand: rows inside (4, 4, 4), seed 22.
+        std::vector<double> data;
+        int rows = 0, cols = 3;
+        for (const auto& f : fs::directory_iterator(out / "experiments" / "b" / "WFG4_03D"))
+            if (f.path().extension() == ".pof" && f.path().string().find("_R02") != std::string::npos)
+                KIV_File_read(&data, &rows, &cols, f.path().c_str(), 0);
+        ASSERT_GT(rows, 0);
+        std::vector<double> inside;
+        for (int i = 0; i < rows; ++i)
+            if (data[3 * i] < 4 && data[3 * i + 1] < 4 && data[3 * i + 2] < 4)
+                inside.insert(inside.end(), data.begin() + 3 * i, data.begin() + 3 * i + 3);
+        KIV_HypervolumeMC w;
+        KIV_HypervolumeMC_alloc(&w, 3);
+        const double ref[3] = {4, 4, 4};
+        const KIV_HVEstimate e =
+            KIV_HypervolumeMC_run(&w, inside.data(), nullptr, static_cast<int>(inside.size() / 3), ref, 5000, 22);
+        KIV_HypervolumeMC_free(&w);
+        EXPECT_EQ(value_of(csv[method], "b,WFG4,3,2,HV,"), e.value) << method;
+        const std::string est = kiv_test::read_file((out / "hv_estimates.csv").string());
+        EXPECT_NE(est.find(kiv::format("b,WFG4,3,2,HV,%.17g,%.17g,%.17g,5000,22\n", e.value, e.lo, e.hi)), std::string::npos)
+            << est;
+        EXPECT_NE(kiv_test::read_file((out / "report" / "tables" / "HV_03D.md").string()).find("[2 of 2 by Monte Carlo]"),
+                  std::string::npos);
+    }
+    EXPECT_EQ(csv["auto 1000"], csv["exact"]);
+    EXPECT_NE(csv["mc 5000"], csv["exact"]);
+    EXPECT_EQ(csv["auto 0.000000001 5000"], csv["mc 5000"]);
 }
 
 TEST(Optistudy, ExpensiveExperimentsStartFirst) {

@@ -100,9 +100,13 @@ TEST(StudyFile, DefaultsAndFixedPoint) {
     EXPECT_FALSE(s.compare_all);
     EXPECT_EQ(s.values, 4);
     const KIV_Study t = parse("output = o\nruns = 1\nseed = s\nentry = x TARKU2 p\nproblems = ZDT1\nobjectives = 2\n"
-                              "hv_reference = point 1.5\ncompare = all\nvalues = 6\n");
+                              "hv_reference = point 1.5\ncompare = all\nvalues = 6\nhv_method = auto 2.5 5000\n");
     EXPECT_TRUE(t.compare_all);
     EXPECT_EQ(t.values, 6);
+    EXPECT_EQ(t.hv_method, "auto");
+    EXPECT_EQ(t.hv_seconds, 2.5);
+    EXPECT_EQ(t.hv_samples, 5000);
+    EXPECT_EQ(s.hv_method, "exact");
 }
 
 struct BadLine {
@@ -147,6 +151,11 @@ TEST(StudyFile, BadLinesNameTheLineAndTheFault) {
         {"reference = refront", "reference = somewhere", "reference = refront, or"},
         {"base = b", "base = c", "base entry c is not an entry"},
         {"", "compare = some\n", "compare = base or all"},
+        {"", "hv_method = fast\n", "hv_method = exact, mc N (draws) or auto SECONDS [N]"},
+        {"", "hv_method = mc 0\n", "hv_method = exact, mc N"},
+        {"", "hv_method = auto -1\n", "hv_method = exact, mc N"},
+        {"", "hv_normalize = maybe\n", "hv_normalize = yes or no"},
+        {"reference = refront", "reference = somewhere", "reference = merged"},
         {"", "values = 0\n", "values must be a count of digits from 1 to 17"},
         {"output = out", "# no output", "output (the study directory) is not given"},
         {"seed = seeds.txt", "# no seed", "seed (the seed file) is not given"},
