@@ -103,7 +103,7 @@ constexpr Row kRows[] = {
     {"CF5", cf5, cfbRange, 2, 0, 10, cf5_front, cf5Con, 1, 2},
     {"CF6", cf6, cfbRange, 2, 0, 10, cf6_front, cf6Con, 2, 4},
     {"CF7", cf7, cfbRange, 2, 0, 10, cf7_front, cf7Con, 2, 4},
-    {"CF8", cf8, cf8Range, 3, 0, 10, nullptr, cf8Con, 1, 5},
+    {"CF8", cf8, cf8Range, 3, 0, 10, cf8_front, cf8Con, 1, 5},
     {"CF9", cf9, cfbRange, 3, 0, 10, cf9_front, cf9Con, 1, 5},
     {"CF10", cf10, cfbRange, 3, 0, 10, cf9_front, cf10Con, 1, 5},
     // nvar -2: the C-DTLZ rule, nvar as given or k + nobj - 1 when 0.

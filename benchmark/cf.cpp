@@ -290,3 +290,55 @@ KIV_FrontPlan kiv::detail::cf9_front(const KIV_FrontContext& c) {
         return true;
     });
 }
+
+// Five meridians of the unit sphere, x_2 with cos(pi x_2) in {1, 1/2, 0,
+// -1/2, -1}, where the constraint's sine vanishes and it holds with
+// equality. Rounded, the exact points may violate it, so each is moved off
+// the sphere by the first feasible distance t of 0, 1e-8, ..., 1e-5 (y_j = t
+// raises each f_k by 2t^2, so (f_1^2 + f_2^2)/(1 - f_3^2) exceeds 1) with x_2 re-solved by
+// bisection to keep (f_1^2 - f_2^2)/(1 - f_3^2) at the meridian's value.
+// One curve runs over the meridians in turn from the equator to near the
+// pole (x_1 up to 0.999: at the pole 1 - f_3^2 vanishes); a short stretch
+// between two meridians maps to an infeasible point of the equator, which
+// cuts the curve into its pieces.
+KIV_FrontPlan kiv::detail::cf8_front(const KIV_FrontContext& c) {
+    const int n = c.n;
+    KIV_MOP* mop = c.mop;
+    return KIV_FrontPlan::make_curve(true, [n, mop](double u, double* x) {
+        constexpr double kMeridians[5] = {1.0, 0.5, 0.0, -0.5, -1.0};
+        const int k = std::min(4, static_cast<int>(u * 5.0));
+        const double v = (u * 5.0 - k) / 0.9;  // beyond 1: the stretch between meridians
+        const double target = kMeridians[k];
+        const double x2 = std::acos(target) / KIV_PI;
+        const auto put = [&](double x1, double x2v, double t) {
+            x[0] = x1;
+            x[1] = x2v;
+            for (int j = 3; j <= n; ++j) x[j - 1] = 2.0 * x2v * std::sin(2.0 * KIV_PI * x1 + j * KIV_PI / n) + t;
+        };
+        if (v > 1.0) {
+            put(0.0, std::acos(std::max(-1.0, target - 0.25)) / KIV_PI, 0.0);
+            return;
+        }
+        const double x1 = 0.999 * v;
+        std::vector<double> f(3);
+        const auto ratio = [&](double x2v, double t) {
+            put(x1, x2v, t);
+            mop->f(mop, f.data(), x);
+            return (f[0] * f[0] - f[1] * f[1]) / (1.0 - f[2] * f[2]);
+        };
+        std::vector<double> g(1);
+        for (double t : {0.0, 1e-8, 1e-7, 1e-6, 1e-5}) {
+            // The ratio falls as x_2 grows: bisection for the meridian's value.
+            double lo = std::max(0.0, x2 - 0.01), hi = std::min(1.0, x2 + 0.01);
+            for (int it = 0; it < 60; ++it) {
+                const double mid = 0.5 * (lo + hi);
+                (ratio(mid, t) > target ? lo : hi) = mid;
+            }
+            const double best = std::fabs(ratio(lo, t) - target) <= std::fabs(ratio(hi, t) - target) ? lo : hi;
+            put(x1, best, t);
+            mop->f(mop, f.data(), x);
+            mop->con(mop, g.data(), f.data(), x);
+            if (g[0] <= 0.0) return;
+        }
+    });
+}

@@ -48,5 +48,6 @@ KIV_FrontPlan cf4_front(const KIV_FrontContext& c);
 KIV_FrontPlan cf5_front(const KIV_FrontContext& c);
 KIV_FrontPlan cf6_front(const KIV_FrontContext& c);
 KIV_FrontPlan cf7_front(const KIV_FrontContext& c);
+KIV_FrontPlan cf8_front(const KIV_FrontContext& c);
 KIV_FrontPlan cf9_front(const KIV_FrontContext& c);  // CF9, CF10
 }  // namespace kiv::detail

@@ -469,6 +469,12 @@ TEST(Refront, ConstrainedFrontsAreFeasibleAndOnTheFront) {
         {"CF5", 2, cf4, {{0.0, 1.0}}},
         {"CF6", 2, cf6, {{0.0, 1.0}}},
         {"CF7", 2, cf6, {{0.0, 1.0}}},
+        // Five meridians: the sphere where sin(2 pi ((f_1^2 - f_2^2)/(1 - f_3^2) + 1)) vanishes.
+        {"CF8", 3,
+         [unit_sphere](const Point& f) {
+             const double q = (f[0] * f[0] - f[1] * f[1]) / (1.0 - f[2] * f[2]);
+             return std::fabs(unit_sphere(f)) + std::fabs(std::sin(2.0 * kPi * (q + 1.0)));
+         }},
         {"CF9", 3, unit_sphere},
         {"CF10", 3, unit_sphere},
     };
