@@ -230,8 +230,13 @@ void KIV_MOEA_alloc(KIV_MOEA* moea, KIV_Param* param, KIV_Population* pop, KIV_M
 void KIV_MOEA_run(KIV_MOEA* moea, KIV_Param* param, KIV_Population* pop, KIV_MOP* mop) {
     if (moea->start != nullptr) moea->start(moea->data, param, pop, mop);
     KIV_Debug_printf(param->dbg.get(), "run %s", moea->name);
-    while (KIV_Stop_end(param->stop.get()) == 0)
-        if (moea->generation(moea->data, param, pop, mop) != 0) break;
+    moea->generations = 0;
+    while (KIV_Stop_end(param->stop.get()) == 0) {
+        const int stopped = moea->generation(moea->data, param, pop, mop);
+        ++moea->generations;
+        if (stopped != 0) break;
+        if (moea->observer != nullptr && moea->observer(moea->observer_context, moea->generations, pop, mop)) break;
+    }
 }
 
 void KIV_MOEA_prun(KIV_MOEA* moea, KIV_Param* param, KIV_Population* pop, KIV_MOP* mop) {

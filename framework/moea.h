@@ -18,6 +18,8 @@ using KIV_MOEA_Op = void (*)(void* data, KIV_Param* param, KIV_Population* pop, 
 // One generation; nonzero when the stop tracker, asked inside it, ended the run.
 using KIV_MOEA_Step = int (*)(void* data, KIV_Param* param, KIV_Population* pop, KIV_MOP* mop);
 using KIV_MOEA_Free = void (*)(void* data);
+// Told after every generation of a run; returning true ends the run there.
+using KIV_MOEA_Observer = bool (*)(void* context, int generation, const KIV_Population* pop, const KIV_MOP* mop);
 
 struct KIV_MOEA {
     KIV_MOEA_Op alloc = nullptr;
@@ -26,6 +28,9 @@ struct KIV_MOEA {
     KIV_MOEA_Step generation = nullptr;
     KIV_MOEA_Op prun = nullptr;        // after a run: the parallel driver's lists
     const char* name = nullptr;        // the algorithm, as the log names its runs
+    KIV_MOEA_Observer observer = nullptr;  // set by the caller after alloc; may stay null
+    void* observer_context = nullptr;
+    int generations = 0;               // of the last run
     KIV_TARKU2 tarku2;
     KIV_MOEAD moead;
     KIV_SMSEMOA smsemoa;

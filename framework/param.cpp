@@ -75,23 +75,8 @@ void KIV_Param_alloc_from_file(KIV_Param* param, KIV_MOP* mop, char* algorithm, 
     std::fprintf(param->fsum.get(), "#Run|Feval|Fitness|Time (s)\n");
     std::fflush(param->fsum.get());
 
-    // 15. Stopping conditions: any present key counts, whatever its value.
-    int found = 0;
-    int ivalue = 0;
-    double dvalue = 0;
-    if (KIV_Parser_get_int(param->parser.get(), &ivalue, "feval") != 0) {
-        KIV_Stop_set_feval(param->stop.get(), static_cast<std::uint64_t>(static_cast<std::int64_t>(ivalue)));
-        found = 1;
-    }
-    if (KIV_Parser_get_int(param->parser.get(), &ivalue, "time") != 0) {
-        KIV_Stop_set_time(param->stop.get(), ivalue);
-        found = 1;
-    }
-    if (KIV_Parser_get_double(param->parser.get(), &dvalue, "fitness") != 0) {
-        KIV_Stop_set_fitness(param->stop.get(), dvalue);
-        found = 1;
-    }
-    if (found == 0) kiv::fatal("Error, missing stopping condition in configuration file");
+    // 15. Stopping conditions.
+    KIV_Param_arm_stop(param);
 
     // 16.-18. Population size and the plot.
     if (KIV_Parser_get_int(param->parser.get(), &param->mu, "psize") == 0)
@@ -111,6 +96,26 @@ void KIV_Param_alloc_from_file(KIV_Param* param, KIV_MOP* mop, char* algorithm, 
     param->dbg->enabled = debug != 0 ? 1 : 0;
 
     KIV_Param_threads(param, mop);
+}
+
+void KIV_Param_arm_stop(KIV_Param* param) {
+    // Any present key counts, whatever its value.
+    int found = 0;
+    int ivalue = 0;
+    double dvalue = 0;
+    if (KIV_Parser_get_int(param->parser.get(), &ivalue, "feval") != 0) {
+        KIV_Stop_set_feval(param->stop.get(), static_cast<std::uint64_t>(static_cast<std::int64_t>(ivalue)));
+        found = 1;
+    }
+    if (KIV_Parser_get_int(param->parser.get(), &ivalue, "time") != 0) {
+        KIV_Stop_set_time(param->stop.get(), ivalue);
+        found = 1;
+    }
+    if (KIV_Parser_get_double(param->parser.get(), &dvalue, "fitness") != 0) {
+        KIV_Stop_set_fitness(param->stop.get(), dvalue);
+        found = 1;
+    }
+    if (found == 0) kiv::fatal("Error, missing stopping condition in configuration file");
 }
 
 void KIV_Param_threads(KIV_Param* param, KIV_MOP* mop) {

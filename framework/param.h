@@ -64,6 +64,9 @@ void KIV_Param_publish_order(KIV_Param* param, const int* order, int mu);
 // (KIV_Param_evaluate).
 void KIV_Param_sbx_pair(KIV_Param* param, KIV_Population* pop, KIV_MOP* mop, int child, int a, int b);
 void KIV_Param_to_upper(char* text);
+// Arms param's stop tracker from the keys feval, time and fitness; without
+// any of them: "Error, missing stopping condition in configuration file".
+void KIV_Param_arm_stop(KIV_Param* param);
 // Reads the optional key "threads" (default 1) and starts the pool that
 // evaluates the offspring of a generation: a problem must be declared
 // thread-safe for more than one thread.

@@ -95,6 +95,19 @@ TEST(Install, ConsumersBuildAgainstTheInstalledPackage) {
                            fx.expected);
 }
 
+// examples/cpp: a problem from a lambda, NSGA3 in-process through <kiv/kiv.h>
+// and the hypervolume, built against the installed package.
+TEST(Install, CppExampleBuildsAgainstTheInstalledPackage) {
+    if (KIV_SANITIZED) GTEST_SKIP() << "the sanitized library needs the sanitizer runtime in every consumer";
+    Fixture fx;
+    ASSERT_TRUE(fx.dir.exists("prefix/include/kiv/kiv.h"));
+    const auto r = fx.sh("cmake -S \"$2/examples/cpp\" -B ex -DCMAKE_CXX_COMPILER=\"$0\" -DCMAKE_PREFIX_PATH=\"$1\" "
+                         ">ex.log 2>&1 && cmake --build ex >>ex.log 2>&1 && "
+                         "./ex/dtlz2_lambda \"$2/examples/weights/W03D_91.txt\" || cat ex.log");
+    ASSERT_EQ(r.status, 0) << r.out << r.err;
+    EXPECT_EQ(r.out, "30084 evaluations, hypervolume 0.7442\n");
+}
+
 TEST(Install, AddSubdirectoryBuildsTheLibraryWithoutTestsOrBenchmarks) {
     if (KIV_SANITIZED) GTEST_SKIP() << "packaging is checked in the plain build";
     Fixture fx;
