@@ -826,6 +826,13 @@ TEST(Optistudy, ExampleStudyChecks) {
     EXPECT_NE(r.out.find("48 experiments (0 finished) of 2 entries, 12 problems, 2 objective counts, 30 runs each"),
               std::string::npos)
         << r.out;
+    // The NSGA-III paper's comparison, its generations per problem as keys.
+    const auto paper =
+        run_program("optistudy", {"--check", kiv_test::source_path("examples/study/nsga3_paper.txt")}, dir.path());
+    ASSERT_EQ(paper.status, 0) << paper.out;
+    EXPECT_NE(paper.out.find("48 experiments (0 finished) of 3 entries, 4 problems, 4 objective counts, 20 runs each"),
+              std::string::npos)
+        << paper.out;
 }
 
 }  // namespace
