@@ -23,7 +23,9 @@
 #include <kiv/lib/ndsort.h>
 #include <kiv/lib/parser.h>
 #include <kiv/lib/random.h>
+#include <kiv/lib/sha256.h>
 #include <kiv/lib/text.h>
+#include <kiv/version.h>
 
 namespace fs = std::filesystem;
 using namespace kiv::detail::study;
@@ -36,12 +38,40 @@ struct RefSet {
     std::string file;  // where it is (given, or written for the report)
     std::string kind;  // "file", "refront" or "merged"
     std::vector<double> ideal, nadir;  // per objective
+    int nobj() const { return static_cast<int>(ideal.size()); }
 };
 
 void read_matrix(const std::string& path, int cols, std::vector<double>* data, int* rows) {
     int c = cols;
     *rows = 0;
     KIV_File_read(data, rows, &c, path.c_str(), 0);
+}
+
+// The indicator values computed before, by their key (see
+// KIV_Study_indicators): one line per experiment and indicator, the key and
+// then every run's value as a hexadecimal float, so reuse is exact. Lines of
+// another run count are not reused.
+constexpr const char* kCache = "indicator_cache.txt";
+
+std::map<std::string, std::vector<double>> read_cache(const std::string& path, int runs) {
+    std::map<std::string, std::vector<double>> out;
+    bool ok = false;
+    const std::string text = read_text(path, &ok);
+    if (!ok) return out;
+    std::istringstream in(text);
+    std::string line;
+    while (std::getline(in, line)) {
+        const std::vector<std::string> f = KIV_split_fields(line, '\t');
+        if (static_cast<int>(f.size()) != runs + 1 || f[0].size() != 64) continue;
+        std::vector<double> v;
+        for (std::size_t i = 1; i < f.size(); ++i) {
+            double d = 0;
+            if (!KIV_parse_double(f[i].c_str(), &d)) break;
+            v.push_back(d);
+        }
+        if (static_cast<int>(v.size()) == runs) out.emplace(f[0], std::move(v));
+    }
+    return out;
 }
 
 // A matrix file of points, "%.17g".
@@ -284,11 +314,53 @@ void KIV_Study_indicators(const KIV_Study& study, const std::vector<KIV_Experime
     std::vector<PointValue> estimates(tasks.size());
     const std::vector<std::uint64_t> seeds = study.hv_method == "exact" ? std::vector<std::uint64_t>() : run_seeds(study);
     std::vector<std::string> errors(tasks.size());
+
+    // Values whose inputs have not changed since they were computed are
+    // taken from the cache: the key is the digest of the experiment's
+    // manifest (its inputs and run files) and of everything the indicator
+    // measures against.
+    std::map<std::string, std::string> ref_digest;
+    for (const auto& [key, r] : refs) ref_digest[key] = KIV_Sha256_text(matrix_text(r.points, r.rows, r.nobj()));
+    auto value_key = [&](const KIV_Experiment& x, const std::string& name) {
+        const KIV_Indicator& row = *KIV_Indicator_find(name);
+        const std::string key = x.problem + "." + std::to_string(x.nobj);
+        const RefSet* ref = refs.count(key) != 0 ? &refs.at(key) : nullptr;
+        // The toolkit's version too: a new one may compute an indicator otherwise.
+        std::string what = std::string(KIV_VERSION) + "\n" + file_digest((fs::path(x.workdir) / kManifest).string()) +
+                           "\n" + csv_name(study, name);
+        if (row.basis == KIV_IndicatorBasis::point) {
+            for (double v : hv_reference_point(study, x.nobj, ref)) what += kiv::format(" %a", v);
+            if (study.hv_normalize)
+                for (std::size_t k = 0; k < ref->ideal.size(); ++k) what += kiv::format(" %a:%a", ref->ideal[k], ref->nadir[k]);
+        }
+        if (row.needs_reference_set()) what += "\n" + ref_digest[key];
+        if (row.power) what += kiv::format("\np %a", study.p);
+        return KIV_Sha256_text(what);
+    };
+    const std::string cache_path = (fs::path(study.output) / kCache).string();
+    const std::map<std::string, std::vector<double>> cache = read_cache(cache_path, study.runs);
+    std::map<std::string, std::vector<double>> kept;
+    std::vector<bool> cached(tasks.size());
+    std::vector<std::string> task_key(tasks.size());
+    for (std::size_t t = 0; t < tasks.size(); ++t) {
+        if (tasks[t].run != 1) {
+            task_key[t] = task_key[t - 1];
+        } else {
+            const KIV_Experiment& x = exps[static_cast<std::size_t>(tasks[t].exp)];
+            task_key[t] = value_key(x, study.indicators[static_cast<std::size_t>(tasks[t].indicator)]);
+        }
+        auto it = cache.find(task_key[t]);
+        if (it == cache.end()) continue;
+        cached[t] = true;
+        results[t] = it->second[static_cast<std::size_t>(tasks[t].run - 1)];
+    }
+
     std::atomic<std::size_t> next{0};
     auto work = [&]() {
         for (;;) {
             const std::size_t t = next.fetch_add(1);
             if (t >= tasks.size()) return;
+            if (cached[t]) continue;
             const KIV_Experiment& x = exps[static_cast<std::size_t>(tasks[t].exp)];
             const std::string& name = study.indicators[static_cast<std::size_t>(tasks[t].indicator)];
             const KIV_Indicator& row = *KIV_Indicator_find(name);
@@ -332,6 +404,17 @@ void KIV_Study_indicators(const KIV_Study& study, const std::vector<KIV_Experime
     for (std::thread& t : pool) t.join();
     for (const std::string& e : errors)
         if (!e.empty()) kiv::fatalf("Error, indicator %s\n", e.c_str());
+    for (std::size_t t = 0; t < tasks.size(); ++t) {
+        std::vector<double>& v = kept[task_key[t]];
+        v.push_back(results[t]);
+    }
+    std::string cache_text;
+    for (const auto& [key, values] : kept) {
+        cache_text += key;
+        for (double v : values) cache_text += kiv::format("\t%a", v);
+        cache_text += "\n";
+    }
+    write_whole(cache_path, cache_text);
 
     std::string csv = "entry,problem,objectives,run,indicator,value\n";
     for (std::size_t t = 0; t < tasks.size(); ++t) {

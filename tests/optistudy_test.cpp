@@ -748,6 +748,50 @@ TEST(Optistudy, WeightsOnlyForAlgorithmsThatReadThem) {
               std::string::npos);
 }
 
+// --report reuses the indicator values whose inputs (the experiment's
+// manifest, the reference point or set, p) have not changed: values planted
+// in the cache come back, and only the indicator whose reference changed is
+// computed again.
+TEST(Optistudy, ReportReusesUnchangedIndicatorValues) {
+    TempDir dir;
+    populate(dir);
+    ASSERT_EQ(study(dir, {"-j", "4"}).status, 0);
+    const std::string csv = dir.read("out/study.csv");
+    ASSERT_EQ(study(dir, {"--report"}).status, 0);
+    EXPECT_EQ(dir.read("out/study.csv"), csv);
+
+    // Every cached value replaced by 3.
+    std::istringstream in(dir.read("out/indicator_cache.txt"));
+    std::string line, planted;
+    int lines = 0;
+    while (std::getline(in, line)) {
+        planted += line.substr(0, line.find('\t')) + "\t0x1.8p+1\t0x1.8p+1\n";
+        ++lines;
+    }
+    EXPECT_EQ(lines, 8 * 3);
+    dir.write("out/indicator_cache.txt", planted);
+    ASSERT_EQ(study(dir, {"--report"}).status, 0);
+    auto values = [&](const std::string& indicator) {
+        std::map<std::string, std::string> v;
+        std::istringstream rows(dir.read("out/study.csv"));
+        std::string row;
+        while (std::getline(rows, row)) {
+            const std::size_t end = row.rfind(',');
+            const std::size_t ind = row.rfind(',', end - 1);
+            if (row.compare(ind + 1, end - ind - 1, indicator) == 0) v[row.substr(0, ind)] = row.substr(end + 1);
+        }
+        return v;
+    };
+    for (const char* indicator : {"HV", "IGD+", "GD"})
+        for (const auto& [cell, value] : values(indicator)) EXPECT_EQ(value, "3") << indicator << " " << cell;
+
+    // Another HV point: HV again, the distances still reused.
+    dir.write("s.study", replaced(study_text(), "hv_reference = point 4", "hv_reference = point 5"));
+    ASSERT_EQ(study(dir, {"--report"}).status, 0);
+    for (const auto& [cell, value] : values("HV")) EXPECT_NE(value, "3") << cell;
+    for (const auto& [cell, value] : values("GD")) EXPECT_EQ(value, "3") << cell;
+}
+
 bool have(const char* program) {
     for (const char* dir : {"/usr/bin/", "/usr/local/bin/", "/bin/"})
         if (access((std::string(dir) + program).c_str(), X_OK) == 0) return true;
