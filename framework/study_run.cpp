@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <sched.h>
+#include <signal.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -315,14 +316,17 @@ private:
     int fd_ = -1;
 };
 
+// The progress line on standard error: experiments and runs done, running,
+// elapsed and left. On a terminal it is redrawn in place at most once a
+// second (and at the end); otherwise one line per finished experiment.
 class Progress {
 public:
-    Progress(int total, int already, double total_cost)
-        : total_(total), done_(already), total_cost_(total_cost), tty_(isatty(2) != 0),
+    Progress(int total, int already, int runs, double total_cost)
+        : total_(total), done_(already), runs_(runs), total_cost_(total_cost), tty_(isatty(2) != 0),
           t0_(std::chrono::steady_clock::now()) {}
     void started() {
         ++running_;
-        draw(nullptr);
+        draw(nullptr, true, false);
     }
     // A child ended (counted before its successor starts).
     void exited() { --running_; }
@@ -330,33 +334,49 @@ public:
         ++done_;
         if (!ok) ++failed_;
         done_cost_ += cost;
-        draw(&name, ok);
+        partial_runs_ = 0;
+        partial_cost_ = 0;
+        draw(&name, ok, false);
+    }
+    // What the running experiments have done so far: finished runs and
+    // their share of the expected work.
+    void tick(int runs_done, double cost_done) {
+        partial_runs_ = runs_done;
+        partial_cost_ = cost_done;
+        draw(nullptr, true, false);
     }
     void end() {
-        if (tty_ && drawn_) std::fputc('\n', stderr);
+        if (tty_ && drawn_) {
+            draw(nullptr, true, true);
+            std::fputc('\n', stderr);
+        }
     }
 
 private:
-    void draw(const std::string* name, bool ok = true) {
+    void draw(const std::string* name, bool ok, bool force) {
+        const auto now = std::chrono::steady_clock::now();
+        if (tty_ && !force && drawn_ && now - last_ < std::chrono::seconds(1)) return;
         const double el = seconds_since(t0_);
-        const double eta = done_cost_ > 0 ? el * (total_cost_ - done_cost_) / done_cost_ : -1;
-        const std::string status =
-            kiv::format("[optistudy] %d/%d done, %d running%s, elapsed %s, left %s", done_, total_, running_,
-                        failed_ > 0 ? kiv::format(", %d failed", failed_).c_str() : "", duration_text(el).c_str(),
-                        done_ == total_ ? "00:00:00" : duration_text(eta).c_str());
+        const double done = done_cost_ + partial_cost_;
+        const double eta = done > 0 ? el * (total_cost_ - done) / done : -1;
+        const std::string status = kiv::format(
+            "[optistudy] %d/%d done, %d running%s, %d/%d runs, elapsed %s, left %s", done_, total_, running_,
+            failed_ > 0 ? kiv::format(", %d failed", failed_).c_str() : "", done_ * runs_ + partial_runs_,
+            total_ * runs_, duration_text(el).c_str(), done_ == total_ ? "00:00:00" : duration_text(eta).c_str());
         if (tty_) {
             std::fprintf(stderr, "\r%s\033[K", status.c_str());
             drawn_ = true;
+            last_ = now;
         } else if (name != nullptr) {
             std::fprintf(stderr, "%s: %s %s\n", status.c_str(), name->c_str(), ok ? "ok" : "FAILED");
         }
         std::fflush(stderr);
     }
-    int total_, done_, running_ = 0, failed_ = 0;
-    double total_cost_, done_cost_ = 0;
+    int total_, done_, runs_, running_ = 0, failed_ = 0, partial_runs_ = 0;
+    double total_cost_, done_cost_ = 0, partial_cost_ = 0;
     bool tty_;
     bool drawn_ = false;
-    std::chrono::steady_clock::time_point t0_;
+    std::chrono::steady_clock::time_point t0_, last_;
 };
 
 struct Failure {
@@ -480,7 +500,7 @@ int KIV_Study_run_all(const KIV_Study& study, const std::vector<KIV_Experiment>&
     }
 
     const auto study_t0 = std::chrono::steady_clock::now();
-    Progress progress(static_cast<int>(exps.size()), already, total_cost - done_cost);
+    Progress progress(static_cast<int>(exps.size()), already, study.runs, total_cost - done_cost);
     std::vector<Failure> failures;
     std::vector<std::chrono::steady_clock::time_point> began(exps.size());
     auto on_start = [&](int i, const std::string& worker) {
@@ -582,6 +602,27 @@ int KIV_Study_run_all(const KIV_Study& study, const std::vector<KIV_Experiment>&
                 }
             }
         };
+        // Children's ends arrive as SIGCHLD, waited for with a timeout, so
+        // that the progress line is redrawn on time while they run.
+        sigset_t chld, saved;
+        sigemptyset(&chld);
+        sigaddset(&chld, SIGCHLD);
+        sigprocmask(SIG_BLOCK, &chld, &saved);
+        struct Restore {
+            sigset_t mask;
+            ~Restore() { sigprocmask(SIG_SETMASK, &mask, nullptr); }
+        } restore{saved};
+        auto tick = [&]() {
+            int runs_done = 0;
+            double cost_done = 0;
+            for (const auto& [pid, r] : running) {
+                const KIV_Experiment& x = exps[static_cast<std::size_t>(r.exp)];
+                const int n = std::min(leftover_runs(x), study.runs);
+                runs_done += n;
+                cost_done += x.cost * n / study.runs;
+            }
+            progress.tick(runs_done, cost_done);
+        };
         while (!queue.empty() || !running.empty()) {
             fill();
             if (running.empty()) {
@@ -591,10 +632,15 @@ int KIV_Study_run_all(const KIV_Study& study, const std::vector<KIV_Experiment>&
                 continue;
             }
             int status = 0;
-            const pid_t pid = waitpid(-1, &status, 0);
+            const pid_t pid = waitpid(-1, &status, WNOHANG);
             if (pid < 0) {
                 if (errno == EINTR) continue;
                 kiv::fatalf("Error, waiting for optirun: %s\n", std::strerror(errno));
+            }
+            if (pid == 0) {
+                const timespec second{1, 0};
+                if (sigtimedwait(&chld, nullptr, &second) < 0 && errno == EAGAIN) tick();
+                continue;
             }
             auto it = running.find(pid);
             if (it == running.end()) continue;

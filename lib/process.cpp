@@ -80,6 +80,11 @@ pid_t KIV_Process_start(const std::vector<std::string>& argv, const KIV_ProcessO
     }
     if (pid == 0) {
         close(fds[0]);
+        // The program starts with no signal blocked, whatever its parent
+        // blocks to wait for its children.
+        sigset_t none;
+        sigemptyset(&none);
+        sigprocmask(SIG_SETMASK, &none, nullptr);
         if (options.die_with_parent) {
             prctl(PR_SET_PDEATHSIG, SIGKILL);
             // The parent may have died before the signal was asked for.

@@ -2,6 +2,7 @@
 // MPI ranks and batch tasks; a killed study resumed to the same results;
 // changed inputs refused; failures listed; nothing run on bad input.
 #include <fcntl.h>
+#include <stdlib.h>
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/stat.h>
@@ -790,6 +791,69 @@ TEST(Optistudy, ReportReusesUnchangedIndicatorValues) {
     ASSERT_EQ(study(dir, {"--report"}).status, 0);
     for (const auto& [cell, value] : values("HV")) EXPECT_NE(value, "3") << cell;
     for (const auto& [cell, value] : values("GD")) EXPECT_EQ(value, "3") << cell;
+}
+
+// optistudy in `cwd` with standard error on a pseudo-terminal: what reached it.
+std::string study_on_terminal(const TempDir& dir, const std::vector<std::string>& args) {
+    const int master = posix_openpt(O_RDWR | O_NOCTTY);
+    if (master < 0 || grantpt(master) != 0 || unlockpt(master) != 0) {
+        ADD_FAILURE() << "no pseudo-terminal";
+        return "";
+    }
+    const std::string slave = ptsname(master);
+    const std::string exe = kiv_test::bin_path("optistudy");
+    const pid_t pid = fork();
+    if (pid == 0) {
+        close(master);
+        const int tty = open(slave.c_str(), O_RDWR | O_NOCTTY);
+        const int null = open("/dev/null", O_RDWR);
+        if (tty < 0 || null < 0 || chdir(dir.path().c_str()) != 0) _exit(126);
+        dup2(null, 0);
+        dup2(null, 1);
+        dup2(tty, 2);
+        std::vector<char*> argv{const_cast<char*>(exe.c_str())};
+        for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+        argv.push_back(nullptr);
+        execv(exe.c_str(), argv.data());
+        _exit(127);
+    }
+    std::string terminal;
+    char buf[4096];
+    for (;;) {
+        const ssize_t n = read(master, buf, sizeof buf);
+        if (n > 0) terminal.append(buf, static_cast<std::size_t>(n));
+        else if (n < 0 && errno == EINTR) continue;
+        else break;  // EIO once the child's side is closed
+    }
+    close(master);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << terminal;
+    return terminal;
+}
+
+// On a terminal the progress line is redrawn while an experiment runs, at
+// most once a second, and counts its finished runs.
+TEST(Optistudy, ProgressLineIsRedrawnOnTimeWithFinishedRuns) {
+    TempDir dir;
+    dir.write("seeds.txt", "11\n22\n33\n");
+    dir.write("w.txt", "# 3 2\n0 1\n0.5 0.5\n1 0\n");
+    dir.write("p.txt", "nvar = 0\nnobj = 2\nnpos = 0\noutput = res\nseed = seeds.txt\nfeval = 2000000\npsize = 20\n"
+                       "plot = 0\nterm = dumb\ndebug = 1\npc = 0.9\npm = -1\nnc = 20\nnm = 20\nwfile = w.txt\n"
+                       "max_hist = 5\nepsilon = 0.001\nalpha = 0.05\n");
+    dir.write("s.study", "output = out\nruns = 3\nseed = seeds.txt\nentry = a TARKU2 p.txt\nproblems = DTLZ2\n"
+                         "objectives = 2\nhv_reference = point 2\nfigures = no\n");
+    const auto t0 = std::chrono::steady_clock::now();
+    const std::string terminal = study_on_terminal(dir, {"-j", "1", "s.study"});
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+    // Redrawn while the one experiment ran, with a run of it finished.
+    const bool partial = terminal.find("0/1 done, 1 running, 1/3 runs") != std::string::npos ||
+                         terminal.find("0/1 done, 1 running, 2/3 runs") != std::string::npos;
+    EXPECT_TRUE(partial) << terminal;
+    EXPECT_NE(terminal.find("1/1 done, 0 running, 3/3 runs"), std::string::npos) << terminal;
+    int draws = 0;
+    for (char c : terminal) draws += c == '\r';
+    EXPECT_LE(draws, static_cast<int>(seconds) + 3) << terminal;
 }
 
 bool have(const char* program) {
