@@ -349,6 +349,10 @@ void KIV_Study_indicators(const KIV_Study& study, const std::vector<KIV_Experime
             const KIV_Experiment& x = exps[static_cast<std::size_t>(tasks[t].exp)];
             task_key[t] = value_key(x, study.indicators[static_cast<std::size_t>(tasks[t].indicator)]);
         }
+        // Monte Carlo estimates are made again: their intervals go to
+        // hv_estimates.csv, which the cache does not hold.
+        const std::string& name = study.indicators[static_cast<std::size_t>(tasks[t].indicator)];
+        if (study.hv_method != "exact" && KIV_Indicator_find(name)->basis == KIV_IndicatorBasis::point) continue;
         auto it = cache.find(task_key[t]);
         if (it == cache.end()) continue;
         cached[t] = true;
