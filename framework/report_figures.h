@@ -1,5 +1,6 @@
-// The report's figures as gnuplot commands: a box plot per table cell row, a
-// critical-difference diagram per indicator, and the fronts of chosen runs
+// The report's figures as gnuplot commands: a box plot per problem of each
+// table, a critical-difference diagram per indicator, pairwise matrices, the
+// attainment surfaces of 2-objective studies, and the fronts of chosen runs
 // beside their reference fronts. Nothing here writes a file or runs gnuplot.
 #pragma once
 
