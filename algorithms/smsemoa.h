@@ -11,6 +11,7 @@
 //   way contributions are computed from 4 objectives on).
 #pragma once
 
+#include <cstdint>
 #include <vector>
 
 #include <kiv/lib/hypervolume.h>
@@ -33,6 +34,10 @@ struct KIV_SMSEMOA {
     std::vector<int> mask;        // members of the last front (up to 3 objectives)
     std::vector<double> limit;    // non-dominated limit set of one point (4 and more)
     std::vector<double> ref;      // reference point of the last front
+    std::vector<double> bound;    // lower bound on each member's contribution (4 and more)
+    std::vector<double> gaps;     // the box of one member's bound, (3 + 1) x nobj
+    std::vector<int> near;        // the members reaching into that box
+    std::vector<std::uint64_t> above;  // per limit point: the objectives where it exceeds its member
     KIV_Hypervolume hv;
 };
 
@@ -48,5 +53,17 @@ void KIV_SMSEMOA_free(KIV_SMSEMOA* alg);
 void KIV_SMSEMOA_generation(KIV_SMSEMOA* alg, KIV_Param* param, KIV_Population* pop, KIV_MOP* mop);
 // The row among the n rows of F (n <= mu + 1) that the selection removes:
 // the smallest exclusive contribution in the last front, ties to the
-// highest row. Fills rank and, for the last front's rows, contrib.
+// highest row. Fills rank and, for the last front's rows, contrib: the exact
+// contribution of every row measured (the removed one among them) and, from
+// 4 objectives on, a lower bound above the least for the rows the bounds
+// ruled out. A member's bound is its exclusive volume in a small box from it
+// (to its third nearest values above it), where few members reach (L.
+// Bradstreet, L. While, L. Barone, "Incrementally maximising hypervolume for
+// selection in multi-objective evolutionary algorithms", CEC 2007; K.
+// Bringmann, T. Friedrich, "Approximating the least hypervolume contributor:
+// NP-hard in general, but fast in practice", Theoretical Computer Science
+// 425, 2012).
 int KIV_SMSEMOA_worst(KIV_SMSEMOA* alg, const double* F, int n, int nobj);
+// The same row from every member's exact contribution (contrib filled for
+// the whole last front): the reference the bounds are checked against.
+int KIV_SMSEMOA_contributions(KIV_SMSEMOA* alg, const double* F, int n, int nobj);

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -44,6 +45,10 @@ KIV_SMSEMOA selector(int n, int nobj) {
     alg.mask.assign(n, 0);
     alg.limit.assign(static_cast<std::size_t>(n + 1) * nobj, 0.0);
     alg.ref.assign(nobj, 0.0);
+    alg.bound.assign(n, 0.0);
+    alg.gaps.assign(static_cast<std::size_t>(n + 1) * nobj, 0.0);
+    alg.near.assign(n, 0);
+    alg.above.assign(n, 0);
     KIV_Hypervolume_alloc(&alg.hv, n, nobj);
     return alg;
 }
@@ -125,7 +130,7 @@ TEST(SmsemoaWorst, LeastContributorOfTheLastFrontTiesToTheHighestRow) {
 
 // In more objectives the contributions from the limit sets equal the
 // library's total-minus-rest contributions, for fronts with duplicates and
-// shared coordinates too.
+// shared coordinates too, and the removal by bounds picks the same row.
 TEST(SmsemoaWorst, ContributionsMatchTheLibrary) {
     KIV_Rand rand;
     KIV_Rand_alloc(&rand, nullptr, 9);
@@ -145,7 +150,10 @@ TEST(SmsemoaWorst, ContributionsMatchTheLibrary) {
                     for (int j = 0; j < nobj; ++j) F[r * nobj + j] /= std::sqrt(s);  // on the sphere
             }
             KIV_SMSEMOA alg = selector(n, nobj);
-            const int w = KIV_SMSEMOA_worst(&alg, F.data(), n, nobj);
+            const int w = KIV_SMSEMOA_contributions(&alg, F.data(), n, nobj);
+            KIV_SMSEMOA fast = selector(n, nobj);
+            EXPECT_EQ(KIV_SMSEMOA_worst(&fast, F.data(), n, nobj), w) << nobj << " " << trial;
+            KIV_Hypervolume_free(&fast.hv);
             // The library's contributions of the last front, at the same reference point.
             std::vector<int> mask(n, 0);
             int size = 0;
@@ -171,6 +179,51 @@ TEST(SmsemoaWorst, ContributionsMatchTheLibrary) {
                 }
             EXPECT_NEAR(want[w], least, 1e-12);
             KIV_Hypervolume_free(&alg.hv);
+        }
+    }
+}
+
+// The removal by bounds against every member's exact contribution, from 4 to
+// 10 objectives: the same row and the same exact value for it, on sphere
+// fronts (all members close), coarse values (ties, duplicates, equal
+// contributions), a constant column, several fronts, and NaN rows.
+TEST(SmsemoaWorst, BoundsRemoveTheSameRowAsTheExactContributions) {
+    std::mt19937_64 rng(17);
+    std::uniform_real_distribution<double> unit(0, 1);
+    std::normal_distribution<double> normal(0, 1);
+    const char* kinds[] = {"sphere", "coarse", "constant column", "fronts", "nan"};
+    for (int nobj : {4, 5, 8, 10}) {
+        for (const char* kind : kinds) {
+            const std::string k = kind;
+            for (int trial = 0; trial < 6; ++trial) {
+                const int n = 3 + static_cast<int>(rng() % 40) + (trial == 0 ? 60 : 0);
+                std::vector<double> F(static_cast<std::size_t>(n) * nobj);
+                for (int r = 0; r < n; ++r) {
+                    double* f = F.data() + static_cast<std::size_t>(r) * nobj;
+                    double norm = 0;
+                    for (int j = 0; j < nobj; ++j) {
+                        f[j] = k == "coarse" ? static_cast<double>(rng() % 3) : std::fabs(normal(rng));
+                        norm += f[j] * f[j];
+                    }
+                    if (k != "coarse")
+                        for (int j = 0; j < nobj; ++j) f[j] /= std::sqrt(norm);
+                    if (k == "constant column") f[1] = 0.5;
+                    if (k == "fronts" && r % 3 == 0)
+                        for (int j = 0; j < nobj; ++j) f[j] *= 1.0 + 0.1 * static_cast<double>(rng() % 3);
+                    if (k == "nan" && trial % 2 == 0 && r == n / 2) f[nobj - 1] = NAN;
+                }
+                KIV_SMSEMOA exact = selector(n, nobj);
+                KIV_SMSEMOA fast = selector(n, nobj);
+                const int want = KIV_SMSEMOA_contributions(&exact, F.data(), n, nobj);
+                const int got = KIV_SMSEMOA_worst(&fast, F.data(), n, nobj);
+                ASSERT_EQ(got, want) << kind << " " << nobj << " " << trial;
+                const double* removed = F.data() + static_cast<std::size_t>(want) * nobj;
+                if (std::none_of(removed, removed + nobj, [](double v) { return std::isnan(v); })) {
+                    EXPECT_EQ(fast.contrib[got], exact.contrib[want]) << kind << " " << nobj << " " << trial;
+                }
+                KIV_Hypervolume_free(&exact.hv);
+                KIV_Hypervolume_free(&fast.hv);
+            }
         }
     }
 }
