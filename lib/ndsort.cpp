@@ -28,12 +28,13 @@
 // staircase of the survivors' last two objectives, an ordered set of slots,
 // O(n log n) after the sort. In two objectives (filter and ranks) one sweep:
 // the front of a row is found by binary search over the fronts' least second
-// objective (Jensen 2003), O(n log n). Before the filter sorts, a few rows of
+// objective (Jensen 2003), O(n log n); in three, by binary search over the
+// fronts' staircases (Fortin et al. 2013; Buzdalov 2014). Before the filter sorts, a few rows of
 // least sum each remove the rows they dominate in one pass; in the cube sets
 // that is most of them.
 //
-// The lexicographic sort is a radix sort on the first objective (ties then
-// sorted apart), O(n) passes of the bytes that differ.
+// The lexicographic sort is a radix sort on the first objective's leading 32
+// bits (runs that tie there then sorted apart), a pass per byte that differs.
 #include <kiv/lib/ndsort.h>
 
 #include <algorithm>
@@ -52,11 +53,13 @@ namespace {
 constexpr int kBruteA = 64;
 constexpr long kBruteB = 4096;
 // Ranking: the trees beat the divide and conquer from 5 objectives on, and
-// at 3 and 4 objectives on small sets. The filter takes them from 5
-// objectives too, but not on a grid: a front with many equal values defeats
-// the trees' splits.
+// at 4 objectives on small sets (3 objectives have their own sweep). The
+// filter takes them from 5 objectives too, but not on a grid: a front with
+// many equal values defeats the trees' splits.
 constexpr int kTreeObjectives = 5;
 constexpr int kTreeSmallSet = 2000;
+// Below this size std::sort beats the radix passes.
+constexpr int kRadixFrom = 1024;
 
 struct Ctx {
     const double* P;  // distinct points, row-major, lexicographic order
@@ -359,65 +362,49 @@ struct Tree {
 // ---------------------------------------------------------------------------
 // Sorting.
 
-// Order-preserving key of a double that is not NaN (-0 and 0 stay apart, but
-// next to each other: callers compare values, not keys, for ties).
+// Order-preserving key of a double that is not NaN; -0 and 0 get the same.
 std::uint64_t order_key(double v) {
+    if (v == 0) v = 0;
     std::uint64_t u;
     std::memcpy(&u, &v, sizeof u);
     return (u >> 63) != 0 ? ~u : u | (std::uint64_t{1} << 63);
 }
 
-// Sorts idx[0..n) by key(idx[i]), stably, by LSD radix on the bytes that
-// differ; small sets by std::stable_sort. keys, keys2 and idx2 hold n entries.
+// Sorts idx[0..n) by the top 32 bits of key(idx[i]) (callers sort the rare
+// runs of equal top bits apart). Each entry is one word, the top bits above
+// the index: small sets by std::sort, others by LSD radix on the bytes that
+// differ. keys and keys2 hold n words.
 template <typename Key>
-void radix_sort(int* idx, int n, Key key, std::uint64_t* keys, std::uint64_t* keys2, int* idx2) {
-    if (n < 256) {
-        for (int i = 0; i < n; ++i) keys[i] = key(idx[i]);
-        // An insertion sort of key and index pairs: stable and cheap at this size.
-        for (int i = 1; i < n; ++i) {
-            const std::uint64_t k = keys[i];
-            const int v = idx[i];
-            int j = i;
-            for (; j > 0 && keys[j - 1] > k; --j) {
-                keys[j] = keys[j - 1];
-                idx[j] = idx[j - 1];
-            }
-            keys[j] = k;
-            idx[j] = v;
-        }
-        return;
-    }
+void radix_sort(int* idx, int n, Key key, std::uint64_t* keys, std::uint64_t* keys2) {
     std::uint64_t all_or = 0, all_and = ~std::uint64_t{0};
     for (int i = 0; i < n; ++i) {
-        keys[i] = key(idx[i]);
+        keys[i] = (key(idx[i]) & ~std::uint64_t{0xffffffff}) | static_cast<std::uint32_t>(idx[i]);
         all_or |= keys[i];
         all_and &= keys[i];
     }
-    const std::uint64_t differ = all_or ^ all_and;
-    int count[256];
-    std::uint64_t* src_keys = keys;
-    std::uint64_t* dst_keys = keys2;
-    int* src = idx;
-    int* dst = idx2;
-    for (int shift = 0; shift < 64; shift += 8) {
-        if (((differ >> shift) & 0xff) == 0) continue;
-        std::fill(count, count + 256, 0);
-        for (int i = 0; i < n; ++i) ++count[(src_keys[i] >> shift) & 0xff];
-        int sum = 0;
-        for (int& c : count) {
-            const int t = c;
-            c = sum;
-            sum += t;
+    if (n < kRadixFrom) {
+        std::sort(keys, keys + n);
+    } else {
+        const std::uint64_t differ = (all_or ^ all_and) >> 32;
+        int count[256];
+        std::uint64_t* src = keys;
+        std::uint64_t* dst = keys2;
+        for (int shift = 32; shift < 64; shift += 8) {
+            if (((differ >> (shift - 32)) & 0xff) == 0) continue;
+            std::fill(count, count + 256, 0);
+            for (int i = 0; i < n; ++i) ++count[(src[i] >> shift) & 0xff];
+            int sum = 0;
+            for (int& c : count) {
+                const int t = c;
+                c = sum;
+                sum += t;
+            }
+            for (int i = 0; i < n; ++i) dst[count[(src[i] >> shift) & 0xff]++] = src[i];
+            std::swap(src, dst);
         }
-        for (int i = 0; i < n; ++i) {
-            const int at = count[(src_keys[i] >> shift) & 0xff]++;
-            dst_keys[at] = src_keys[i];
-            dst[at] = src[i];
-        }
-        std::swap(src_keys, dst_keys);
-        std::swap(src, dst);
+        keys = src;
     }
-    if (src != idx) std::copy(src, src + n, idx);
+    for (int i = 0; i < n; ++i) idx[i] = static_cast<int>(keys[i] & 0xffffffff);
 }
 
 // ---------------------------------------------------------------------------
@@ -695,14 +682,18 @@ bool has_nan(const double* x, int m) {
 // comparison less for the rows that tie there.
 template <typename Less>
 void sort_by(KIV_FastNDSort* s, int* idx, int n, const double* F, int M, int k, Less less) {
-    radix_sort(
-        idx, n, [F, M, k](int i) { return order_key(F[static_cast<std::ptrdiff_t>(i) * M + k]); }, s->rkey.data(),
-        s->rkey2.data(), s->tmp.data());
     auto value = [F, M, k](int i) { return F[static_cast<std::ptrdiff_t>(i) * M + k]; };
+    auto top = [&value](int i) { return order_key(value(i)) >> 32; };
+    radix_sort(idx, n, [&value](int i) { return order_key(value(i)); }, s->rkey.data(), s->rkey2.data());
     for (int b = 0; b < n;) {
+        const std::uint64_t t = top(idx[b]);
         int e = b + 1;
-        while (e < n && value(idx[e]) == value(idx[b])) ++e;
-        if (e - b > 1) std::sort(idx + b, idx + e, less);
+        while (e < n && top(idx[e]) == t) ++e;
+        if (e - b > 1)
+            std::sort(idx + b, idx + e, [&](int x, int y) {
+                const double vx = value(x), vy = value(y);
+                return vx < vy || (vx == vy && less(x, y));
+            });
         b = e;
     }
 }
@@ -746,18 +737,92 @@ int drop_dominated(int* order, int m, int* rank, const double* F, int M) {
     return m;
 }
 
-// Two objectives, distinct points in lexicographic order: a point's front is
-// the first whose least objective 1 is above the point's.
-void ranks2(const double* P, int u, int* pr, double* last, int cap) {
+// Three objectives, distinct points in lexicographic order: a point's front
+// is found by binary search over the fronts (a front dominating it implies
+// that every front before does), each front keeping the staircase of its
+// members' objectives 1 and 2 (y rising, z falling; a member covered there
+// by a later one is never needed again) as a treap on y. Treap nodes are
+// the points themselves; priorities are a hash of the index.
+struct Fronts3 {
+    using Node = KIV_FastNDSort::Node3;
+    Node* node;
+    int* roots;
     int nf = 0;
-    for (int p = 0; p < u; ++p) {
-        const double y = P[2 * p + 1];
-        const int f = static_cast<int>(std::upper_bound(last, last + nf, y) - last);
-        last[f] = y;
-        if (f == nf) ++nf;
-        pr[p] = std::min(f, cap);
+
+    static std::uint32_t priority(int i) {
+        // The finalizer of MurmurHash3: priorities as good as random.
+        std::uint32_t h = static_cast<std::uint32_t>(i);
+        h ^= h >> 16;
+        h *= 0x85ebca6bu;
+        h ^= h >> 13;
+        h *= 0xc2b2ae35u;
+        return h ^ (h >> 16);
     }
-}
+
+    // Some member of the front rooted at t is no worse than p in y and z.
+    bool dominates(int t, int p) const {
+        const double py = node[p].y;
+        int best = -1;
+        while (t >= 0) {
+            if (node[t].y <= py) {
+                best = t;
+                t = node[t].right;
+            } else {
+                t = node[t].left;
+            }
+        }
+        return best >= 0 && node[best].z <= node[p].z;
+    }
+
+    // Splits t into the nodes before the first one where keep fails and the rest
+    // (keep holds on a prefix of the order).
+    template <typename Keep>
+    void split(int t, Keep keep, int* a, int* b) {
+        if (t < 0) {
+            *a = *b = -1;
+            return;
+        }
+        if (keep(node[t])) {
+            split(node[t].right, keep, &node[t].right, b);
+            *a = t;
+        } else {
+            split(node[t].left, keep, a, &node[t].left);
+            *b = t;
+        }
+    }
+    int merge(int a, int b) {
+        if (a < 0) return b;
+        if (b < 0) return a;
+        if (priority(a) > priority(b)) {
+            node[a].right = merge(node[a].right, b);
+            return a;
+        }
+        node[b].left = merge(a, node[b].left);
+        return b;
+    }
+
+    void insert(int f, int p) {
+        const double py = node[p].y, pz = node[p].z;
+        int a, rest, gone, b;
+        split(roots[f], [py](const Node& t) { return t.y < py; }, &a, &rest);
+        split(rest, [pz](const Node& t) { return t.z >= pz; }, &gone, &b);
+        roots[f] = merge(merge(a, p), b);
+    }
+
+    int rank(int p) {
+        int lo = 0, hi = nf;
+        while (lo < hi) {
+            const int mid = (lo + hi) / 2;
+            if (dominates(roots[mid], p))
+                lo = mid + 1;
+            else
+                hi = mid;
+        }
+        if (lo == nf) roots[nf++] = -1;
+        insert(lo, p);
+        return lo;
+    }
+};
 
 // Three objectives, distinct points in lexicographic order: 0 for the
 // non-dominated ones, 1 for the others. The staircase holds the survivors
@@ -829,6 +894,24 @@ int sort_rows(KIV_FastNDSort* s, int* rank, const double* F, const int* mask, in
         }
         return a < b;
     });
+    if (M == 2) {
+        // One sweep over the sorted rows; equal rows follow each other and
+        // share the rank.
+        double* last = s->vals.data();
+        int nf = 0;
+        int r = 0;
+        for (int i = 0; i < m; ++i) {
+            const double* x = row(order[i]);
+            if (i == 0 || x[0] != row(order[i - 1])[0] || x[1] != row(order[i - 1])[1]) {
+                r = static_cast<int>(std::upper_bound(last, last + nf, x[1]) - last);
+                last[r] = x[1];
+                if (r == nf) ++nf;
+            }
+            rank[order[i]] = std::min(r, cap);
+            fronts = std::max(fronts, std::min(r, cap) + 1);
+        }
+        return fronts;
+    }
     int u = 0;
     int firsts = 0;  // distinct values of objective 0
     double* P = s->pts.data();
@@ -850,10 +933,13 @@ int sort_rows(KIV_FastNDSort* s, int* rank, const double* F, const int* mask, in
     std::fill(pr, pr + u, 0);
     if (M == 1) {
         for (int i = 0; i < u; ++i) pr[i] = std::min(i, cap);
-    } else if (M == 2) {
-        ranks2(P, u, pr, s->vals.data(), cap);
     } else if (filter && M == 3) {
         filter3(s, P, u, pr);
+    } else if (M == 3) {
+        Fronts3 f{s->nodes3.data(), s->idx.data()};
+        for (int p = 0; p < u; ++p)
+            f.node[p] = {P[3 * static_cast<std::ptrdiff_t>(p) + 1], P[3 * static_cast<std::ptrdiff_t>(p) + 2], -1, -1};
+        for (int p = 0; p < u; ++p) pr[p] = std::min(f.rank(p), cap);
     } else if (filter && (M < kTreeObjectives || grid)) {
         Maxima f{P, M, s->tmp.data(), s->vals.data(), s->bound_lo.data(), s->bound_hi.data()};
         int* a = s->idx.data();
@@ -861,7 +947,7 @@ int sort_rows(KIV_FastNDSort* s, int* rank, const double* F, const int* mask, in
         const int kept = f.filterA(a, u, M - 1);
         std::fill(pr, pr + u, 1);
         for (int i = 0; i < kept; ++i) pr[a[i]] = 0;
-    } else if (M >= kTreeObjectives || (M >= 3 && u <= kTreeSmallSet)) {
+    } else if (M >= kTreeObjectives || (M == 4 && u <= kTreeSmallSet)) {
         Tree t{P, M, s->node_obj.data(), s->node_split.data(), s->node_left.data(), s->node_right.data(),
                s->bucket.data(), s->stack.data(), s->vals.data()};
         int* roots = s->idx.data();
@@ -918,6 +1004,7 @@ void KIV_FastNDSort_alloc(KIV_FastNDSort* s, int maxpoints, int nobj) {
         s->stack.assign(nodes, 0);
         s->stair_key.assign(n + 1, 0.0);
         s->stair_rank.assign(n + 1, 0);
+        s->nodes3.assign(n, KIV_FastNDSort::Node3{});
         s->rkey.assign(n, 0);
         s->rkey2.assign(n, 0);
         s->slot.assign(n, 0);
@@ -945,6 +1032,7 @@ void KIV_FastNDSort_free(KIV_FastNDSort* s) {
     std::vector<int>().swap(s->stack);
     std::vector<double>().swap(s->stair_key);
     std::vector<int>().swap(s->stair_rank);
+    std::vector<KIV_FastNDSort::Node3>().swap(s->nodes3);
     std::vector<std::uint64_t>().swap(s->rkey);
     std::vector<std::uint64_t>().swap(s->rkey2);
     std::vector<int>().swap(s->slot);

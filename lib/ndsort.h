@@ -5,18 +5,21 @@
 // KIV_NDSort_run numbers its fronts: equal rows share a rank, and a row with a
 // NaN objective is comparable with no other row (rank 0, dominates nothing).
 //
-// Methods, picked by size: a lexicographic radix sort first; for two
-// objectives one sweep with a binary search over the fronts, O(N log N); for
-// three and four objectives beyond 2000 rows a divide and conquer on the
-// objectives, O(N log^(M-1) N); from five objectives on (and on smaller sets)
-// one non-dominated tree per front, O(M N^2) at worst but faster on every set
-// measured. The filter drops the rows a few rows of least sum dominate, then
-// sweeps (two and three objectives, O(N log N)), takes the trees (from five
-// objectives, unless objective 0 has fewer distinct values than half the
-// rows: a grid) or runs the maxima divide and conquer that drops dominated
-// rows as it goes (O(N log^(M-2) N)). Memory: the workspace holds O(N*M) numbers (a sorted copy of the rows,
-// a few N-long index and key arrays, the trees' nodes and 16-point buckets),
-// made once by KIV_FastNDSort_alloc; a run allocates nothing.
+// Methods, picked by size: a lexicographic sort first (radix on the first
+// objective's leading bits); for two objectives one sweep with a binary search
+// over the fronts' least second objective, O(N log N); for three, the same
+// binary search over the fronts' staircases of the last two objectives, each
+// a treap, O(N log^2 N) at worst; for four objectives beyond 2000 rows a
+// divide and conquer on the objectives, O(N log^3 N); from five objectives
+// on (and four on smaller sets) one non-dominated tree per front, O(M N^2)
+// at worst but faster on every set measured. The filter drops the rows a few
+// rows of least sum dominate, then sweeps (two and three objectives, O(N log
+// N)), takes the trees (from five objectives, unless objective 0 has fewer
+// distinct values than half the rows: a grid) or runs the maxima divide and
+// conquer that drops dominated rows as it goes (O(N log^(M-2) N)). Memory:
+// the workspace holds O(N*M) numbers (a sorted copy of the rows, a few N-long
+// index and key arrays, the trees' nodes and 16-point buckets), made once by
+// KIV_FastNDSort_alloc; a run allocates nothing.
 #pragma once
 
 #include <cstdint>
@@ -40,6 +43,11 @@ struct KIV_FastNDSort {
     std::vector<int> stack;
     std::vector<double> stair_key;  // staircase of the two-objective sweeps
     std::vector<int> stair_rank;
+    struct Node3 {                       // the three-objective fronts' treaps
+        double y, z;
+        int left, right;
+    };
+    std::vector<Node3> nodes3;
     std::vector<std::uint64_t> rkey;     // radix sort keys
     std::vector<std::uint64_t> rkey2;
     std::vector<int> slot;               // the three-objective filter's staircase slots
