@@ -114,11 +114,6 @@ int compare(const void* x, const void* y) {
     return 0;
 }
 
-// Ascending order of ints (qsort convention); kept for sorting index vectors.
-[[maybe_unused]] int compare2(const void* x, const void* y) {
-    return *static_cast<const int*>(x) - *static_cast<const int*>(y);
-}
-
 // Stable insertion sort by `compare`. Only used when a key is not a number:
 // `compare` is then no strict weak order, which std::sort must not be given,
 // while an insertion sort stays in bounds and deterministic for any answer.
