@@ -149,6 +149,19 @@ int KIV_Report_build(const KIV_ReportOptions& opt) {
     write_text(out + "/tables.md", report_markdown_document(m, ranks, opt.alpha));
     write_text(out + "/tables.tex", report_latex_document(m, ranks));
 
+    // Attainment surfaces of the 2- and 3-objective experiments, as the
+    // attainment program writes them: attainment/ENTRY_PROBLEM_MMD.eafK.
+    const std::vector<int> percents = {0, 25, 50, 75, 100};
+    for (const KIV_ReportRuns& r : opt.attainment) {
+        if (r.nobj != 2 && r.nobj != 3) continue;
+        mkdir_p(out + "/attainment");
+        const std::vector<std::string> files = report_eaf_surface_files(r, percents);
+        const std::string stem = out + "/attainment/" +
+                                 report_file_parts({r.entry})[0] + "_" + report_file_parts({r.problem})[0] +
+                                 kiv::format("_%02dD.eaf", r.nobj);
+        for (std::size_t i = 0; i < files.size(); ++i) write_text(stem + std::to_string(percents[i]), files[i]);
+    }
+
     // Figures.
     ReportGallery g;
     g.wanted = opt.figures;

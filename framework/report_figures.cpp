@@ -38,13 +38,14 @@ struct RunPoints {
     std::vector<double> points;
     std::vector<int> run;
     int nruns = 0;
+    int nobj = 2;
 
     KIV_EAFInput input() const {
         KIV_EAFInput in;
         in.points = points.data();
         in.run = run.data();
         in.n = static_cast<int>(run.size());
-        in.nobj = 2;
+        in.nobj = nobj;
         in.nruns = nruns;
         return in;
     }
@@ -52,12 +53,14 @@ struct RunPoints {
 
 RunPoints read_runs(const KIV_ReportRuns& r) {
     RunPoints s;
+    s.nobj = r.nobj;
     for (const std::string& file : r.files) {
         std::vector<double> d;
         int rows = 0, cols = 0;
         KIV_File_read(&d, &rows, &cols, file.c_str(), 0);
-        if (rows > 0 && cols != 2) kiv::fatalf("Error, the run file %s has %d columns, 2 are expected.\n", file.c_str(), cols);
-        s.points.insert(s.points.end(), d.begin(), d.begin() + 2 * rows);
+        if (rows > 0 && cols != r.nobj)
+            kiv::fatalf("Error, the run file %s has %d columns, %d are expected.\n", file.c_str(), cols, r.nobj);
+        s.points.insert(s.points.end(), d.begin(), d.begin() + static_cast<std::ptrdiff_t>(r.nobj) * rows);
         s.run.insert(s.run.end(), static_cast<std::size_t>(rows), s.nruns);
         ++s.nruns;
     }
@@ -106,6 +109,23 @@ std::vector<double> read_points(const std::string& file) {
 }
 
 }  // namespace
+
+std::vector<std::string> report_eaf_surface_files(const KIV_ReportRuns& runs, const std::vector<int>& percents) {
+    const RunPoints s = read_runs(runs);
+    std::vector<int> levels;
+    for (int k : percents) levels.push_back(KIV_EAF_runs_for_level(k, s.nruns));
+    std::vector<std::vector<double>> surfaces;
+    KIV_EAF_surfaces(&surfaces, s.input(), levels);
+    std::vector<std::string> files;
+    for (const auto& surface : surfaces) {
+        const std::size_t m = static_cast<std::size_t>(runs.nobj);
+        std::string text = kiv::format("# %zu %d\n", surface.size() / m, runs.nobj);
+        for (std::size_t i = 0; i + m <= surface.size(); i += m)
+            for (std::size_t k = 0; k < m; ++k) text += fmt("%.17g ", surface[i + k]) + (k + 1 < m ? "" : "\n");
+        files.push_back(text);
+    }
+    return files;
+}
 
 ReportPlot report_eaf_plot(const std::vector<const KIV_ReportRuns*>& runs, const std::string& stem) {
     std::vector<std::vector<double>> surfaces;

@@ -16,7 +16,7 @@ struct KIV_ReportFront {
     std::string reference_file;  // matrix file of the reference front (may be empty)
 };
 
-// Every run of one 2-objective experiment, for its attainment surfaces.
+// Every run of one 2- or 3-objective experiment, for its attainment surfaces.
 struct KIV_ReportRuns {
     std::string entry, problem;
     int nobj = 0;
@@ -41,6 +41,9 @@ ReportPlot report_pairs_plot(const ReportTable& t, const ReportModel& m, const s
 ReportPlot report_cd_diagram(const ReportRanks& r, const ReportModel& m, const std::string& stem);
 // Reads the front and reference files (kiv::fatal when their columns differ).
 ReportPlot report_front_plot(const KIV_ReportFront& f, const std::string& stem);
+// The experiment's k %-attainment surface for every k of `percents`, each as
+// the text of a matrix file as the toolkit writes them ("%.17g " values).
+std::vector<std::string> report_eaf_surface_files(const KIV_ReportRuns& runs, const std::vector<int>& percents);
 // For one problem at 2 objectives: the median (50 %) attainment surface of
 // every entry in one figure, over the reference front in grey.
 ReportPlot report_eaf_plot(const std::vector<const KIV_ReportRuns*>& runs, const std::string& stem);

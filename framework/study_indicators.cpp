@@ -562,7 +562,7 @@ int KIV_Study_report(const KIV_Study& study, const std::vector<KIV_Experiment>& 
         return std::string();
     };
     for (const KIV_Experiment& x : exps) {
-        if (x.nobj != 2 || !regular_file((fs::path(x.workdir) / kManifest).string())) continue;
+        if (x.nobj > 3 || !regular_file((fs::path(x.workdir) / kManifest).string())) continue;
         KIV_ReportRuns r;
         r.entry = study.entries[static_cast<std::size_t>(x.entry)].label;
         r.problem = x.problem;

@@ -15,6 +15,7 @@
 #include <sstream>
 #include <string>
 #include <thread>
+#include <tuple>
 #include <vector>
 
 #include <kiv/lib/error.h>
@@ -497,11 +498,12 @@ TEST(Report, FiguresAreRightAtEveryObjectiveCountAndTheSameTwice) {
     EXPECT_GT(baseline, bar_y - 20);
 }
 
-// Two-objective experiments: one figure of every entry's median attainment
+// Surface files at 2 and 3 objectives as the attainment program writes them;
+// at 2 objectives one figure of every entry's median attainment
 // surface per problem, and the EAF difference of each entry against the base,
 // coloured where one attains more often. B's runs dominate A's, so the
 // difference is blue (B attains more) and never red.
-TEST(Report, AttainmentFiguresOfTwoObjectiveExperiments) {
+TEST(Report, AttainmentSurfacesAndFiguresOfTwoAndThreeObjectiveExperiments) {
     if (!have("gnuplot")) GTEST_SKIP() << "gnuplot is not installed";
     TempDir d;
     std::ostringstream csv;
@@ -511,7 +513,7 @@ TEST(Report, AttainmentFiguresOfTwoObjectiveExperiments) {
         KIV_ReportRuns runs{e, "P", 2, {}, ""};
         for (int r = 1; r <= 4; ++r) {
             const double s = (e[0] == 'A' ? 1.0 : 0.5) + 0.05 * r;
-            const std::string name = std::string(e) + std::to_string(r) + ".pof";
+            const std::string name = std::string(e) + "_R0" + std::to_string(r) + ".pof";
             d.write(name, "# 3 2\n" + std::to_string(0.1 * s) + " " + std::to_string(2 * s) + "\n" +
                               std::to_string(s) + " " + std::to_string(s) + "\n" + std::to_string(2 * s) + " " +
                               std::to_string(0.1 * s) + "\n");
@@ -520,10 +522,20 @@ TEST(Report, AttainmentFiguresOfTwoObjectiveExperiments) {
         }
         opt.attainment.push_back(runs);
     }
+    // At 3 objectives only the surface files.
+    KIV_ReportRuns three{"A", "P", 3, {}, ""};
+    for (int r = 1; r <= 3; ++r) {
+        const std::string name = "T_R0" + std::to_string(r) + ".pof";
+        d.write(name, front_text(6, 3, 0.1 * r));
+        three.files.push_back(d.file(name));
+        csv << "A,P,3," << r << ",HV," << r << "\n";
+    }
+    opt.attainment.push_back(three);
     d.write("s.csv", csv.str());
     opt.csv = d.file("s.csv");
     opt.outdir = d.path().string();
     EXPECT_EQ(KIV_Report_build(opt), 0);
+    EXPECT_FALSE(d.exists("fig/eaf_P_03D.png"));
     EXPECT_EQ(file(d, "gnuplot.log"), "");
     const Image surfaces = read_png(d.file("fig/eaf_P_02D.png"));
     EXPECT_EQ(surfaces.width, 640);
@@ -541,6 +553,14 @@ TEST(Report, AttainmentFiguresOfTwoObjectiveExperiments) {
     EXPECT_GT(blue, 1000u);
     EXPECT_EQ(red, 0u);
     EXPECT_FALSE(d.exists("fig/eafdiff_A_P_02D.png"));  // the base against itself
+    // The surface files are the attainment program's.
+    for (const auto& [prefix, runs, stem] : {std::tuple<std::string, std::string, std::string>{"B", "4", "B_P_02D"},
+                                             {"T", "3", "A_P_03D"}}) {
+        const auto program = kiv_test::run_program("attainment", {prefix, runs}, d.path());
+        ASSERT_EQ(program.status, 0) << program.out;
+        for (const char* k : {"0", "25", "50", "75", "100"})
+            EXPECT_EQ(file(d, "attainment/" + stem + ".eaf" + k), file(d, prefix + ".eaf" + k)) << stem << k;
+    }
     const std::string page = file(d, "report.html");
     EXPECT_NE(page.find("<a href=\"#attainment\">"), std::string::npos);
     EXPECT_NE(page.find("src=\"fig/eafdiff_B_P_02D.svg\""), std::string::npos);
