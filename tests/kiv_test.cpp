@@ -19,9 +19,8 @@ namespace fs = std::filesystem;
 const std::string kW3 = kiv_test::source_path("examples/weights/W03D_91.txt");
 
 kiv::Params tarku2_keys() {
-    return {{"psize", "20"},       {"feval", "1200"},    {"pc", "0.9"},      {"pm", "-1"},
-            {"nc", "20"},          {"nm", "20"},         {"wfile", kW3},     {"max_hist", "5"},
-            {"epsilon", "0.001"},  {"alpha", "0.05"}};
+    return {{"psize", "20"}, {"feval", "1200"}, {"pc", "0.9"},     {"pm", "-1"},         {"nc", "20"},
+            {"nm", "20"},    {"wfile", kW3},    {"max_hist", "5"}, {"epsilon", "0.001"}, {"alpha", "0.05"}};
 }
 
 kiv::Params with(kiv::Params p, const std::string& k, const std::string& v) {
@@ -61,10 +60,10 @@ TEST(KivRun, RegistryProblemGivesOptirunsRunFiles) {
         const char* problem;
         kiv::Params keys;
     };
-    const kiv::Params nsga = {{"psize", "20"}, {"feval", "1000"}, {"pc", "0.9"}, {"pm", "-1"}, {"nc", "20"}, {"nm", "20"}};
-    const Case cases[] = {{"TARKU2", "DTLZ2", tarku2_keys()},
-                          {"NSGA2", "WFG4", nsga},
-                          {"NSGA3", "DTLZ1", with(nsga, "wfile", kW3)}};
+    const kiv::Params nsga = {{"psize", "20"}, {"feval", "1000"}, {"pc", "0.9"},
+                              {"pm", "-1"},    {"nc", "20"},      {"nm", "20"}};
+    const Case cases[] = {
+        {"TARKU2", "DTLZ2", tarku2_keys()}, {"NSGA2", "WFG4", nsga}, {"NSGA3", "DTLZ1", with(nsga, "wfile", kW3)}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.alg);
         const kiv::Params problem_keys = {{"nvar", "0"}, {"nobj", "3"}, {"npos", "4"}, {"nvar_wfg", "12"}};
@@ -82,7 +81,8 @@ TEST(KivRun, RegistryProblemGivesOptirunsRunFiles) {
         const std::vector<kiv::Run> runs = kiv::run(c.alg, problem, c.keys, {11, 22, 33});
         ASSERT_EQ(runs.size(), 3u);
         for (int k = 0; k < 3; ++k) {
-            const std::string prefix = "res/" + std::string(c.alg) + "_" + c.problem + "_03D_R0" + std::to_string(k + 1);
+            const std::string prefix =
+                "res/" + std::string(c.alg) + "_" + c.problem + "_03D_R0" + std::to_string(k + 1);
             kiv::write_matrix(dir.file("x.txt"), runs[k].X, runs[k].nvar);
             kiv::write_matrix(dir.file("f.txt"), runs[k].F, runs[k].nobj);
             EXPECT_EQ(dir.read("x.txt"), dir.read(prefix + ".pos")) << prefix;
@@ -118,7 +118,8 @@ TEST(KivRun, TwoRunsInTwoThreadsDoNotInteract) {
 // A problem from a lambda converges; its batch form and its evaluation on
 // several threads give the same runs.
 TEST(KivRun, UserProblemRowsBatchesAndThreadsAgree) {
-    const kiv::Params keys = {{"psize", "40"}, {"feval", "8000"}, {"pc", "0.9"}, {"pm", "-1"}, {"nc", "20"}, {"nm", "20"}};
+    const kiv::Params keys = {{"psize", "40"}, {"feval", "8000"}, {"pc", "0.9"},
+                              {"pm", "-1"},    {"nc", "20"},      {"nm", "20"}};
     const kiv::Problem rows = zdt1();
     const auto base = kiv::run("NSGA2", rows, keys, {3});
     ASSERT_EQ(base.size(), 1u);
@@ -153,14 +154,15 @@ TEST(KivRun, UserProblemRowsBatchesAndThreadsAgree) {
 
 TEST(KivRun, CallbackSeesEveryGenerationAndCanStop) {
     std::vector<long long> seen;
-    const auto runs = kiv::run("TARKU2", zdt1(), with(tarku2_keys(), "wfile", kiv_test::source_path("examples/weights/W02D_100.txt")),
-                               {1, 2}, [&](const kiv::Generation& g) {
-                                   EXPECT_EQ(g.size, 20);
-                                   EXPECT_EQ(g.nvar, 6);
-                                   EXPECT_GE(g.F[0], 0.0);
-                                   seen.push_back(g.evaluations);
-                                   return g.generation == 3;
-                               });
+    const auto runs =
+        kiv::run("TARKU2", zdt1(), with(tarku2_keys(), "wfile", kiv_test::source_path("examples/weights/W02D_100.txt")),
+                 {1, 2}, [&](const kiv::Generation& g) {
+                     EXPECT_EQ(g.size, 20);
+                     EXPECT_EQ(g.nvar, 6);
+                     EXPECT_GE(g.F[0], 0.0);
+                     seen.push_back(g.evaluations);
+                     return g.generation == 3;
+                 });
     ASSERT_EQ(runs.size(), 2u);
     EXPECT_EQ(seen, (std::vector<long long>{40, 60, 80, 40, 60, 80}));
     EXPECT_EQ(runs[1].generations, 3);
@@ -172,7 +174,8 @@ TEST(KivRun, Errors) {
     kiv::Problem unbounded = zdt1();
     unbounded.upper.pop_back();
     kiv::Problem unsafe = zdt1();
-    const kiv::Params nsga = {{"psize", "20"}, {"feval", "100"}, {"pc", "0.9"}, {"pm", "-1"}, {"nc", "20"}, {"nm", "20"}};
+    const kiv::Params nsga = {{"psize", "20"}, {"feval", "100"}, {"pc", "0.9"},
+                              {"pm", "-1"},    {"nc", "20"},     {"nm", "20"}};
     struct Case {
         const char* alg;
         const kiv::Problem* problem;
@@ -180,14 +183,22 @@ TEST(KivRun, Errors) {
         const char* message;
     };
     const Case cases[] = {
-        {"NSGA2", &user, with(nsga, "fevals", "10"), "Error, unknown key fevals: neither the driver, the problem nor NSGA2 reads it."},
-        {"NSGA2", &user, with(nsga, "seed", "s.txt"), "Error, seed is not a key of kiv::run (the seeds are its argument, and it writes no file)."},
-        {"NSGA2", &user, {{"psize", "20"}, {"pc", "0.9"}, {"pm", "-1"}, {"nc", "20"}, {"nm", "20"}}, "Error, missing stopping condition in configuration file"},
-        {"NSGA2", &user, with(nsga, "feval", "-1"), "Error, no stopping condition can end a run: feval is missing or negative, time is missing or 0, and NSGA2 does not compute the fitness."},
+        {"NSGA2", &user, with(nsga, "fevals", "10"),
+         "Error, unknown key fevals: neither the driver, the problem nor NSGA2 reads it."},
+        {"NSGA2", &user, with(nsga, "seed", "s.txt"),
+         "Error, seed is not a key of kiv::run (the seeds are its argument, and it writes no file)."},
+        {"NSGA2",
+         &user,
+         {{"psize", "20"}, {"pc", "0.9"}, {"pm", "-1"}, {"nc", "20"}, {"nm", "20"}},
+         "Error, missing stopping condition in configuration file"},
+        {"NSGA2", &user, with(nsga, "feval", "-1"),
+         "Error, no stopping condition can end a run: feval is missing or negative, time is missing or 0, and NSGA2 "
+         "does not compute the fitness."},
         {"NSGA2", &user, without(nsga, "pc"), "Error, pc is not defined in the configuration file."},
         {"SPEA2", &user, nsga, "Error, unknown MOEA SPEA2.\n"},
         {"NSGA2", &unbounded, nsga, "Error, problem my_zdt1 needs 6 lower and upper bounds (got 6 and 5)."},
-        {"NSGA2", &unsafe, with(nsga, "threads", "2"), "Error, the problem MY_ZDT1 is not declared thread-safe: threads must be 1."},
+        {"NSGA2", &unsafe, with(nsga, "threads", "2"),
+         "Error, the problem MY_ZDT1 is not declared thread-safe: threads must be 1."},
     };
     for (const Case& c : cases) {
         try {

@@ -709,7 +709,8 @@ TEST(OptirunThreads, RunFilesEqualOneThread) {
     for (const Case& c : {Case{"TARKU2", "WFG4", "3"}, Case{"NSGA2", "WFG4", "3"}, Case{"NSGA3", "KNAPSACK", "3"}}) {
         SCOPED_TRACE(std::string(c.alg) + " " + c.problem);
         Experiment ex;
-        Keys keys = with(with(with(with(all_keys("w3.txt"), "nobj", c.nobj), "debug", "0"), "npos", "4"), "nvar", "20");
+        Keys keys = with(with(all_keys("w3.txt"), "nobj", c.nobj), "debug", "0");
+        keys = with(with(keys, "npos", "4"), "nvar", "20");
         keys.emplace_back("nvar_wfg", "20");
         std::map<std::string, std::string> files;
         for (const char* threads : {"1", "4"}) {
@@ -721,7 +722,8 @@ TEST(OptirunThreads, RunFilesEqualOneThread) {
             ASSERT_EQ(r.status, 0) << r.out;
             for (int run = 1; run <= 2; ++run)
                 for (const char* ext : {".pos", ".pof"}) {
-                    const std::string name = std::string(c.alg) + "_" + c.problem + "_03D_R0" + std::to_string(run) + ext;
+                    const std::string name =
+                        std::string(c.alg) + "_" + c.problem + "_03D_R0" + std::to_string(run) + ext;
                     const std::string text = ex.read(std::string("res") + threads + "/" + name);
                     if (files.count(name) == 0) {
                         files[name] = text;
