@@ -16,7 +16,6 @@
 
 #include <kiv/framework/common.h>
 #include <kiv/framework/param.h>
-#include <kiv/framework/stop.h>
 #include <kiv/lib/debug.h>
 #include <kiv/lib/error.h>
 #include <kiv/lib/niche.h>
