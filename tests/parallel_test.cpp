@@ -10,6 +10,7 @@
 
 #include <kiv/framework/common.h>
 #include <kiv/lib/error.h>
+#include "tests/support/support.h"
 
 namespace {
 
@@ -67,6 +68,20 @@ TEST(Parallel, ValuesAndCountEqualOneThread) {
         KIV_Parallel_free(&par);
         KIV_Parallel_free(&par);
     }
+}
+
+// Handing a batch to the helpers and waiting for them allocates nothing.
+TEST(Parallel, BatchAllocatesNothing) {
+    KIV_MOP mop = problem(true);
+    KIV_Population pop;
+    KIV_Population_alloc(&pop, &mop, 16, 16);
+    KIV_Parallel par;
+    KIV_Parallel_alloc(&par, &mop, 4);
+    KIV_Population_evaluate(&pop, &mop, 0, 32, &par);
+    kiv_test::AllocationCounter counter;
+    for (int k = 0; k < 5; ++k) KIV_Population_evaluate(&pop, &mop, 0, 32, &par);
+    EXPECT_EQ(counter.count(), 0u);
+    EXPECT_EQ(mop.feval, 6 * 32);
 }
 
 TEST(Parallel, ErrorOfAnyShareIsRethrownAfterTheBatch) {
