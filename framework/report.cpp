@@ -108,7 +108,8 @@ void mkdir_p(const std::string& dir) {
 int KIV_Report_build(const KIV_ReportOptions& opt) {
     std::vector<KIV_ReportRow> rows;
     KIV_Report_read_csv(&rows, opt.csv.c_str());
-    ReportModel m = report_analyse(rows, {opt.csv, opt.base_entry, opt.entry_order, opt.alpha, opt.values, opt.compare_all, opt.estimated});
+    ReportModel m = report_analyse(
+        rows, {opt.csv, opt.base_entry, opt.entry_order, opt.alpha, opt.values, opt.compare_all, opt.estimated});
     m.reference_notes = opt.reference_notes;
     const ReportNames n(m);
     const std::string& out = opt.outdir;

@@ -142,10 +142,11 @@ ReportPlot report_eaf_plot(const std::vector<const KIV_ReportRuns*>& runs, const
     std::string plot = "set title " + gp_quote(runs.front()->problem + ", 2 objectives: median attainment surfaces") +
                        "\nset xlabel 'f1'\nset ylabel 'f2'\nset key top right\nplot ";
     if (!ref.empty())
-        plot += d + " index " + std::to_string(surfaces.size()) + " with points pt 7 ps 0.3 lc rgb 'gray' title 'reference front', ";
+        plot += d + " index " + std::to_string(surfaces.size()) +
+                " with points pt 7 ps 0.3 lc rgb 'gray' title 'reference front', ";
     for (std::size_t i = 0; i < runs.size(); ++i)
-        plot += std::string(i ? ", " : "") + d + " index " + std::to_string(i) + " with steps lw 2 lc " + std::to_string(i + 1) +
-                " title " + gp_quote(runs[i]->entry);
+        plot += std::string(i ? ", " : "") + d + " index " + std::to_string(i) + " with steps lw 2 lc " +
+                std::to_string(i + 1) + " title " + gp_quote(runs[i]->entry);
     ReportPlot p;
     p.stem = stem;
     p.commands = plot + "\n";
@@ -173,13 +174,14 @@ ReportPlot report_eaf_diff_plot(const KIV_ReportRuns& entry, const KIV_ReportRun
     }
     dat += boxes;
     const std::string d = gp_quote(stem + ".dat");
-    std::string plot = "set title " + gp_quote(entry.entry + " against " + base.entry + " on " + entry.problem +
-                                               ": EAF difference") +
-                       "\nset xlabel 'f1'\nset ylabel 'f2'\nset format x '%g'\nset format y '%g'\nset xrange [" + fmt("%.17g", box.bottom(0)) + ":" +
-                       fmt("%.17g", box.top(0)) + "]\nset yrange [" + fmt("%.17g", box.bottom(1)) + ":" +
-                       fmt("%.17g", box.top(1)) +
+    std::string plot = "set title " +
+                       gp_quote(entry.entry + " against " + base.entry + " on " + entry.problem + ": EAF difference") +
+                       "\nset xlabel 'f1'\nset ylabel 'f2'\nset format x '%g'\nset format y '%g'\nset xrange [" +
+                       fmt("%.17g", box.bottom(0)) + ":" + fmt("%.17g", box.top(0)) + "]\nset yrange [" +
+                       fmt("%.17g", box.bottom(1)) + ":" + fmt("%.17g", box.top(1)) +
                        "]\nset palette defined (-1 '#d6604d', 0 'white', 1 '#4393c3')\nset cbrange [-1:1]\n"
-                       "set cblabel " + gp_quote("attained by " + entry.entry + " minus by " + base.entry + " (fraction of runs)") +
+                       "set cblabel " +
+                       gp_quote("attained by " + entry.entry + " minus by " + base.entry + " (fraction of runs)") +
                        "\nset key top right\nplot ";
     if (!boxes.empty())
         plot += d + " index 2 using (($1+$3)/2):(($2+$4)/2):(($3-$1)/2):(($4-$2)/2):5 with boxxyerror fs solid 1.0 "
@@ -264,7 +266,8 @@ ReportPlot report_pairs_plot(const ReportTable& t, const ReportModel& m, const s
         dat += '\n';
     }
     std::string tics;
-    for (int e = 0; e < E; ++e) tics += (e ? ", " : "") + gp_quote(m.entries[static_cast<std::size_t>(e)]) + " " + std::to_string(e + 1);
+    for (int e = 0; e < E; ++e)
+        tics += (e ? ", " : "") + gp_quote(m.entries[static_cast<std::size_t>(e)]) + " " + std::to_string(e + 1);
     const std::string d = gp_quote(stem + ".dat");
     ReportPlot plot;
     plot.stem = stem;
@@ -285,8 +288,9 @@ ReportPlot report_cd_diagram(const ReportRanks& r, const ReportModel& m, const s
     const int E = static_cast<int>(m.entries.size());
     std::vector<int> order(static_cast<std::size_t>(E));
     for (int e = 0; e < E; ++e) order[static_cast<std::size_t>(e)] = e;
-    std::stable_sort(order.begin(), order.end(),
-                     [&](int a, int b) { return r.f.mean_rank[static_cast<std::size_t>(a)] < r.f.mean_rank[static_cast<std::size_t>(b)]; });
+    std::stable_sort(order.begin(), order.end(), [&](int a, int b) {
+        return r.f.mean_rank[static_cast<std::size_t>(a)] < r.f.mean_rank[static_cast<std::size_t>(b)];
+    });
     std::ostringstream s;
     s << "unset border\nunset ytics\nset xtics nomirror out\nset xrange [0.8:" << E + 0.2 << "]\nset yrange [0:"
       << E + 3 << "]\nset xlabel 'mean rank (1 = best)'\nset title "

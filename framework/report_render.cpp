@@ -97,7 +97,8 @@ std::string median_cell(const ReportCell& c, const ReportModel& m, ReportFormat 
 
 std::string mean_cell(const ReportCell& c, const ReportModel& m, ReportFormat f) {
     if (f == ReportFormat::Latex)
-        return latex_stack({bold(significant(c.s.mean, m.values), c.best_mean, f), "(" + significant(c.s.sd, m.values) + ")"});
+        return latex_stack(
+            {bold(significant(c.s.mean, m.values), c.best_mean, f), "(" + significant(c.s.sd, m.values) + ")"});
     return bold(fmt("%.4e", c.s.mean) + " (" + fmt("%.2e", c.s.sd) + ")", c.best_mean, f);
 }
 
@@ -213,8 +214,8 @@ std::string report_table(const ReportTable& t, const ReportModel& m, const Repor
     std::string o;
     if (f == ReportFormat::Html) o = "<table class=\"results\">\n";
     if (f == ReportFormat::Latex)
-        o = "{\\footnotesize\\setlength{\\tabcolsep}{2pt}%\n\\begin{tabular}{l" + std::string(static_cast<std::size_t>(E), 'l') +
-            "}\n\\toprule\n";
+        o = "{\\footnotesize\\setlength{\\tabcolsep}{2pt}%\n\\begin{tabular}{l" +
+            std::string(static_cast<std::size_t>(E), 'l') + "}\n\\toprule\n";
     o += row(f, cells, true);
     if (f == ReportFormat::Markdown) {
         o += "|---|";
@@ -387,7 +388,9 @@ std::string report_markdown_document(const ReportModel& m, const std::vector<Rep
     md << "# Study report\n\nBase entry: " << md_escape(m.base_name())
        << ". Two-sided Wilcoxon rank-sum tests of each entry against the base, Holm-corrected within each table; "
           "+ better, − worse, ≈ no significant difference at "
-       << alpha << ". HV counts larger as better, the other indicators smaller.\n";
+       << alpha
+       << ". HV counts larger as better, the other indicators smaller; A12 above 0.5 means the entry is better "
+          "than the base.\n";
     for (const ReportTable& t : m.tables) md << '\n' << report_table_markdown(t, m);
     for (const ReportRanks& r : ranks)
         if (r.done) md << '\n' << report_ranks_markdown(r, m);
@@ -402,7 +405,8 @@ std::string report_latex_document(const ReportModel& m, const std::vector<Report
         tex << "\\begin{table}[htbp]\n\\centering\n\\caption{" << tex_escape(report_title(t))
             << ": median (IQR); $+$/$-$/$\\approx$ against " << tex_escape(m.base_name())
             << (report_reference_note(t, m, ReportFormat::Latex).empty() ? "" : ". ")
-            << report_reference_note(t, m, ReportFormat::Latex) << "}\n" << report_table(t, m, kReportTableKinds[0], ReportFormat::Latex) << "\\end{table}\n";
+            << report_reference_note(t, m, ReportFormat::Latex) << "}\n"
+            << report_table(t, m, kReportTableKinds[0], ReportFormat::Latex) << "\\end{table}\n";
     if (m.compare_all)
         for (const ReportTable& t : m.tables)
             tex << "\\begin{table}[htbp]\n\\centering\n\\caption{" << tex_escape(report_title(t))
@@ -443,7 +447,9 @@ std::string report_html_page(const ReportModel& m, const std::vector<ReportRanks
       << html_escape(m.base_name())
       << "</b>. Two-sided Wilcoxon rank-sum tests of each entry against the base, Holm-corrected within each table; "
          "+ better, − worse, ≈ no significant difference at "
-      << alpha << ". Best medians and means in bold. HV counts larger as better, the other indicators smaller. "
+      << alpha
+      << ". Best medians and means in bold. HV counts larger as better, the other indicators smaller; A12 above 0.5 "
+         "means the entry is better than the base. "
          "Tables as <a href=\"tables.md\">Markdown</a>, <a href=\"tables.tex\">LaTeX</a> and CSV under "
          "<a href=\"tables/\">tables/</a>; figures as SVG, PNG and PDF under <a href=\"fig/\">fig/</a> "
          "(a thumbnail opens its figure full size).</p>\n";

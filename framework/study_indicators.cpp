@@ -468,7 +468,8 @@ void KIV_Study_indicators(const KIV_Study& study, const std::vector<KIV_Experime
             std::string point = "-", scaling = "none", set = "-", digest = "-";
             if (on_point) {
                 point.clear();
-                for (double v : hv_reference_point(study, x.nobj, ref)) point += (point.empty() ? "" : " ") + kiv::format("%.17g", v);
+                for (double v : hv_reference_point(study, x.nobj, ref))
+                    point += (point.empty() ? "" : " ") + kiv::format("%.17g", v);
             }
             if (on_point && study.hv_normalize) {
                 scaling = "ideal";
@@ -476,7 +477,8 @@ void KIV_Study_indicators(const KIV_Study& study, const std::vector<KIV_Experime
                 scaling += " nadir";
                 for (double v : ref->nadir) scaling += kiv::format(" %.17g", v);
             }
-            const bool uses_set = row.needs_reference_set() || (on_point && (study.hv_normalize || study.hv_rule == "nadir"));
+            const bool uses_set =
+                row.needs_reference_set() || (on_point && (study.hv_normalize || study.hv_rule == "nadir"));
             if (uses_set && ref != nullptr) {
                 const std::string rel = relative_to(ref->file, study.output);
                 set = (ref->kind == "merged" ? "merged " : "") + (rel.rfind("..", 0) == 0 ? ref->file : rel);
@@ -513,8 +515,10 @@ int KIV_Study_report(const KIV_Study& study, const std::vector<KIV_Experiment>& 
     opt.base_entry = study.base;
     opt.compare_all = study.compare_all;
     for (const KIV_Experiment& x : exps) {
-        const fs::path merged = fs::path(study.output) / "references" / kiv::format("%s_%02dD_merged.txt", x.problem.c_str(), x.nobj);
-        if (study.merged && study.references.count(x.problem + "." + std::to_string(x.nobj)) == 0 && regular_file(merged.string()))
+        const fs::path merged =
+            fs::path(study.output) / "references" / kiv::format("%s_%02dD_merged.txt", x.problem.c_str(), x.nobj);
+        if (study.merged && study.references.count(x.problem + "." + std::to_string(x.nobj)) == 0 &&
+            regular_file(merged.string()))
             opt.reference_notes[{x.problem, x.nobj}] =
                 "merged from every entry's final runs (" + relative_to(merged.string(), study.output) + ")";
     }
@@ -567,7 +571,8 @@ int KIV_Study_report(const KIV_Study& study, const std::vector<KIV_Experiment>& 
         r.entry = study.entries[static_cast<std::size_t>(x.entry)].label;
         r.problem = x.problem;
         r.nobj = x.nobj;
-        for (int run = 1; run <= study.runs; ++run) r.files.push_back((fs::path(x.workdir) / run_file(x, run, ".pof")).string());
+        for (int run = 1; run <= study.runs; ++run)
+            r.files.push_back((fs::path(x.workdir) / run_file(x, run, ".pof")).string());
         r.reference_file = reference_of(x);
         opt.attainment.push_back(std::move(r));
     }
@@ -596,7 +601,8 @@ int KIV_Study_analyze(int argc, char** argv, const std::string& syntax) {
             opt.base_entry = argv[++i];
         } else if (a == "--no-figures") {
             opt.figures = false;
-        } else if (a == "--compare" && i + 1 < argc && (std::string(argv[i + 1]) == "all" || std::string(argv[i + 1]) == "base")) {
+        } else if (a == "--compare" && i + 1 < argc &&
+                   (std::string(argv[i + 1]) == "all" || std::string(argv[i + 1]) == "base")) {
             opt.compare_all = std::string(argv[++i]) == "all";
         } else if (!a.empty() && a[0] != '-') {
             pos.push_back(a);

@@ -197,7 +197,8 @@ TEST(Optistudy, MergedReferenceNormalisedHypervolumeAndTheirProvenance) {
         for (int k = 0; k < 2; ++k) lo[k] = std::min(lo[k], p[k]), hi[k] = std::max(hi[k], p[k]);
     std::vector<std::vector<double>> run;
     for (const auto& f : fs::directory_iterator(out / "experiments" / "a" / "DTLZ2_02D"))
-        if (f.path().extension() == ".pof" && f.path().string().find("_R01") != std::string::npos) run = rows_of(f.path().string());
+        if (f.path().extension() == ".pof" && f.path().string().find("_R01") != std::string::npos)
+            run = rows_of(f.path().string());
     ASSERT_FALSE(run.empty());
     for (auto& p : run)
         for (int k = 0; k < 2; ++k) p[k] = (p[k] - lo[k]) / (hi[k] - lo[k]);
@@ -220,9 +221,10 @@ TEST(Optistudy, MergedReferenceNormalisedHypervolumeAndTheirProvenance) {
     EXPECT_NE(prov.find("IGD+\tWFG4\t3\t-\tnone\t"), std::string::npos) << prov;
     EXPECT_NE(prov.find("GD\tDTLZ2\t3\t-\tnone\tmerged references/DTLZ2_03D_merged.txt\t"), std::string::npos) << prov;
     EXPECT_NE(prov.find("\t1\t-\n"), std::string::npos);  // p of GD, no HV method
-    EXPECT_NE(kiv_test::read_file((out / "report" / "tables" / "HV_normalized__02D.md").string())
-                  .find("Reference sets: DTLZ2: merged from every entry's final runs (references/DTLZ2\\_02D\\_merged.txt)."),
-              std::string::npos);
+    EXPECT_NE(
+        kiv_test::read_file((out / "report" / "tables" / "HV_normalized__02D.md").string())
+            .find("Reference sets: DTLZ2: merged from every entry's final runs (references/DTLZ2\\_02D\\_merged.txt)."),
+        std::string::npos);
 }
 
 // hv_method: Monte Carlo values are the library's estimate with the run's

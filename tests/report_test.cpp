@@ -492,7 +492,8 @@ TEST(Report, FiguresAreRightAtEveryObjectiveCountAndTheSameTwice) {
     const std::string cd = file(d, "a/fig/cd_HV.svg");
     std::smatch label, bar;
     ASSERT_TRUE(std::regex_search(cd, label, std::regex(R"(translate\([0-9.]+,([0-9.]+)\)[^>]*>\s*<text>CD</text>)")));
-    ASSERT_TRUE(std::regex_search(cd, bar, std::regex(R"(stroke="black" stroke-width="3.00"[^>]*>\s*<path[^>]*d='M[0-9.]+,([0-9.]+) L)")));
+    ASSERT_TRUE(std::regex_search(
+        cd, bar, std::regex(R"(stroke="black" stroke-width="3.00"[^>]*>\s*<path[^>]*d='M[0-9.]+,([0-9.]+) L)")));
     const double baseline = std::stod(label[1]), bar_y = std::stod(bar[1]);
     EXPECT_LT(baseline, bar_y - 1.5 - 1) << "CD label at " << baseline << ", bar at " << bar_y;
     EXPECT_GT(baseline, bar_y - 20);
