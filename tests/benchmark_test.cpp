@@ -715,6 +715,40 @@ TEST(Constrained, FormulasAtHandCheckedPoints) {
     }
 }
 
+// The RE problems' integer and discrete variables: two points that round to the
+// same allowed values evaluate alike, a point past the midpoint to the next one.
+TEST(Constrained, DiscreteVariablesTakeTheirNearestAllowedValue) {
+    struct Case {
+        const char* name;
+        std::vector<double> x, same, other;
+    };
+    const std::vector<Case> cases = {
+        // RE22 x1 from the list of bar areas: 0.41 is nearest 0.40, 0.43 nearest 0.44.
+        {"RE22", {0.40, 10, 30}, {0.41, 10, 30}, {0.43, 10, 30}},
+        // RE23 thicknesses in steps of 0.0625: 12.5 rounds half to even, to 12.
+        {"RE23", {12, 12, 50, 100}, {12.5, 11.6, 50, 100}, {12.6, 12, 50, 100}},
+        // RE25 integer coils and a wire diameter from its list (0.2 nearest 0.207 of 0.192, 0.207).
+        {"RE25", {10, 1.5, 0.207}, {10.4, 1.5, 0.2}, {10.6, 1.5, 0.207}},
+        // RE35 / CRE24 integer teeth x3.
+        {"RE35", {3, 0.75, 20, 8, 8, 3.5, 5.2}, {3, 0.75, 19.6, 8, 8, 3.5, 5.2}, {3, 0.75, 20.6, 8, 8, 3.5, 5.2}},
+        {"CRE24", {3, 0.75, 20, 8, 8, 3.5, 5.2}, {3, 0.75, 20.4, 8, 8, 3.5, 5.2}, {3, 0.75, 19.4, 8, 8, 3.5, 5.2}},
+        // RE36 / CRE25: every gear an integer.
+        {"CRE25", {20, 30, 40, 50}, {19.7, 30.2, 40.4, 49.5}, {20, 30, 40, 50.6}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Registry r(keys(0, 0, 0));
+        r.alloc(c.name);
+        const auto eval = [&](const std::vector<double>& x) {
+            std::vector<double> fg(r.mop.nobj + r.mop.ncon);
+            KIV_MOP_eval(&r.mop, fg.data(), fg.data() + r.mop.nobj, x.data());
+            return fg;
+        };
+        EXPECT_EQ(eval(c.x), eval(c.same));
+        EXPECT_NE(eval(c.x), eval(c.other));
+    }
+}
+
 TEST(Classic, FormulasAtHandCheckedPoints) {
     struct Case {
         const char* name;
