@@ -98,6 +98,8 @@ void populate(const TempDir& dir) {
     dir.write("s_out.study", replaced(study, "sout", "ok.txt/sout"));
     dir.write("s_time.study", replaced(study, "p.txt", "p_time.txt"));
     dir.write("p_time.txt", params() + "time = 5\n");
+    // Tidy tables for optistudy --analyze.
+    dir.write("t_dup.csv", "entry,problem,objectives,run,indicator,value\nA,P,2,1,HV,0.5\nA,P,2,1,HV,0.6\n");
 }
 
 // A path of more than 1000 (and 2000) characters in nested directories, as
@@ -316,6 +318,12 @@ std::vector<BadCase> bad_cases() {
         {"study seed file missing", "optistudy", {"s_seed.study"}, "cannot read the seed file", {}, {}, {"sout"}},
         {"study directory unwritable", "optistudy", {"s_out.study"}, "/ok.txt/sout cannot be written\n", {}, {},
          {"sout"}},
+        {"analyze table missing", "optistudy", {"--analyze", "none.csv", "rep"}, "Error to open file none.csv\n", {},
+         {}, {"rep/report.html"}},
+        {"analyze run given twice", "optistudy", {"--analyze", "t_dup.csv", "rep"},
+         "Error, t_dup.csv holds run 1 of A on P with 2 objectives twice for HV.\n", {}, {}, {"rep/report.html"}},
+        {"analyze compare unknown", "optistudy", {"--analyze", "--compare", "some", "t_dup.csv", "rep"}, "Syntax:", {},
+         {}, {"rep"}},
         {"study entry stops on time", "optistudy", {"s_time.study"},
          "entry a: runs that stop on time cannot be reproduced", {}, {}, {"sout"}},
         // Counts so large that what is derived from them would wrap.

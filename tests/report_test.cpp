@@ -607,4 +607,26 @@ TEST(Report, AFailedFigureCostsThatFigureAlone) {
     EXPECT_GT(read_png(d.file("fig/box_HV_03D_P1.png")).colours(), 8u);
 }
 
+// Without gnuplot the report is only tables: a warning, status 0, and the
+// page says why it has no figures.
+TEST(Report, WithoutGnuplotTheReportHasTablesAndSaysWhy) {
+    TempDir d;
+    std::filesystem::create_directory(d.file("empty"));
+    d.write("s.csv", study_csv());
+    KIV_ReportOptions opt;
+    opt.csv = d.file("s.csv");
+    opt.outdir = d.path().string();
+    const std::string path = std::getenv("PATH") != nullptr ? std::getenv("PATH") : "/usr/bin:/bin";
+    setenv("PATH", d.file("empty").c_str(), 1);
+    testing::internal::CaptureStderr();
+    const int failed = KIV_Report_build(opt);
+    const std::string err = testing::internal::GetCapturedStderr();
+    setenv("PATH", path.c_str(), 1);
+    EXPECT_EQ(failed, 0);
+    EXPECT_EQ(err, "Warning, gnuplot is not available; the report has no figures.\n");
+    EXPECT_NE(file(d, "report.html").find("No figures: gnuplot is not available."), std::string::npos);
+    EXPECT_FALSE(d.exists("fig"));
+    EXPECT_TRUE(d.exists("tables/HV_03D.md"));
+}
+
 }  // namespace
