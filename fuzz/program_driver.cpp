@@ -186,10 +186,11 @@ bool quick(const std::vector<std::string>& w) {
         return true;
     }
     if (kProgram == "attainment") {
-        // Run counts: the second word, and with --diff the third and fifth.
-        for (std::size_t k = 1; k < n; ++k)
-            if (!within(w[k], LLONG_MIN, 5)) return false;
-        return true;
+        // Run counts: the second word, or with --diff the third and fifth
+        // (the levels after the count are percentages and go through).
+        if (n >= 2 && w[1] == "--diff")
+            return (n < 4 || within(w[3], LLONG_MIN, 5)) && (n < 6 || within(w[5], LLONG_MIN, 5));
+        return n < 3 || within(w[2], LLONG_MIN, 5);
     }
     if (kProgram == "mopeval") {
         for (std::size_t k = 1; k < n; ++k)
