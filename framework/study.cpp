@@ -1,7 +1,9 @@
 #include <kiv/framework/study.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
+#include <functional>
 #include <limits>
 #include <string>
 #include <vector>
@@ -29,10 +31,46 @@ const char* kWithoutMPI = "  (built without MPI: no mpirun mode)\n";
 
 enum class Mode { run, check, list, report, task };
 
-// --check: every experiment's state and the study's size; status 1 when
-// finished experiments' inputs changed.
+std::string hours(double s) {
+    if (s < 60) return kiv::format("%.1f s", s);
+    const long long t = static_cast<long long>(s + 0.5);
+    return kiv::format("%02lld:%02lld:%02lld", t / 3600, (t / 60) % 60, t % 60);
+}
+
+// The expected processor time of what is left, per entry and objective
+// count, and the wall time on `jobs` cores with the longest experiments
+// first; a warning for an experiment expected to take more than a day.
+void estimate(const KIV_Study& study, const std::vector<KIV_Experiment>& exps,
+              const std::vector<KIV_ExperimentState>& state, int jobs) {
+    std::vector<bool> pending(exps.size());
+    for (std::size_t i = 0; i < exps.size(); ++i) pending[i] = state[i] != KIV_ExperimentState::finished;
+    const std::vector<double> seconds = KIV_Study_calibrate(exps, pending, jobs);
+    std::printf("expected processor time (calibrated on a few generations of each experiment):\n");
+    double total = 0;
+    for (std::size_t e = 0; e < study.entries.size(); ++e)
+        for (const KIV_StudyObjectives& o : study.objectives) {
+            double sum = 0;
+            for (const KIV_Experiment& x : exps)
+                if (x.entry == static_cast<int>(e) && x.nobj == o.nobj) sum += seconds[static_cast<std::size_t>(x.index)];
+            if (sum > 0) std::printf("  %s, %d objectives: %s\n", study.entries[e].label.c_str(), o.nobj, hours(sum).c_str());
+            total += sum;
+        }
+    std::vector<double> order(seconds);
+    std::sort(order.begin(), order.end(), std::greater<>());
+    std::vector<double> load(static_cast<std::size_t>(std::max(jobs, 1)));
+    for (double s : order) *std::min_element(load.begin(), load.end()) += s;
+    std::printf("total %s of processor time; about %s on %d cores\n", hours(total).c_str(),
+                hours(*std::max_element(load.begin(), load.end())).c_str(), jobs);
+    for (const KIV_Experiment& x : exps)
+        if (seconds[static_cast<std::size_t>(x.index)] > 86400)
+            std::fprintf(stderr, "Warning, experiment %s is expected to take %s of processor time, more than a day.\n",
+                         x.name.c_str(), hours(seconds[static_cast<std::size_t>(x.index)]).c_str());
+}
+
+// --check: every experiment's state and the study's size, and what is left
+// to run expected to take; status 1 when finished experiments' inputs changed.
 int check(const KIV_Study& study, const std::vector<KIV_Experiment>& exps,
-          const std::vector<KIV_ExperimentState>& state, const std::vector<std::string>& changed) {
+          const std::vector<KIV_ExperimentState>& state, const std::vector<std::string>& changed, int jobs) {
     int finished = 0;
     for (const KIV_Experiment& x : exps) {
         const KIV_ExperimentState s = state[static_cast<std::size_t>(x.index)];
@@ -45,6 +83,7 @@ int check(const KIV_Study& study, const std::vector<KIV_Experiment>& exps,
     std::printf("%zu experiments (%d finished) of %zu entries, %zu problems, %zu objective counts, %d runs each\n",
                 exps.size(), finished, study.entries.size(), study.problems.size(), study.objectives.size(),
                 study.runs);
+    if (changed.empty() && finished < static_cast<int>(exps.size())) estimate(study, exps, state, jobs);
     if (!changed.empty()) {
         for (const std::string& c : changed) std::printf("Error, %s\n", c.c_str());
         return 1;
@@ -164,7 +203,7 @@ int KIV_Study_run(int argc, char** argv, const KIV_StudyMPI* mpi_ops) {
             kiv::fatal("Error, files that optistudy did not write are in the directories of experiments it would "
                        "run again; move them away:\n" + foreign);
     }
-    if (mode == Mode::check) return check(study, exps, state, changed);
+    if (mode == Mode::check) return check(study, exps, state, changed, jobs);
     if (!changed.empty()) {
         std::string m = "Error, finished experiments whose inputs changed (remove their directories to run them "
                         "again, or use another output directory):\n";

@@ -121,6 +121,12 @@ std::string reason(const char* what) {
 
 }  // namespace kiv::detail::study
 
+bool KIV_StudyEntry::runs_on(const std::string& problem, int nobj) const {
+    return (only_objectives.empty() ||
+            std::find(only_objectives.begin(), only_objectives.end(), nobj) != only_objectives.end()) &&
+           (only_problems.empty() || std::find(only_problems.begin(), only_problems.end(), problem) != only_problems.end());
+}
+
 namespace {
 
 using namespace kiv::detail::study;
@@ -191,7 +197,12 @@ void read_entry(Reading& r, const Line& l) {
         parse_error(r, l.line, "entry label \"" + w[0] + "\" must be letters, digits, _ - . (up to 64)");
     for (const KIV_StudyEntry& e : r.study->entries)
         if (e.label == w[0]) parse_error(r, l.line, "entry label " + w[0] + " used twice");
-    r.study->entries.push_back({w[0], upper(w[1]), absolute_from(r.dir, w[2]), l.line});
+    KIV_StudyEntry e;
+    e.label = w[0];
+    e.algorithm = upper(w[1]);
+    e.param_file = absolute_from(r.dir, w[2]);
+    e.line = l.line;
+    r.study->entries.push_back(std::move(e));
 }
 
 void read_problems(Reading& r, const Line& l) {
@@ -359,6 +370,32 @@ void read_hv_point(Reading& r, const Line& l, const CountKey& k) {
                                    " values");
 }
 
+// only.LABEL = objectives M [M ...] [problems P [P ...]] (either part alone)
+void read_only(Reading& r, const Line& l, KIV_StudyEntry* e) {
+    std::vector<std::string>* part = nullptr;
+    std::vector<std::string> counts, problems;
+    for (const std::string& w : l.words) {
+        if (w == "objectives") part = &counts;
+        else if (w == "problems") part = &problems;
+        else if (part == nullptr) parse_error(r, l.line, "only." + e->label + " = objectives M ... and/or problems P ...");
+        else part->push_back(w);
+    }
+    if (counts.empty() && problems.empty())
+        parse_error(r, l.line, "only." + e->label + " = objectives M ... and/or problems P ...");
+    for (const std::string& c : counts) {
+        long long m = 0;
+        if (!parse_count(c, 2, 100, &m) || objectives_of(r.study, static_cast<int>(m)) == nullptr)
+            parse_error(r, l.line, "only." + e->label + ": " + c + " is not an objective count of the study");
+        e->only_objectives.push_back(static_cast<int>(m));
+    }
+    for (const std::string& p : problems) {
+        const std::string u = upper(p);
+        if (std::find(r.study->problems.begin(), r.study->problems.end(), u) == r.study->problems.end())
+            parse_error(r, l.line, "only." + e->label + ": " + p + " is not a problem of the study");
+        e->only_problems.push_back(u);
+    }
+}
+
 // The keys. A key of the whole study is read as its line comes; a key per
 // objective count once the file is read.
 enum class Form {
@@ -367,40 +404,43 @@ enum class Form {
     prefixed,   // KEY.REST = value, read as it comes (reference.PROBLEM.M)
     per_count,  // KEY.M = value
     per_cell,   // KEY.M, KEY.M.LABEL, KEY.PROBLEM.M or KEY.PROBLEM.M.LABEL = value: the most specific wins
+    per_entry,  // KEY.LABEL = value, read once every entry is known
 };
 
 struct Key {
     const char* name;
     Form form;
     void (*read)(Reading&, const Line&);                    // once, list, prefixed
-    void (*read_count)(Reading&, const Line&, const CountKey&);  // per_count, per_entry
+    void (*read_count)(Reading&, const Line&, const CountKey&);  // per_count, per_cell
+    void (*read_entry)(Reading&, const Line&, KIV_StudyEntry*);  // per_entry
 };
 
 constexpr Key kKeys[] = {
-    {"output", Form::once, read_output, nullptr},
-    {"seed", Form::once, read_seed, nullptr},
-    {"runs", Form::once, read_runs, nullptr},
-    {"entry", Form::list, read_entry, nullptr},
-    {"problems", Form::list, read_problems, nullptr},
-    {"problem", Form::list, read_problems, nullptr},
-    {"objectives", Form::once, read_objectives, nullptr},
-    {"indicators", Form::once, read_indicators, nullptr},
-    {"hv_reference", Form::once, read_hv_reference, nullptr},
-    {"p", Form::once, read_p, nullptr},
-    {"reference", Form::once, read_reference, nullptr},
-    {"refront_points", Form::once, read_refront_points, nullptr},
-    {"base", Form::once, read_base, nullptr},
-    {"figures", Form::once, read_figures, nullptr},
-    {"compare", Form::once, read_compare, nullptr},
-    {"hv_normalize", Form::once, read_hv_normalize, nullptr},
-    {"hv_method", Form::once, read_hv_method, nullptr},
-    {"values", Form::once, read_values, nullptr},
-    {"reference", Form::prefixed, read_reference_set, nullptr},
-    {"psize", Form::per_cell, nullptr, read_psize},
-    {"feval", Form::per_cell, nullptr, read_feval},
-    {"wfile", Form::per_cell, nullptr, read_wfile},
-    {"divisions", Form::per_cell, nullptr, read_divisions},
-    {"hv_point", Form::per_count, nullptr, read_hv_point},
+    {"output", Form::once, read_output, nullptr, nullptr},
+    {"seed", Form::once, read_seed, nullptr, nullptr},
+    {"runs", Form::once, read_runs, nullptr, nullptr},
+    {"entry", Form::list, read_entry, nullptr, nullptr},
+    {"problems", Form::list, read_problems, nullptr, nullptr},
+    {"problem", Form::list, read_problems, nullptr, nullptr},
+    {"objectives", Form::once, read_objectives, nullptr, nullptr},
+    {"indicators", Form::once, read_indicators, nullptr, nullptr},
+    {"hv_reference", Form::once, read_hv_reference, nullptr, nullptr},
+    {"p", Form::once, read_p, nullptr, nullptr},
+    {"reference", Form::once, read_reference, nullptr, nullptr},
+    {"refront_points", Form::once, read_refront_points, nullptr, nullptr},
+    {"base", Form::once, read_base, nullptr, nullptr},
+    {"figures", Form::once, read_figures, nullptr, nullptr},
+    {"compare", Form::once, read_compare, nullptr, nullptr},
+    {"hv_normalize", Form::once, read_hv_normalize, nullptr, nullptr},
+    {"hv_method", Form::once, read_hv_method, nullptr, nullptr},
+    {"values", Form::once, read_values, nullptr, nullptr},
+    {"reference", Form::prefixed, read_reference_set, nullptr, nullptr},
+    {"psize", Form::per_cell, nullptr, read_psize, nullptr},
+    {"feval", Form::per_cell, nullptr, read_feval, nullptr},
+    {"wfile", Form::per_cell, nullptr, read_wfile, nullptr},
+    {"divisions", Form::per_cell, nullptr, read_divisions, nullptr},
+    {"hv_point", Form::per_count, nullptr, read_hv_point, nullptr},
+    {"only", Form::per_entry, nullptr, nullptr, read_only},
 };
 
 // The row of `key`: its own name, or its stem before the first dot.
@@ -413,7 +453,9 @@ const Key* find_key(const std::string& key) {
     const auto dots = std::count(key.begin(), key.end(), '.');
     for (const Key& k : kKeys) {
         if (stem != k.name) continue;
-        if (k.form == Form::prefixed || k.form == Form::per_cell || (k.form == Form::per_count && dots == 1)) return &k;
+        if (k.form == Form::prefixed || k.form == Form::per_cell || k.form == Form::per_entry ||
+            (k.form == Form::per_count && dots == 1))
+            return &k;
     }
     return nullptr;
 }
@@ -427,6 +469,12 @@ bool digits(const std::string& s) {
 // longest first, so that of "n3" and "n3.paper" the longer one is found.
 void read_per_count(Reading& r, const Line& l) {
     const Key* k = find_key(l.key);
+    if (k->form == Form::per_entry) {
+        const std::string label = l.key.substr(l.key.find('.') + 1);
+        for (KIV_StudyEntry& e : r.study->entries)
+            if (e.label == label) return k->read_entry(r, l, &e);
+        parse_error(r, l.line, "key " + l.key + ": " + label + " is not an entry");
+    }
     std::string rest = l.key.substr(l.key.find('.') + 1), label;
     if (k->form == Form::per_cell) {
         std::vector<const std::string*> labels;

@@ -13,6 +13,10 @@ struct KIV_StudyEntry {
     std::string algorithm;     // upper case, as the dispatcher names it
     std::string param_file;    // absolute
     int line = 0;
+    // only.LABEL: the objective counts and problems it runs on (empty: all).
+    std::vector<int> only_objectives;
+    std::vector<std::string> only_problems;  // upper case
+    bool runs_on(const std::string& problem, int nobj) const;
 };
 
 // What an experiment's parameter file gets from the study; unset values keep

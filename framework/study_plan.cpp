@@ -178,9 +178,9 @@ std::string weight_name(int nobj, const std::vector<int>& div) {
     return s + ".txt";
 }
 
-// The text weightgen writes for these divisions ("%.17g " per number, the
-// matrix writer's to_chars form): what a generated weight file must hold.
-std::string weight_text(int m, const std::vector<int>& div) {
+}  // namespace
+
+std::string kiv::detail::study::weight_text(int m, const std::vector<int>& div) {
     std::vector<double> w;
     KIV_Lattice_append(&w, m, div[0], 1.0, 0.0, div[0]);
     if (div.size() > 1) KIV_Lattice_append(&w, m, div[1], m, div[1], 2.0 * m * div[1]);
@@ -198,6 +198,8 @@ std::string weight_text(int m, const std::vector<int>& div) {
     }
     return text;
 }
+
+namespace {
 
 long long lattice(int m, int h) {
     double c = 1;
@@ -279,6 +281,7 @@ std::vector<KIV_Experiment> KIV_Study_expand(const KIV_Study& study, bool fronts
         const KIV_MOEA_Study* traits = KIV_MOEA_study(entry.algorithm.c_str());
         for (const std::string& problem : study.problems) {
             for (const KIV_StudyObjectives& o : study.objectives) {
+                if (!entry.runs_on(problem, o.nobj)) continue;  // only.LABEL
                 KIV_Experiment x;
                 x.index = static_cast<int>(exps.size());
                 x.entry = static_cast<int>(e);
@@ -456,6 +459,7 @@ std::vector<KIV_Experiment> KIV_Study_expand(const KIV_Study& study, bool fronts
                          (eval_cost + traits->member_objective_seconds * std::max(psize, 1.0) * o.nobj);
 
                 for (const auto& [k, v] : pairs) x.param_text += k + " = " + v + "\n";
+                x.absolute_pairs = std::move(here);
                 x.inputs.insert(x.inputs.begin(), {"parameter file", "params.txt", KIV_Sha256_text(x.param_text)});
                 x.inputs.push_back({"command", "", KIV_Sha256_text(entry.algorithm + " " + problem + " " +
                                                                    std::to_string(study.runs))});

@@ -30,6 +30,7 @@ struct KIV_Experiment {
     std::string name;              // "label/PROBLEM_MMD"
     std::string workdir;           // absolute working directory
     std::string param_text;        // the complete optirun parameter file
+    std::vector<std::pair<std::string, std::string>> absolute_pairs;  // its pairs, file keys absolute
     std::string prefix;            // run file prefix inside workdir: ALG_PROBLEM_MMD_R
     std::string weight_source;     // generated weight file to make first, or empty
     std::string weight_digest;     // the SHA-256 of what it must hold
@@ -60,6 +61,9 @@ std::vector<KIV_Experiment> KIV_Study_expand(const KIV_Study& study, bool fronts
 
 namespace kiv::detail::study {
 
+// The text weightgen writes for these divisions ("%.17g " per number, the
+// matrix writer's to_chars form): what a generated weight file must hold.
+std::string weight_text(int m, const std::vector<int>& divisions);
 // The registry handed in; kiv::fatal when the program gave none.
 const KIV_StudyProblems& problems();
 

@@ -17,6 +17,7 @@
 #include <ctime>
 #include <deque>
 #include <filesystem>
+#include <limits>
 #include <map>
 #include <memory>
 #include <sstream>
@@ -417,6 +418,96 @@ void log_unfinished(Log& log, const KIV_Experiment& x) {
 }
 
 }  // namespace
+
+std::vector<double> KIV_Study_calibrate(const std::vector<KIV_Experiment>& exps, const std::vector<bool>& which,
+                                        int jobs) {
+    std::vector<double> seconds(exps.size());
+    std::string base = (fs::temp_directory_path() / "optistudy-calibration-XXXXXX").string();
+    if (mkdtemp(base.data()) == nullptr) kiv::fatalf("Error, cannot make a temporary directory for the calibration\n");
+    struct Remove {
+        std::string dir;
+        ~Remove() {
+            std::error_code ec;
+            fs::remove_all(dir, ec);
+        }
+    } remove{base};
+    const std::string optirun = (fs::path(self_dir()) / "optirun").string();
+    // Two probes per experiment: a few generations and three times as many.
+    struct Probe {
+        int exp;
+        long long evals;
+        std::string dir;
+        double cpu = -1;
+    };
+    std::vector<Probe> probes;
+    for (const KIV_Experiment& x : exps) {
+        if (!which[static_cast<std::size_t>(x.index)]) continue;
+        long long psize = 2;
+        for (const auto& [k, v] : x.absolute_pairs)
+            if (k == "psize") parse_count(v, 2, std::numeric_limits<int>::max(), &psize);
+        for (int g : {3, 9}) {
+            const std::string dir = base + kiv::format("/%d_%d", x.index, g);
+            fs::create_directories(dir);
+            std::string text;
+            for (const auto& [k, v] : x.absolute_pairs) {
+                if (k == "feval" || k == "output") continue;
+                // Weights the study has not made yet are made here.
+                if (k == "wfile" && v == x.weight_source && !regular_file(v)) {
+                    write_whole(dir + "/weights.txt", weight_text(x.nobj, x.divisions));
+                    text += "wfile = weights.txt\n";
+                    continue;
+                }
+                text += k + " = " + v + "\n";
+            }
+            text += kiv::format("output = .\nfeval = %lld\n", psize * g);
+            write_whole(dir + "/" + kParams, text);
+            probes.push_back({x.index, psize * g, dir});
+        }
+    }
+    std::map<pid_t, std::size_t> running;
+    std::size_t next = 0;
+    while (next < probes.size() || !running.empty()) {
+        while (next < probes.size() && static_cast<int>(running.size()) < jobs) {
+            const Probe& p = probes[next];
+            const KIV_Experiment& x = exps[static_cast<std::size_t>(p.exp)];
+            KIV_ProcessOptions o;
+            o.program = optirun;
+            o.workdir = p.dir;
+            o.output = o.errors = "/dev/null";
+            std::string error;
+            const pid_t pid = KIV_Process_start({"optirun", x.algorithm, kParams, x.problem, "1"}, o, &error);
+            if (pid < 0) kiv::fatalf("Error, calibrating %s: %s\n", x.name.c_str(), error.c_str());
+            running[pid] = next++;
+        }
+        int status = 0;
+        rusage use{};
+        const pid_t pid = wait4(-1, &status, 0, &use);
+        if (pid < 0) {
+            if (errno == EINTR) continue;
+            break;
+        }
+        auto it = running.find(pid);
+        if (it == running.end()) continue;
+        probes[it->second].cpu = KIV_Process_status(status) != 0
+                                     ? -1
+                                     : static_cast<double>(use.ru_utime.tv_sec + use.ru_stime.tv_sec) +
+                                           1e-6 * static_cast<double>(use.ru_utime.tv_usec + use.ru_stime.tv_usec);
+        running.erase(it);
+    }
+    for (std::size_t i = 0; i + 1 < probes.size(); i += 2) {
+        const Probe& a = probes[i];
+        const Probe& b = probes[i + 1];
+        const KIV_Experiment& x = exps[static_cast<std::size_t>(a.exp)];
+        if (a.cpu < 0 || b.cpu < 0) continue;  // a probe failed: the run will say why
+        long long feval = 0;
+        for (const auto& [k, v] : x.absolute_pairs)
+            if (k == "feval") parse_count(v, 1, std::numeric_limits<long long>::max(), &feval);
+        const double per_eval = std::max(0.0, (b.cpu - a.cpu) / static_cast<double>(b.evals - a.evals));
+        const double start = std::max(0.0, a.cpu - per_eval * static_cast<double>(a.evals));
+        seconds[static_cast<std::size_t>(a.exp)] = start + x.runs * per_eval * static_cast<double>(feval);
+    }
+    return seconds;
+}
 
 int KIV_Study_run_task(const KIV_Study& study, const std::vector<KIV_Experiment>& exps,
                        const std::vector<bool>& finished, long long task) {

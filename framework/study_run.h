@@ -70,6 +70,14 @@ int KIV_Study_run_all(const KIV_Study& study, const std::vector<KIV_Experiment>&
 // An MPI rank other than 0: runs what rank 0 hands out.
 void KIV_Study_mpi_worker(const KIV_Study& study, const std::vector<KIV_Experiment>& exps, const KIV_StudyMPI* mpi);
 
+// Expected processor seconds of each experiment from a short measured
+// calibration: two one-run optiruns of a few generations each (in a
+// temporary directory, `jobs` at a time), their processor times told apart
+// into a start-up share and a share per evaluation, scaled to the
+// experiment's evaluations and runs. Experiments not in `which` get 0.
+std::vector<double> KIV_Study_calibrate(const std::vector<KIV_Experiment>& exps, const std::vector<bool>& which,
+                                        int jobs);
+
 namespace kiv::detail::study {
 
 // The directory of the running program (optirun and weightgen live there).

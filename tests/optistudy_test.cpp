@@ -457,9 +457,17 @@ TEST(Optistudy, FailingExperimentIsListedAndLeftOutWhileOthersFinish) {
 TEST(Optistudy, CheckListAndTask) {
     TempDir dir;
     populate(dir);
-    const auto check = study(dir, {"--check"});
+    const auto check = study(dir, {"--check", "-j", "2"});
     ASSERT_EQ(check.status, 0) << check.out;
     EXPECT_NE(check.out.find("0 a/DTLZ2_02D pending\n"), std::string::npos) << check.out;
+    // What is left is calibrated, per entry and objective count.
+    EXPECT_NE(check.out.find("expected processor time (calibrated on a few generations of each experiment):\n"
+                             "  a, 2 objectives: "),
+              std::string::npos)
+        << check.out;
+    EXPECT_NE(check.out.find("\n  b, 3 objectives: "), std::string::npos) << check.out;
+    EXPECT_NE(check.out.find(" of processor time; about "), std::string::npos) << check.out;
+    EXPECT_NE(check.out.find(" on 2 cores\n"), std::string::npos) << check.out;
     EXPECT_NE(check.out.find("8 experiments (0 finished) of 2 entries, 2 problems, 2 objective counts, 2 runs each"),
               std::string::npos);
     EXPECT_FALSE(dir.exists("out")) << "--check wrote the study directory";
@@ -856,6 +864,20 @@ TEST(Optistudy, ProgressLineIsRedrawnOnTimeWithFinishedRuns) {
     int draws = 0;
     for (char c : terminal) draws += c == '\r';
     EXPECT_LE(draws, static_cast<int>(seconds) + 3) << terminal;
+}
+
+// An entry limited to some cells runs only there; its missing cells are
+// left out of the results and shown as missing in the tables.
+TEST(Optistudy, EntryLimitedToSomeCells) {
+    TempDir dir;
+    populate(dir, "only.b = objectives 3 problems DTLZ2\n");
+    const auto list = study(dir, {"--list"});
+    EXPECT_EQ(list.out, "0 a/DTLZ2_02D\n1 a/DTLZ2_03D\n2 a/WFG4_02D\n3 a/WFG4_03D\n4 b/DTLZ2_03D\n");
+    ASSERT_EQ(study(dir, {"-j", "4"}).status, 0);
+    const std::string csv = dir.read("out/study.csv");
+    EXPECT_EQ(csv.find("\nb,DTLZ2,2,"), std::string::npos);
+    EXPECT_NE(csv.find("\nb,DTLZ2,3,1,HV,"), std::string::npos);
+    EXPECT_EQ(csv.find("\nb,WFG4,"), std::string::npos);
 }
 
 bool have(const char* program) {

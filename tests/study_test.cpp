@@ -241,6 +241,34 @@ TEST(StudyFile, SettingsOfACellComeFromTheirMostSpecificForm) {
     }
 }
 
+// only.LABEL limits an entry to some objective counts and problems.
+TEST(StudyFile, OnlyLimitsAnEntryToSomeCells) {
+    const std::string head = "output = o\nruns = 1\nseed = s\nentry = a TARKU2 p\nentry = s.ms SMSEMOA p\n"
+                             "problems = DTLZ1 DTLZ2\nobjectives = 3 5 8\nhv_reference = point 2\n";
+    const KIV_Study s = parse(head + "only.s.ms = objectives 3 5 problems dtlz2\n");
+    const KIV_StudyEntry& e = s.entries[1];
+    EXPECT_EQ(e.only_objectives, (std::vector<int>{3, 5}));
+    EXPECT_EQ(e.only_problems, std::vector<std::string>{"DTLZ2"});
+    EXPECT_TRUE(e.runs_on("DTLZ2", 5));
+    EXPECT_FALSE(e.runs_on("DTLZ2", 8));
+    EXPECT_FALSE(e.runs_on("DTLZ1", 3));
+    EXPECT_TRUE(s.entries[0].runs_on("DTLZ1", 8));
+    const std::pair<std::string, std::string> bad[] = {
+        {"only.s.ms = objectives 4\n", "only.s.ms: 4 is not an objective count of the study"},
+        {"only.s.ms = problems ZDT1\n", "only.s.ms: ZDT1 is not a problem of the study"},
+        {"only.s.ms = 3 5\n", "only.s.ms = objectives M ... and/or problems P ..."},
+        {"only.x = objectives 3\n", "key only.x: x is not an entry"},
+    };
+    for (const auto& [line, message] : bad) {
+        try {
+            parse(head + line);
+            ADD_FAILURE() << "accepted: " << line;
+        } catch (const kiv::FatalError& e) {
+            EXPECT_NE(std::string(e.what()).find(message), std::string::npos) << e.what();
+        }
+    }
+}
+
 // The indicators are the library table's rows (any case, its names kept)
 // except those that need weight vectors, which a study file cannot give.
 TEST(StudyFile, IndicatorsAreTheLibraryTableRowsWithoutWeights) {
