@@ -112,6 +112,38 @@ void BM_contribution_new(benchmark::State& state) {
     KIV_Hypervolume_free(&w);
 }
 
+// Four objectives: the contributions as they were computed before the limit
+// sets (total minus a run without each row no other row covers), beside the
+// entry point, on the same sets (kind, 4, rows).
+void BM_contribution4_before(benchmark::State& state) {
+    const Set s = make_set(state);
+    const std::vector<double> ref(s.d, 1.1);
+    std::vector<double> contrib(s.n);
+    std::vector<int> mask(s.n, 1);
+    KIV_Hypervolume w;
+    KIV_Hypervolume_alloc(&w, s.n, s.d);
+    const auto row = [&s](int i) { return s.pts.data() + static_cast<std::size_t>(i) * s.d; };
+    for (auto _ : state) {
+        const double total = KIV_Hypervolume_run(&w, s.pts.data(), nullptr, s.n, ref.data());
+        for (int i = 0; i < s.n; ++i) {
+            bool covered = false;
+            for (int j = 0; j < s.n && !covered; ++j) {
+                if (j == i) continue;
+                int k = 0;
+                while (k < s.d && row(j)[k] <= row(i)[k]) ++k;
+                covered = k == s.d;
+            }
+            contrib[i] = 0;
+            if (covered) continue;
+            mask[i] = 0;
+            contrib[i] = total - KIV_Hypervolume_run(&w, s.pts.data(), mask.data(), s.n, ref.data());
+            mask[i] = 1;
+        }
+        benchmark::DoNotOptimize(contrib.data());
+    }
+    KIV_Hypervolume_free(&w);
+}
+
 void BM_contribution_hv2(benchmark::State& state) {
     const Set s = make_set(state);
     const std::vector<double> ref(s.d, 1.1);
@@ -235,6 +267,9 @@ BENCHMARK(BM_hv2)->Apply(sweep_sizes);
 BENCHMARK(BM_slicevol)->Apply(slicing_sizes);
 BENCHMARK(BM_ratio)->Apply(ratio_sizes);
 BENCHMARK(BM_contribution_new)->ArgsProduct({{0}, {2, 3}, {1000, 10000, 100000}})->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_contribution_new)->ArgsProduct({{0, 1}, {3}, {1000000}})->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_contribution_new)->ArgsProduct({{0, 1}, {4}, {300, 1000, 3000}})->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_contribution4_before)->ArgsProduct({{0, 1}, {4}, {300, 1000, 3000}})->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_contribution_hv2)->ArgsProduct({{0}, {2, 3}, {1000}})->Unit(benchmark::kMillisecond);
 #ifdef KIV_HAVE_PAGMO
 BENCHMARK(BM_pagmo)->Apply(all_sizes);

@@ -1210,6 +1210,7 @@ void KIV_Hypervolume_alloc(KIV_Hypervolume* w, int maxpoints, int nobj) {
     w->flags.resize(n);
     w->tmp.resize(n);
     w->flat3.resize(n);
+    if (nobj == 4) w->limit.resize((n + 1) * d);
     if (nobj >= 5 || (nobj == 4 && maxpoints >= kSplitFrom4)) {
         const std::size_t arena = 16 * n + 64;
         w->arena.assign(arena * d + (n + 2) * (d + 1) * (d - 4), 0.0);
@@ -1266,7 +1267,59 @@ double KIV_Hypervolume_contribution(KIV_Hypervolume* w, double* contrib, const d
         for (int i = 0; i < m; ++i) contrib[w->origin[i]] = by_point[i] > 0 ? by_point[i] : 0.0;
         return total;
     }
-    // Four and more objectives: total minus the volume without the row, for
+    if (d == 4) {
+        // A row's contribution is its box less the volume of its limit set:
+        // the other rows' componentwise maxima with it, of which only the
+        // non-dominated ones are kept (While, Bradstreet and Barone 2012),
+        // measured by the sweep. A limit point equals the row where its own
+        // row is no worse: one limit point covers another only if its
+        // objectives above the row are among the other's (a 4-bit mask).
+        double* L = w->limit.data();
+        unsigned char* above = w->flags.data();
+        Row* lim = w->rest.data();
+        for (int i = 0; i < m; ++i) {
+            const double* x = rows[i];
+            double* l = L + static_cast<std::ptrdiff_t>(m) * 4;
+            int kept = 0;
+            bool covered = false;
+            for (int j = 0; j < m && !covered; ++j) {
+                if (j == i) continue;
+                const double* y = rows[j];
+                unsigned a = 0;
+                for (int k = 0; k < 4; ++k) {
+                    const bool up = y[k] > x[k];
+                    l[k] = up ? y[k] : x[k];
+                    a |= static_cast<unsigned>(up) << k;
+                }
+                // A row no worse than x everywhere covers its whole box.
+                if (a == 0) covered = true;
+                bool in = false;
+                for (int t = 0; t < kept && !in; ++t) {
+                    const double* q = L + static_cast<std::ptrdiff_t>(t) * 4;
+                    in = (above[t] & ~a) == 0 && q[0] <= l[0] && q[1] <= l[1] && q[2] <= l[2] && q[3] <= l[3];
+                }
+                if (in) continue;
+                for (int t = 0; t < kept;) {
+                    double* q = L + static_cast<std::ptrdiff_t>(t) * 4;
+                    if ((a & ~above[t]) == 0 && l[0] <= q[0] && l[1] <= q[1] && l[2] <= q[2] && l[3] <= q[3]) {
+                        std::copy(L + static_cast<std::ptrdiff_t>(kept - 1) * 4, L + static_cast<std::ptrdiff_t>(kept) * 4, q);
+                        above[t] = above[kept - 1];
+                        --kept;
+                    } else {
+                        ++t;
+                    }
+                }
+                std::copy(l, l + 4, L + static_cast<std::ptrdiff_t>(kept) * 4);
+                above[kept++] = static_cast<unsigned char>(a);
+            }
+            if (covered) continue;
+            for (int t = 0; t < kept; ++t) lim[t] = L + static_cast<std::ptrdiff_t>(t) * 4;
+            const double c = box(x, ref, 4) - measure_rows(*w, lim, kept, ref);
+            contrib[w->origin[i]] = c > 0 ? c : 0.0;
+        }
+        return total;
+    }
+    // Five and more objectives: total minus the volume without the row, for
     // rows that no other row covers.
     for (int i = 0; i < m; ++i) {
         bool covered = false;

@@ -16,8 +16,10 @@
 // are left out; dominated rows and duplicates add nothing. All working memory
 // is made by KIV_Hypervolume_alloc, so a computation allocates nothing.
 // Contributions: d = 1 in O(n); d = 2, 3 in O(n log n) by one sweep that
-// keeps each staircase point's exclusive base; d >= 4 one run without each
-// row that no other row covers.
+// keeps each staircase point's exclusive base; d = 4 each row's box less the
+// volume of its non-dominated limit set, O(n^2 k) for limit sets of k
+// points plus their sweeps; d >= 5 one run without each row that no other
+// row covers.
 //
 // Workspace for maxpoints = n and nobj = d: O(n*d) doubles and ints for the
 // selected rows and the sweeps; for d >= 5 (and d = 4 with maxpoints >= 350)
@@ -102,6 +104,7 @@ struct KIV_Hypervolume {
     KIV_WorkspaceVector<unsigned char> flags;
     KIV_WorkspaceVector<int> tmp;
     KIV_WorkspaceVector<double> flat3;        // contributions by selected row
+    KIV_WorkspaceVector<double> limit;        // four objectives: one row's limit set, (maxpoints + 1) x 4
     int nlevels = 0;
     int level_offset[8] = {};
     int level_words[8] = {};

@@ -360,6 +360,50 @@ TEST(Hypervolume, ContributionsAreTotalMinusVolumeWithout) {
     }
 }
 
+// Four objectives, where contributions come from each row's limit set:
+// against total minus the volume without the row (the entry point's own
+// runs), on sets past the sweep's limit of a few hundred rows: sphere points,
+// a coarse grid (ties in every objective, duplicates, dominated rows), a
+// constant column, and rows outside the reference point.
+TEST(Hypervolume, FourObjectiveContributionsFromLimitSets) {
+    std::mt19937_64 rng(41);
+    std::normal_distribution<double> normal(0, 1);
+    const char* kinds[] = {"sphere", "grid", "constant column", "outside"};
+    for (const char* kind : kinds) {
+        const std::string k = kind;
+        const int n = 420;
+        Points p(static_cast<std::size_t>(n) * 4);
+        for (int i = 0; i < n; ++i) {
+            double* x = p.data() + static_cast<std::size_t>(i) * 4;
+            double norm = 0;
+            for (int j = 0; j < 4; ++j) {
+                x[j] = k == "grid" ? static_cast<double>(rng() % 5) / 4 : std::fabs(normal(rng));
+                norm += x[j] * x[j];
+            }
+            if (k != "grid")
+                for (int j = 0; j < 4; ++j) x[j] /= std::sqrt(norm);
+            if (k == "constant column") x[2] = 0.5;
+            if (k == "outside" && i % 9 == 0) x[i % 4] = 1.5;
+        }
+        const std::vector<double> ref(4, 1.1);
+        KIV_Hypervolume w;
+        KIV_Hypervolume_alloc(&w, n, 4);
+        std::vector<double> contrib(n, -1);
+        const double total = KIV_Hypervolume_contribution(&w, contrib.data(), p.data(), nullptr, n, ref.data());
+        std::vector<int> mask(n, 1);
+        for (int i = 0; i < n; ++i) {
+            mask[i] = 0;
+            const double want = total - KIV_Hypervolume_run(&w, p.data(), mask.data(), n, ref.data());
+            mask[i] = 1;
+            // The reference is a difference of two volumes near the total, so
+            // its own last bits are the total's: 1e-12 relative, or 1e-15 of
+            // the total for the smallest contributions.
+            EXPECT_NEAR(contrib[i], want, 1e-12 * std::max(want, 1e-3 * total)) << kind << " row " << i;
+        }
+        KIV_Hypervolume_free(&w);
+    }
+}
+
 // Where the sweeps and the slicing disagree in the last bits, the new engine
 // stays as close to the exact value as KIV_hv2 does.
 TEST(Hypervolume, AsCloseToExactAsDimensionSweep) {
