@@ -107,7 +107,7 @@ void parse_keys(KIV_Param* param, const Params& params, const Problem& problem, 
     const char* const* problem_keys = problem.builtin != nullptr ? KIV_Benchmark_keys(problem.name.c_str()) : nullptr;
     for (const auto& [k, v] : all) {
         // The seeds and the absence of files are kiv::run's own.
-        if (k == "seed" || k == "output")
+        if (k == "seed" || k == "output" || k == "trace")
             fatalf("Error, %s is not a key of kiv::run (the seeds are its argument, and it writes no file).",
                    k.c_str());
         if (!listed(KIV_Param_keys, k) && !listed(KIV_MOEA_keys(algorithm), k) && !listed(problem_keys, k))

@@ -12,8 +12,8 @@
 #include <kiv/lib/text.h>
 #include <kiv/lib/variation.h>
 
-const char* const KIV_Param_keys[] = {"output", "seed", "feval", "time",    "fitness", "psize",
-                                      "plot",   "term", "debug", "threads", nullptr};
+const char* const KIV_Param_keys[] = {"output", "seed",  "feval",   "time",  "fitness", "psize",
+                                      "plot",   "term",  "debug",   "threads", "trace", nullptr};
 
 void KIV_Param_to_upper(char* text) { KIV_to_upper(text); }
 

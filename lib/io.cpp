@@ -587,3 +587,54 @@ bool KIV_File_write_whole(const std::string& path, std::string_view content, boo
     if (!temp.commit(durable)) return fail("rename the temporary file over");
     return true;
 }
+
+// Declared so that the stream closes before its temporary goes and its
+// buffer last.
+struct kiv::WholeFile::Impl {
+    std::vector<char> buffer;
+    TempFile temp;
+    kiv::FilePtr fp;
+    std::string path;
+};
+
+kiv::WholeFile::WholeFile() = default;
+kiv::WholeFile::~WholeFile() = default;
+
+bool kiv::WholeFile::open(const std::string& path, std::size_t buffer_size, std::string* error) {
+    impl_ = std::make_unique<Impl>();
+    impl_->path = path;
+    struct stat st {};
+    const bool exists = lstat(path.c_str(), &st) == 0;
+    if (exists && S_ISDIR(st.st_mode)) errno = EISDIR;
+    const int fd = exists && S_ISDIR(st.st_mode) ? -1 : impl_->temp.create(path, creation_mode(&st, exists && S_ISREG(st.st_mode)));
+    if (fd >= 0) {
+        impl_->fp.reset(fdopen(fd, "w"));
+        if (impl_->fp == nullptr) close(fd);
+    }
+    if (impl_->fp == nullptr) {
+        if (error != nullptr) *error = kiv::format("cannot create a temporary file for %s: %s", path.c_str(), std::strerror(errno));
+        impl_.reset();
+        return false;
+    }
+    impl_->buffer.resize(buffer_size > 0 ? buffer_size : BUFSIZ);
+    setvbuf(impl_->fp.get(), impl_->buffer.data(), _IOFBF, impl_->buffer.size());
+    return true;
+}
+
+std::FILE* kiv::WholeFile::stream() const { return impl_ != nullptr ? impl_->fp.get() : nullptr; }
+
+bool kiv::WholeFile::commit(bool durable, std::string* error) {
+    if (impl_ == nullptr) {
+        if (error != nullptr) *error = "no file is being written";
+        return false;
+    }
+    std::unique_ptr<Impl> impl = std::move(impl_);
+    std::FILE* fp = impl->fp.get();
+    const bool written = std::ferror(fp) == 0 && std::fflush(fp) == 0 && fsync(fileno(fp)) == 0;
+    const bool closed = std::fclose(impl->fp.release()) == 0;
+    if (!written || !closed || !impl->temp.commit(durable)) {
+        if (error != nullptr) *error = kiv::format("cannot write %s: %s", impl->path.c_str(), std::strerror(errno));
+        return false;
+    }
+    return true;
+}

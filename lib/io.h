@@ -2,6 +2,8 @@
 // the one whole-or-nothing writer of any file.
 #pragma once
 
+#include <cstdio>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -25,3 +27,34 @@ int KIV_File_write(const double* data, const int* filter, int rows, int cols, co
 // machine). A symbolic link at `path` is replaced, not followed. Returns false
 // with *error naming the file on failure; the temporary never stays behind.
 bool KIV_File_write_whole(const std::string& path, std::string_view content, bool durable, std::string* error);
+
+namespace kiv {
+
+// A file written in pieces and published whole, for content too large to
+// hold: the pieces go to a temporary beside `path` (as KIV_File_write_whole's
+// do) through stream(), and commit syncs it and renames it over `path`. A
+// writer destroyed or opened again before commit removes its temporary, so a
+// failed or interrupted write leaves the old file or none.
+class WholeFile {
+public:
+    WholeFile();
+    ~WholeFile();
+    WholeFile(const WholeFile&) = delete;
+    WholeFile& operator=(const WholeFile&) = delete;
+    // Starts a write of `path` (dropping any unfinished one); false with
+    // *error naming the file when no temporary can be made. The stream is
+    // fully buffered in `buffer_size` bytes allocated here, so the writes
+    // themselves allocate nothing.
+    bool open(const std::string& path, std::size_t buffer_size, std::string* error);
+    // The open temporary's stream; null when no write is under way.
+    std::FILE* stream() const;
+    // Flushes, syncs and renames; false with *error naming the file on any
+    // failure (a write that failed earlier included), the temporary removed.
+    bool commit(bool durable, std::string* error);
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> impl_;
+};
+
+}  // namespace kiv

@@ -11,6 +11,7 @@
 #include <kiv/framework/progress.h>
 #include <kiv/framework/runfiles.h>
 #include <kiv/framework/stop.h>
+#include <kiv/framework/trace.h>
 #include <kiv/lib/error.h>
 #include <kiv/lib/random.h>
 #include "programs/experiment_checks.h"
@@ -64,6 +65,12 @@ int body(int argc, char** argv) {
     }
     experiment_checks::check(&param, argv[2], problem);
     KIV_MOEA_alloc(&moea, &param, &pop, &mop, argv[1]);
+    KIV_Trace trace;
+    KIV_Trace_alloc(&trace, &param);
+    if (trace.checkpoints > 0) {
+        moea.observer = KIV_Trace_observe;
+        moea.observer_context = &trace;
+    }
 
     KIV_Progress progress;  // on standard error, only when it is a terminal
     KIV_Progress_alloc(&progress, runs, stderr);
@@ -72,8 +79,10 @@ int body(int argc, char** argv) {
         KIV_Stop_start(param.stop.get());
         KIV_Progress_run(&progress, r);
         KIV_Population_init(&pop, param.rand.get(), &mop, param.parallel.get());
+        if (trace.checkpoints > 0) KIV_Trace_begin(&trace, param.prefix, r, &pop, &mop);
         KIV_MOEA_run(&moea, &param, &pop, &mop);
         KIV_Population_write(&pop, nullptr, &mop, param.prefix.c_str(), r);
+        if (trace.checkpoints > 0) KIV_Trace_end(&trace, &pop, &mop);
         KIV_Param_save(&param, &pop, &mop, r);
         KIV_Rand_next_seed(param.rand.get(), 0);
     }

@@ -187,6 +187,8 @@ TEST(KivRun, Errors) {
          "Error, unknown key fevals: neither the driver, the problem nor NSGA2 reads it."},
         {"NSGA2", &user, with(nsga, "seed", "s.txt"),
          "Error, seed is not a key of kiv::run (the seeds are its argument, and it writes no file)."},
+        {"NSGA2", &user, with(nsga, "trace", "5"),
+         "Error, trace is not a key of kiv::run (the seeds are its argument, and it writes no file)."},
         {"NSGA2",
          &user,
          {{"psize", "20"}, {"pc", "0.9"}, {"pm", "-1"}, {"nc", "20"}, {"nm", "20"}},

@@ -757,3 +757,82 @@ TEST(OptirunThreads, Refusals) {
         EXPECT_NE(r.out.find(c.message), std::string::npos) << r.out;
     }
 }
+
+// trace = K: every algorithm of the dispatcher writes K blocks per run, from
+// its initial population to its final one (the .pof's rows), and runs as it
+// does without the key.
+TEST(OptirunTrace, EveryAlgorithmWritesItsCheckpoints) {
+    struct Case {
+        const char* alg;
+        Keys extra;
+        int psize;
+    };
+    const Keys moead = {{"variant", "sbx"}, {"neighbours", "20"}, {"scalarizing", "pbi"}, {"theta", "5"}};
+    for (const Case& c : {Case{"TARKU2", {}, 20}, Case{"NSGA2", {}, 20}, Case{"NSGA3", {}, 20},
+                          Case{"MOEAD", moead, 100}, Case{"SMSEMOA", {}, 20}}) {
+        SCOPED_TRACE(c.alg);
+        Experiment ex;
+        Keys keys = with(with(with(all_keys(), "debug", "0"), "feval", "2000"), "psize", std::to_string(c.psize));
+        keys.insert(keys.end(), c.extra.begin(), c.extra.end());
+        std::map<std::string, kiv_test::RunResult> results;
+        for (const std::string out : {"res", "traced"}) {
+            Keys k = with(keys, "output", out);
+            if (out == "traced") k.emplace_back("trace", "6");
+            fs::create_directories(ex.dir.path() / out);
+            ex.params(k);
+            results[out] = ex.run(c.alg, "DEFAULT", "2");
+            ASSERT_EQ(results[out].status, 0) << results[out].out;
+        }
+        EXPECT_EQ(results["traced"].out, results["res"].out);
+        std::set<std::string> plain, traced;
+        for (const auto& d : fs::directory_iterator(ex.dir.path() / "res")) plain.insert(d.path().filename().string());
+        for (const auto& d : fs::directory_iterator(ex.dir.path() / "traced"))
+            traced.insert(d.path().filename().string());
+        const std::string stem = std::string(c.alg) + "_WING_DESIGN_02D_R0";
+        std::set<std::string> expected = plain;
+        for (int run = 1; run <= 2; ++run) expected.insert(stem + std::to_string(run) + ".trace");
+        EXPECT_EQ(traced, expected);  // nothing else, no temporary left
+
+        for (int run = 1; run <= 2; ++run) {
+            const std::string name = stem + std::to_string(run);
+            for (const char* ext : {".pos", ".pof"})
+                EXPECT_EQ(ex.read("traced/" + name + ext), ex.read("res/" + name + ext)) << name << ext;
+            const std::string trace = ex.read("traced/" + name + ".trace");
+            const auto text = lines(trace);
+            ASSERT_FALSE(text.empty());
+            EXPECT_EQ(text[0], "# trace objectives 2 constraints 0");
+            std::vector<long long> evals;
+            for (const auto& l : text)
+                if (l.rfind("# evaluations ", 0) == 0) evals.push_back(std::stoll(l.substr(14)));
+            ASSERT_EQ(evals.size(), 6u) << trace;
+            EXPECT_EQ(evals.front(), c.psize);  // the initial population
+            EXPECT_EQ(evals.back(), 2000);
+            EXPECT_TRUE(std::is_sorted(evals.begin(), evals.end()) &&
+                        std::adjacent_find(evals.begin(), evals.end()) == evals.end());
+            // The last block is the final population, printed as the .pof prints it.
+            const std::string pof = ex.read("traced/" + name + ".pof");
+            const std::string rows = pof.substr(pof.find('\n') + 1);
+            EXPECT_EQ(trace.substr(trace.size() - rows.size()), rows);
+            EXPECT_NE(trace.find("# evaluations 2000\n# " + std::to_string(c.psize) + " 2\n"), std::string::npos);
+        }
+    }
+}
+
+TEST(OptirunTrace, CheckpointsThatAreNotACountAreRefused) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"0", "Error, trace must be a number of checkpoints of at least 1, not 0.\n"},
+        {"-3", "Error, trace must be a number of checkpoints of at least 1, not -3.\n"},
+        {"many", "Error, invalid value many for trace (a whole number is expected).\n"},
+    };
+    for (const auto& [value, message] : cases) {
+        SCOPED_TRACE(value);
+        Experiment ex;
+        Keys keys = with(all_keys(), "debug", "0");
+        keys.emplace_back("trace", value);
+        ex.params(keys);
+        const auto r = ex.run("TARKU2", "DEFAULT", "1");
+        EXPECT_EQ(r.status, 1);
+        EXPECT_NE(r.out.find(message), std::string::npos) << r.out;
+        EXPECT_FALSE(ex.exists("res/TARKU2_WING_DESIGN_02D_R01.trace"));
+    }
+}
