@@ -33,7 +33,8 @@ bool at_end(const KIV_Trace* trace, const KIV_MOP* mop) {
     const KIV_Stop* stop = trace->stop;
     if (trace->clock == KIV_TraceClock::evaluations)
         return static_cast<std::uint64_t>(evaluations(mop)) >= stop->max_feval;
-    if (trace->clock == KIV_TraceClock::seconds) return seconds_since(stop->start) >= static_cast<double>(stop->max_time);
+    if (trace->clock == KIV_TraceClock::seconds)
+        return seconds_since(stop->start) >= static_cast<double>(stop->max_time);
     return false;
 }
 
@@ -46,7 +47,8 @@ void fail(const KIV_Trace* trace) {
 void write_block(KIV_Trace* trace, const KIV_Population* pop, const KIV_MOP* mop) {
     std::FILE* out = trace->file.stream();
     const std::int64_t e = evaluations(mop);
-    if (std::fprintf(out, "# evaluations %lld\n# %d %d\n", static_cast<long long>(e), pop->mu, mop->nobj + mop->ncon) <= 0)
+    const int cols = mop->nobj + mop->ncon;
+    if (std::fprintf(out, "# evaluations %lld\n# %d %d\n", static_cast<long long>(e), pop->mu, cols) <= 0)
         fail(trace);
     char buf[64];
     auto put = [&](double x) {

@@ -605,14 +605,18 @@ bool kiv::WholeFile::open(const std::string& path, std::size_t buffer_size, std:
     impl_->path = path;
     struct stat st {};
     const bool exists = lstat(path.c_str(), &st) == 0;
-    if (exists && S_ISDIR(st.st_mode)) errno = EISDIR;
-    const int fd = exists && S_ISDIR(st.st_mode) ? -1 : impl_->temp.create(path, creation_mode(&st, exists && S_ISREG(st.st_mode)));
+    int fd = -1;
+    if (exists && S_ISDIR(st.st_mode))
+        errno = EISDIR;
+    else
+        fd = impl_->temp.create(path, creation_mode(&st, exists && S_ISREG(st.st_mode)));
     if (fd >= 0) {
         impl_->fp.reset(fdopen(fd, "w"));
         if (impl_->fp == nullptr) close(fd);
     }
     if (impl_->fp == nullptr) {
-        if (error != nullptr) *error = kiv::format("cannot create a temporary file for %s: %s", path.c_str(), std::strerror(errno));
+        if (error != nullptr)
+            *error = kiv::format("cannot create a temporary file for %s: %s", path.c_str(), std::strerror(errno));
         impl_.reset();
         return false;
     }
