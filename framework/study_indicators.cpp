@@ -329,6 +329,9 @@ void KIV_Study_indicators(const KIV_Study& study, const std::vector<KIV_Experime
         std::string what = std::string(KIV_VERSION) + "\n" + file_digest((fs::path(x.workdir) / kManifest).string()) +
                            "\n" + csv_name(study, name);
         if (row.basis == KIV_IndicatorBasis::point) {
+            // Estimates never pass for exact values: a study that measured by
+            // Monte Carlo and then exactly keys them apart.
+            if (study.hv_method != "exact") what += "\nhv_method " + study.hv_method;
             for (double v : hv_reference_point(study, x.nobj, ref)) what += kiv::format(" %a", v);
             if (study.hv_normalize)
                 for (std::size_t k = 0; k < ref->ideal.size(); ++k) what += kiv::format(" %a:%a", ref->ideal[k], ref->nadir[k]);

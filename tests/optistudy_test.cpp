@@ -271,8 +271,14 @@ TEST(Optistudy, HypervolumeMethodsAreRecordedAndMarked) {
             << est;
         EXPECT_NE(kiv_test::read_file((out / "report" / "tables" / "HV_03D.md").string()).find("[2 of 2 by Monte Carlo]"),
                   std::string::npos);
+        // Measured again exactly, the estimates are not taken for exact values.
+        dir.write("s.study", study_text("hv_method = exact\n"));
+        const auto again = study(dir, {"--report"});
+        ASSERT_EQ(again.status, 0) << again.out << again.err;
+        csv[std::string(method) + " then exact"] = kiv_test::read_file((out / "study.csv").string());
     }
     EXPECT_EQ(csv["auto 1000"], csv["exact"]);
+    EXPECT_EQ(csv["mc 5000 then exact"], csv["exact"]);
     EXPECT_NE(csv["mc 5000"], csv["exact"]);
     EXPECT_EQ(csv["auto 0.000000001 5000"], csv["mc 5000"]);
 }
