@@ -373,9 +373,9 @@ std::uint64_t order_key(double v) {
 // Sorts idx[0..n) by the top 32 bits of key(idx[i]) (callers sort the rare
 // runs of equal top bits apart). Each entry is one word, the top bits above
 // the index: small sets by std::sort, others by LSD radix on the bytes that
-// differ. keys and keys2 hold n words.
+// differ. keys and keys2 hold n words; returns the one left sorted.
 template <typename Key>
-void radix_sort(int* idx, int n, Key key, std::uint64_t* keys, std::uint64_t* keys2) {
+const std::uint64_t* radix_sort(int* idx, int n, Key key, std::uint64_t* keys, std::uint64_t* keys2) {
     std::uint64_t all_or = 0, all_and = ~std::uint64_t{0};
     for (int i = 0; i < n; ++i) {
         keys[i] = (key(idx[i]) & ~std::uint64_t{0xffffffff}) | static_cast<std::uint32_t>(idx[i]);
@@ -405,6 +405,7 @@ void radix_sort(int* idx, int n, Key key, std::uint64_t* keys, std::uint64_t* ke
         keys = src;
     }
     for (int i = 0; i < n; ++i) idx[i] = static_cast<int>(keys[i] & 0xffffffff);
+    return keys;
 }
 
 // ---------------------------------------------------------------------------
@@ -683,12 +684,12 @@ bool has_nan(const double* x, int m) {
 template <typename Less>
 void sort_by(KIV_FastNDSort* s, int* idx, int n, const double* F, int M, int k, Less less) {
     auto value = [F, M, k](int i) { return F[static_cast<std::ptrdiff_t>(i) * M + k]; };
-    auto top = [&value](int i) { return order_key(value(i)) >> 32; };
-    radix_sort(idx, n, [&value](int i) { return order_key(value(i)); }, s->rkey.data(), s->rkey2.data());
+    const std::uint64_t* keys =
+        radix_sort(idx, n, [&value](int i) { return order_key(value(i)); }, s->rkey.data(), s->rkey2.data());
     for (int b = 0; b < n;) {
-        const std::uint64_t t = top(idx[b]);
+        const std::uint64_t t = keys[b] >> 32;
         int e = b + 1;
-        while (e < n && top(idx[e]) == t) ++e;
+        while (e < n && keys[e] >> 32 == t) ++e;
         if (e - b > 1)
             std::sort(idx + b, idx + e, [&](int x, int y) {
                 const double vx = value(x), vy = value(y);
