@@ -36,6 +36,12 @@ namespace {
 
 constexpr const char* kParams = "params.txt";
 constexpr const char* kLock = "optistudy.lock";
+constexpr int kProbeGenerations = 10;  // of the shorter calibration run
+
+double cpu_seconds(const rusage& use) {
+    return static_cast<double>(use.ru_utime.tv_sec + use.ru_stime.tv_sec) +
+           1e-6 * static_cast<double>(use.ru_utime.tv_usec + use.ru_stime.tv_usec);
+}
 
 // For the commands the log shows a person: never run through a shell here.
 std::string shell_quote(const std::string& s) {
@@ -432,7 +438,8 @@ std::vector<double> KIV_Study_calibrate(const std::vector<KIV_Experiment>& exps,
         }
     } remove{base};
     const std::string optirun = (fs::path(self_dir()) / "optirun").string();
-    // Two probes per experiment: a few generations and three times as many.
+    // Two probes per experiment: a few generations' evaluations and four
+    // times as many.
     struct Probe {
         int exp;
         long long evals;
@@ -445,7 +452,7 @@ std::vector<double> KIV_Study_calibrate(const std::vector<KIV_Experiment>& exps,
         long long psize = 2;
         for (const auto& [k, v] : x.absolute_pairs)
             if (k == "psize") parse_count(v, 2, std::numeric_limits<int>::max(), &psize);
-        for (int g : {3, 9}) {
+        for (int g : {kProbeGenerations, 4 * kProbeGenerations}) {
             const std::string dir = base + kiv::format("/%d_%d", x.index, g);
             fs::create_directories(dir);
             std::string text;
@@ -488,10 +495,7 @@ std::vector<double> KIV_Study_calibrate(const std::vector<KIV_Experiment>& exps,
         }
         auto it = running.find(pid);
         if (it == running.end()) continue;
-        probes[it->second].cpu = KIV_Process_status(status) != 0
-                                     ? -1
-                                     : static_cast<double>(use.ru_utime.tv_sec + use.ru_stime.tv_sec) +
-                                           1e-6 * static_cast<double>(use.ru_utime.tv_usec + use.ru_stime.tv_usec);
+        probes[it->second].cpu = KIV_Process_status(status) != 0 ? -1 : cpu_seconds(use);
         running.erase(it);
     }
     for (std::size_t i = 0; i + 1 < probes.size(); i += 2) {
@@ -600,11 +604,13 @@ int KIV_Study_run_all(const KIV_Study& study, const std::vector<KIV_Experiment>&
         log.line("start " + x.name + " worker " + worker + ": " + KIV_Study_command(study, x, optirun));
         progress.started();
     };
-    auto on_end = [&](int i, const std::string& worker, int status, const std::string& message) {
+    // `cpu`: the processor seconds of its optirun, when known (local workers).
+    auto on_end = [&](int i, const std::string& worker, int status, const std::string& message, double cpu = -1) {
         const KIV_Experiment& x = exps[static_cast<std::size_t>(i)];
-        log.line(kiv::format("end %s worker %s: %s%s (%.3f s)", x.name.c_str(), worker.c_str(),
+        log.line(kiv::format("end %s worker %s: %s%s (%.3f s%s)", x.name.c_str(), worker.c_str(),
                              status == 0 ? "ok" : "failed: ", status == 0 ? "" : message.c_str(),
-                             seconds_since(began[static_cast<std::size_t>(i)])));
+                             seconds_since(began[static_cast<std::size_t>(i)]),
+                             cpu >= 0 ? kiv::format(", processor %.3f s", cpu).c_str() : ""));
         if (status == 0) finished[static_cast<std::size_t>(i)] = true;
         else failures.push_back({x.name, message});
         progress.finished(x.name, status == 0, x.cost);
@@ -723,7 +729,8 @@ int KIV_Study_run_all(const KIV_Study& study, const std::vector<KIV_Experiment>&
                 continue;
             }
             int status = 0;
-            const pid_t pid = waitpid(-1, &status, WNOHANG);
+            rusage use{};
+            const pid_t pid = wait4(-1, &status, WNOHANG, &use);
             if (pid < 0) {
                 if (errno == EINTR) continue;
                 kiv::fatalf("Error, waiting for optirun: %s\n", std::strerror(errno));
@@ -746,7 +753,7 @@ int KIV_Study_run_all(const KIV_Study& study, const std::vector<KIV_Experiment>&
             const int code = KIV_Study_complete(exps[static_cast<std::size_t>(done.exp)], study.runs,
                                                 KIV_Process_status(status), &message);
             KIV_Lock_release(done.lock.get(), false);
-            on_end(done.exp, std::to_string(done.slot), code, message);
+            on_end(done.exp, std::to_string(done.slot), code, message, cpu_seconds(use));
         }
     }
     progress.end();
@@ -755,8 +762,7 @@ int KIV_Study_run_all(const KIV_Study& study, const std::vector<KIV_Experiment>&
     // cost per experiment, whatever else the machine runs.
     rusage self{};
     getrusage(RUSAGE_SELF, &self);
-    const double self_cpu = static_cast<double>(self.ru_utime.tv_sec + self.ru_stime.tv_sec) +
-                            1e-6 * static_cast<double>(self.ru_utime.tv_usec + self.ru_stime.tv_usec);
+    const double self_cpu = cpu_seconds(self);
 
     const auto ind_t0 = std::chrono::steady_clock::now();
     KIV_Study_indicators(study, exps, finished, jobs);
