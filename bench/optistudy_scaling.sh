@@ -3,8 +3,10 @@
 # problems × 3 objective counts, 3 runs each) with -j 1, -j C (all cores) and
 # mpirun -np N; then the runner's own cost per experiment, from a study of 96
 # trivial experiments against the same optirun commands run from this script;
-# then the indicator step's share of a 10-objective study.
-#   FEVAL (8000) budget of the scaling study, NP (cores) MPI ranks, REPEAT (3)
+# then one long experiment among the short ones (wall time against processor
+# time over the cores); then the indicator step's share of a 10-objective study.
+#   FEVAL (8000) budget of the scaling study, NP (cores) MPI ranks, REPEAT (3),
+#   FEVAL_LONG (3000) budget of the long experiment
 #   bench/optistudy_scaling.sh [build_dir]      (default: build)
 # Prints the cores it had, the wall times (median of REPEAT runs, default 3)
 # and the speed-ups.
@@ -111,6 +113,41 @@ if command -v mpirun > /dev/null && ! "$bin/optistudy" --help 2>&1 | grep -q "wi
 else
   echo "mpirun -np $np: skipped (no mpirun, or optistudy built without MPI)"
 fi
+
+# One long experiment among many short ones (the shape of a real study: a
+# 5-objective SMSEMOA experiment of 10 runs beside the 96 above): the wall
+# time on all cores against the processor time of all experiments (from the
+# log's end lines) over the cores. Experiments are the unit of work, so the
+# long one alone bounds the wall time. FEVAL_LONG (3000) sets its budget.
+cat > smsemoa.txt <<PARAMS
+nvar = 0
+nobj = 5
+npos = 0
+output = res
+seed = seeds.txt
+feval = ${FEVAL_LONG:-3000}
+psize = 100
+plot = 0
+term = dumb
+debug = 0
+pc = 1
+pm = -1
+nc = 20
+nm = 5
+PARAMS
+write_study mix.txt mix "${FEVAL:-8000}"
+sed -i 's/^runs = 3$/runs = 10/; s/^objectives = 2 3 4$/objectives = 2 3 4 5\nonly.a = objectives 2 3 4\nonly.b = objectives 2 3 4/' mix.txt
+cat >> mix.txt <<STUDY
+entry = long SMSEMOA smsemoa.txt
+only.long = objectives 5 problems DTLZ2
+STUDY
+rm -rf mix
+tmix=$(wall "$bin/optistudy" -j "$cores" mix.txt)
+cpu_all=$(grep -o 'processor [0-9.]* s' mix/study.log | awk '{s += $2} END {printf "%.3f", s}')
+cpu_long=$(grep ' end long/' mix/study.log | grep -o 'processor [0-9.]* s' | awk '{print $2}')
+printf '%s experiments, one long (%.1f s of %.1f s processor time): -j %d wall %.3f s = %.2f x (processor time / %d) (target 1.3)\n' \
+  "$("$bin/optistudy" --list mix.txt | wc -l)" "$cpu_long" "$cpu_all" "$cores" "$tmix" \
+  "$(echo "$tmix * $cores / $cpu_all" | bc -l)" "$cores"
 
 # Runner overhead: trivial experiments (one generation each), the study
 # against its own logged optirun commands run one after another.
