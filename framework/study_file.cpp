@@ -267,6 +267,11 @@ void read_refront_points(Reading& r, const Line& l) {
 
 void read_base(Reading& r, const Line& l) { r.study->base = l.value; }
 
+void read_independent_runs(Reading& r, const Line& l) {
+    if (l.value != "yes" && l.value != "no") parse_error(r, l.line, "independent_runs = yes or no");
+    r.study->independent_runs = l.value == "yes";
+}
+
 void read_figures(Reading& r, const Line& l) {
     if (l.value != "yes" && l.value != "no") parse_error(r, l.line, "figures = yes or no");
     r.study->figures = l.value == "yes";
@@ -430,6 +435,7 @@ constexpr Key kKeys[] = {
     {"refront_points", Form::once, read_refront_points, nullptr, nullptr},
     {"base", Form::once, read_base, nullptr, nullptr},
     {"figures", Form::once, read_figures, nullptr, nullptr},
+    {"independent_runs", Form::once, read_independent_runs, nullptr, nullptr},
     {"compare", Form::once, read_compare, nullptr, nullptr},
     {"hv_normalize", Form::once, read_hv_normalize, nullptr, nullptr},
     {"hv_method", Form::once, read_hv_method, nullptr, nullptr},

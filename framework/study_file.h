@@ -63,6 +63,7 @@ struct KIV_Study {
     int refront_points = 1000;
     std::string base;                             // entry the others are tested against
     bool figures = true;
+    bool independent_runs = false;                // independent_runs = yes: every run alone, also TARKU2's
     bool compare_all = false;                     // compare = all: every pair of entries tested too
     int values = 4;                               // significant digits of the report's LaTeX tables
 };

@@ -223,6 +223,15 @@ std::vector<KIV_Experiment> KIV_Study_expand(const KIV_Study& study, bool fronts
         fail(kiv::format("the seed file %s has %d seeds for %d runs", study.seed.c_str(), count_seeds(seed_text),
                          study.runs));
     const std::string seed_digest = KIV_Sha256_text(seed_text);
+    // The seed lines as optirun reads them: lines with a line feed and no "#".
+    std::vector<std::string> seed_lines;
+    for (std::size_t b = 0; b < seed_text.size();) {
+        const std::size_t e = seed_text.find('\n', b);
+        if (e == std::string::npos) break;
+        const std::string line = seed_text.substr(b, e + 1 - b);
+        if (line.find('#') == std::string::npos) seed_lines.push_back(line);
+        b = e + 1;
+    }
 
     // Base parameter files: their pairs as optirun's parser reads them (the
     // last value of a name counts), in the order of first appearance.
@@ -342,6 +351,7 @@ std::vector<KIV_Experiment> KIV_Study_expand(const KIV_Study& study, bool fronts
                 // its own key. The registry below reads them from here, so it
                 // gets them absolute.
                 std::vector<std::pair<std::string, std::string>> here = pairs;
+                std::set<std::string> file_keys;
                 for (std::size_t k = 0; k < pairs.size(); ++k) {
                     auto& kv = pairs[k];
                     bool file_key = false;
@@ -350,6 +360,7 @@ std::vector<KIV_Experiment> KIV_Study_expand(const KIV_Study& study, bool fronts
                     if (!file_key) continue;
                     const std::string abs = absolute_from(study.dir, kv.second);
                     here[k].second = abs;
+                    file_keys.insert(kv.first);
                     kv.second = relative_to(abs, x.workdir);
                     // optirun drops every blank of a parameter file's line:
                     // it would read another file than the one hashed here.
@@ -459,11 +470,22 @@ std::vector<KIV_Experiment> KIV_Study_expand(const KIV_Study& study, bool fronts
                          (eval_cost + traits->member_objective_seconds * std::max(psize, 1.0) * o.nobj);
 
                 for (const auto& [k, v] : pairs) x.param_text += k + " = " + v + "\n";
+                // Runs that share nothing may each run alone: every baseline's,
+                // and TARKU2's when the study asks (then they are no longer
+                // the runs of one experiment that hand state on).
+                x.split = study.runs > 1 && (traits->independent_runs || study.independent_runs);
+                if (x.split) {
+                    for (const auto& [k, v] : pairs)
+                        x.run_param_text += k + " = " + (k == "seed" ? "seed.txt" : file_keys.count(k) ? "../" + v : v) + "\n";
+                    x.seed_lines = seed_lines;
+                }
                 x.absolute_pairs = std::move(here);
                 x.inputs.insert(x.inputs.begin(), {"parameter file", "params.txt", KIV_Sha256_text(x.param_text)});
                 x.inputs.push_back({"command", "", KIV_Sha256_text(entry.algorithm + " " + problem + " " +
                                                                    std::to_string(study.runs))});
                 x.inputs.push_back({"runs", std::to_string(study.runs), KIV_Sha256_text(std::to_string(study.runs))});
+                if (study.independent_runs && !traits->independent_runs)
+                    x.inputs.push_back({"independent runs", "yes", KIV_Sha256_text("yes")});
                 x.inputs.push_back({"toolkit version", KIV_VERSION, KIV_Sha256_text(KIV_VERSION)});
                 exps.push_back(std::move(x));
             }

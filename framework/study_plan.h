@@ -31,6 +31,11 @@ struct KIV_Experiment {
     std::string workdir;           // absolute working directory
     std::string param_text;        // the complete optirun parameter file
     std::vector<std::pair<std::string, std::string>> absolute_pairs;  // its pairs, file keys absolute
+    // Runs as the unit of work: each run is a one-run optirun of its own in
+    // the directory runKK, from its own seed line (independent runs only).
+    bool split = false;
+    std::string run_param_text;    // the parameter file of such a run (file keys one level up, seed.txt)
+    std::vector<std::string> seed_lines;  // the seed file's seed lines, for such runs
     std::string prefix;            // run file prefix inside workdir: ALG_PROBLEM_MMD_R
     std::string weight_source;     // generated weight file to make first, or empty
     std::string weight_digest;     // the SHA-256 of what it must hold

@@ -125,6 +125,8 @@ bool written_here(const KIV_Experiment& exp, const std::string& name) {
         return n.rfind(exp.algorithm + "_", 0) == 0 || n.rfind("gnuplot.", 0) == 0;
     };
     if (known(name)) return true;
+    if (name.size() >= 5 && name.rfind("run", 0) == 0 && std::all_of(name.begin() + 3, name.end(), ::isdigit))
+        return true;  // the directory of a run that runs alone
     if (name.size() < 2 || name[0] != '.') return false;
     const std::string rest = name.substr(1);
     const std::size_t dot = rest.rfind('.');
@@ -138,7 +140,8 @@ std::vector<std::string> KIV_Study_foreign_files(const KIV_Experiment& exp) {
     std::error_code ec;
     for (const fs::directory_entry& d : fs::directory_iterator(exp.workdir, ec)) {
         const std::string name = d.path().filename().string();
-        if (!d.is_regular_file(ec) || !written_here(exp, name)) out.push_back(name);
+        const bool run_dir = d.is_directory(ec) && name.rfind("run", 0) == 0;
+        if ((!d.is_regular_file(ec) && !run_dir) || !written_here(exp, name)) out.push_back(name);
     }
     std::sort(out.begin(), out.end());
     return out;
@@ -181,7 +184,7 @@ int KIV_Study_prepare(const KIV_Experiment& exp, const std::string& bindir) {
     for (const fs::directory_entry& d : fs::directory_iterator(exp.workdir, ec)) {
         if (d.path().filename() == kLock) continue;
         if (d.path().extension() == ".pof") ++cut_short;
-        fs::remove(d.path(), ec);
+        fs::remove_all(d.path(), ec);
     }
     fs::create_directories(exp.workdir, ec);
     if (ec)
@@ -195,6 +198,81 @@ int KIV_Study_spawn(const KIV_Experiment& exp, int runs, const std::string& opti
     return start_child(optirun, {"optirun", exp.algorithm, kParams, exp.problem, std::to_string(runs)}, exp.workdir,
                        (fs::path(exp.workdir) / "optirun.out").string(),
                        (fs::path(exp.workdir) / "optirun.err").string(), error);
+}
+
+std::string KIV_Study_run_dir(const KIV_Experiment& exp, int run) {
+    return (fs::path(exp.workdir) / kiv::format("run%02d", run)).string();
+}
+
+pid_t KIV_Study_spawn_run(const KIV_Experiment& exp, int run, const std::string& optirun, std::string* error) {
+    const std::string dir = KIV_Study_run_dir(exp, run);
+    std::error_code ec;
+    fs::remove_all(dir, ec);
+    fs::create_directories(dir, ec);
+    if (ec) {
+        *error = "cannot create " + dir + ": " + ec.message();
+        return -1;
+    }
+    write_whole(dir + "/seed.txt", exp.seed_lines[static_cast<std::size_t>(run - 1)]);
+    write_whole(dir + "/" + kParams, exp.run_param_text);
+    return start_child(optirun, {"optirun", exp.algorithm, kParams, exp.problem, "1"}, dir, dir + "/optirun.out",
+                       dir + "/optirun.err", error);
+}
+
+int KIV_Study_collect_run(const KIV_Experiment& exp, int run, int status, KIV_StudyRuns* runs, std::string* message) {
+    const std::string dir = KIV_Study_run_dir(exp, run);
+    if (status != 0) {
+        std::string m = last_line(dir + "/optirun.out", "log tmp");
+        if (m.empty()) m = last_line(dir + "/optirun.err", nullptr);
+        if (status > 128) {
+            if (!m.empty()) m += ' ';
+            m += kiv::format("(killed by signal %d)", status - 128);
+        }
+        if (m.empty()) m = kiv::format("optirun ended with status %d", status);
+        *message = kiv::format("run %d: ", run) + m;
+        return status;
+    }
+    // Its files take their place among the experiment's under its number.
+    const std::string one = exp.prefix + "01";
+    std::error_code ec;
+    for (const char* ext : {".pof", ".pos", ".pcv"}) {
+        const fs::path from = fs::path(dir) / (one + ext);
+        if (!fs::exists(from, ec)) continue;
+        fs::rename(from, fs::path(exp.workdir) / (exp.prefix + kiv::format("%02d", run) + ext), ec);
+        if (ec) {
+            *message = "cannot move " + from.string() + ": " + ec.message();
+            return 1;
+        }
+    }
+    // Its summary line, under its number, for the experiment's summary.
+    const std::string stem = exp.prefix.substr(0, exp.prefix.size() - 2);
+    bool ok = false;
+    std::istringstream sum(read_text(dir + "/" + stem + ".sum", &ok));
+    std::string header, line;
+    std::getline(sum, header);
+    std::getline(sum, line);
+    runs->header = header;
+    runs->sum_lines[run] = std::to_string(run) + line.substr(std::min(line.find(' '), line.size()));
+    runs->out[run] = read_text(dir + "/optirun.out", &ok);
+    runs->err[run] = read_text(dir + "/optirun.err", &ok);
+    const std::string log = dir + "/" + stem + ".log";
+    if (fs::exists(log, ec)) fs::rename(log, fs::path(exp.workdir) / (exp.prefix + kiv::format("%02d.log", run)), ec);
+    fs::remove_all(dir, ec);
+    return 0;
+}
+
+int KIV_Study_complete_runs(const KIV_Experiment& exp, const KIV_StudyRuns& runs, std::string* message) {
+    std::string text = runs.header + "\n";
+    for (const auto& [run, line] : runs.sum_lines) text += line + "\n";
+    // optirun's streams of every run, in run order, where a whole
+    // experiment's would be.
+    std::string out, err;
+    for (const auto& [run, t] : runs.out) out += t;
+    for (const auto& [run, t] : runs.err) err += t;
+    write_whole((fs::path(exp.workdir) / "optirun.out").string(), out);
+    write_whole((fs::path(exp.workdir) / "optirun.err").string(), err);
+    write_whole((fs::path(exp.workdir) / (exp.prefix.substr(0, exp.prefix.size() - 2) + ".sum")).string(), text);
+    return KIV_Study_write_manifest(exp, exp.runs, message) ? 0 : 1;
 }
 
 int KIV_Study_complete(const KIV_Experiment& exp, int runs, int status, std::string* message) {
@@ -239,12 +317,29 @@ int KIV_Study_start(const KIV_Experiment& exp, int runs, const std::string& bind
         case KIV_ExperimentState::pending: break;
     }
     *cut_short = KIV_Study_prepare(exp, bindir);
+    if (exp.split) return 0;  // its runs start one by one
     *pid = KIV_Study_spawn(exp, runs, (fs::path(bindir) / "optirun").string(), message);
     if (*pid < 0) {
         KIV_Lock_release(lock, false);
         return 1;
     }
     return 0;
+}
+
+int KIV_Study_execute_runs(const KIV_Experiment& exp, const std::string& bindir, std::string* message) {
+    std::string m;
+    KIV_StudyRuns runs;
+    for (int run = 1; run <= exp.runs; ++run) {
+        const pid_t pid = KIV_Study_spawn_run(exp, run, (fs::path(bindir) / "optirun").string(), &m);
+        const int status = pid < 0 ? 1 : KIV_Study_collect_run(exp, run, KIV_Process_wait(pid), &runs, &m);
+        if (status != 0) {
+            if (message != nullptr) *message = m;
+            return status;
+        }
+    }
+    const int status = KIV_Study_complete_runs(exp, runs, &m);
+    if (message != nullptr) *message = m;
+    return status;
 }
 
 int KIV_Study_execute(const KIV_Experiment& exp, int runs, const std::string& bindir, std::string* message) {
@@ -257,7 +352,8 @@ int KIV_Study_execute(const KIV_Experiment& exp, int runs, const std::string& bi
         if (message != nullptr) *message = m;
         return started == KIV_STUDY_DONE ? 0 : started;
     }
-    const int status = KIV_Study_complete(exp, runs, KIV_Process_wait(pid), message);
+    const int status = exp.split ? KIV_Study_execute_runs(exp, bindir, message)
+                                 : KIV_Study_complete(exp, runs, KIV_Process_wait(pid), message);
     KIV_Lock_release(&lock, false);
     return status;
 }
@@ -545,7 +641,8 @@ int KIV_Study_run_task(const KIV_Study& study, const std::vector<KIV_Experiment>
     int status = started;
     if (started == 0) {
         log.line("start " + x.name + " worker " + worker + ": " + KIV_Study_command(study, x, optirun));
-        status = KIV_Study_complete(x, study.runs, KIV_Process_wait(pid), &message);
+        status = x.split ? KIV_Study_execute_runs(x, bindir, &message)
+                         : KIV_Study_complete(x, study.runs, KIV_Process_wait(pid), &message);
         KIV_Lock_release(&lock, false);
         log.line(kiv::format("end %s worker %s: %s%s (%.3f s)", x.name.c_str(), worker.c_str(),
                              status == 0 ? "ok" : "failed: ", message.c_str(), seconds_since(t0)));
@@ -640,20 +737,61 @@ int KIV_Study_run_all(const KIV_Study& study, const std::vector<KIV_Experiment>&
         };
         mpi_ops->distribute(order, hooks);
     } else {
-        // The local pool: up to `jobs` optirun children at once. An
-        // experiment that another runner holds goes to the back of the queue;
-        // once nothing of this runner's is left to run, it waits for them.
-        struct Running {
+        // The local pool: up to `jobs` optirun children at once. A task is a
+        // whole experiment, or one run of an experiment whose runs run alone
+        // (run > 0). An experiment that another runner holds goes to the
+        // back of the queue; once nothing of this runner's is left to run,
+        // it waits for them.
+        struct Task {
             int exp;
-            int slot;
+            int run;  // 0: the whole experiment
+        };
+        // An experiment claimed by this runner: its lock until the manifest
+        // is in place, and for runs that run alone what they gave so far.
+        struct Active {
             std::unique_ptr<KIV_Lock> lock;
+            int left = 0;  // its tasks not yet ended
+            bool failed = false;
+            std::string message;
+            double cpu = 0;
+            KIV_StudyRuns runs;
+        };
+        struct Running {
+            Task task;
+            int slot;
         };
         std::map<pid_t, Running> running;
+        std::map<int, Active> active;
         std::vector<bool> slot_busy(static_cast<std::size_t>(jobs));
-        std::vector<bool> told_held(exps.size());
-        std::deque<int> queue(order.begin(), order.end());
-        // Starts experiment i; false when another runner holds it.
-        auto start = [&](int i) {
+        std::vector<bool> told_held(exps.size()), claimed(exps.size());
+        std::deque<Task> queue;
+        for (int i : order) {
+            const KIV_Experiment& x = exps[static_cast<std::size_t>(i)];
+            if (!x.split) queue.push_back({i, 0});
+            else
+                for (int r = 1; r <= x.runs; ++r) queue.push_back({i, r});
+        }
+        auto free_slot = [&]() {
+            int slot = 0;
+            while (slot_busy[static_cast<std::size_t>(slot)]) ++slot;
+            return slot;
+        };
+        // The end of an experiment's last task: its manifest, its lock, the log.
+        auto settle = [&](int i, int slot) {
+            Active& a = active[i];
+            if (--a.left > 0) return;
+            const KIV_Experiment& x = exps[static_cast<std::size_t>(i)];
+            int code = a.failed ? 1 : 0;
+            if (!a.failed && x.split) code = KIV_Study_complete_runs(x, a.runs, &a.message);
+            KIV_Lock_release(a.lock.get(), false);
+            on_end(i, std::to_string(slot), code, a.message, a.cpu);
+            active.erase(i);
+        };
+        // Claims experiment i when its first task comes; false when another
+        // runner holds it; true when it can go on (or has ended).
+        auto claim = [&](const Task& t) {
+            const int i = t.exp;
+            if (claimed[static_cast<std::size_t>(i)]) return true;
             const KIV_Experiment& x = exps[static_cast<std::size_t>(i)];
             auto lock = std::make_unique<KIV_Lock>();
             pid_t pid = -1;
@@ -669,32 +807,66 @@ int KIV_Study_run_all(const KIV_Study& study, const std::vector<KIV_Experiment>&
                 }
                 return false;
             }
+            claimed[static_cast<std::size_t>(i)] = true;
             if (started == KIV_STUDY_DONE) {
-                on_done_elsewhere(i);
+                on_done_elsewhere(i);  // nothing of it is left to run here
                 return true;
             }
-            int slot = 0;
-            while (slot_busy[static_cast<std::size_t>(slot)]) ++slot;
+            Active& a = active[i];
+            a.left = x.split ? x.runs : 1;
             if (cut > 0) log.line(rerun_line(x, cut));
-            on_start(i, std::to_string(slot));
+            const int slot = free_slot();
+            on_start(i, x.split ? kiv::format("%d and others", slot) : std::to_string(slot));
             if (started != 0) {
+                a.failed = true;
+                a.message = message;
+                a.left = 1;
                 progress.exited();
-                on_end(i, std::to_string(slot), 1, message);
+                settle(i, slot);
+                return true;
+            }
+            a.lock = std::move(lock);
+            if (!x.split) running[pid] = {t, slot};
+            if (!x.split) slot_busy[static_cast<std::size_t>(slot)] = true;
+            return true;
+        };
+        // Starts task t; false when another runner holds its experiment.
+        auto start = [&](const Task& t) {
+            const bool first = !claimed[static_cast<std::size_t>(t.exp)];
+            if (!claim(t)) return false;
+            const KIV_Experiment& x = exps[static_cast<std::size_t>(t.exp)];
+            auto it = active.find(t.exp);
+            if (it == active.end()) return true;  // ended already
+            if (!x.split) return true;  // started by its claim
+            Active& a = it->second;
+            const int slot = free_slot();
+            if (a.failed) {
+                settle(t.exp, slot);  // a run of it failed: the rest is not run
+                return true;
+            }
+            if (!first) progress.started();
+            std::string error;
+            const pid_t pid = KIV_Study_spawn_run(x, t.run, optirun, &error);
+            if (pid < 0) {
+                progress.exited();
+                a.failed = true;
+                a.message = error;
+                settle(t.exp, slot);
                 return true;
             }
             slot_busy[static_cast<std::size_t>(slot)] = true;
-            running[pid] = {i, slot, std::move(lock)};
+            running[pid] = {t, slot};
             return true;
         };
         auto fill = [&]() {
-            std::size_t held = 0;  // experiments tried in a row that others hold
+            std::size_t held = 0;  // tasks tried in a row whose experiments others hold
             while (!queue.empty() && held < queue.size() && static_cast<int>(running.size()) < jobs) {
-                const int i = queue.front();
+                const Task t = queue.front();
                 queue.pop_front();
-                if (start(i)) {
+                if (start(t)) {
                     held = 0;
                 } else {
-                    queue.push_back(i);
+                    queue.push_back(t);
                     ++held;
                 }
             }
@@ -712,8 +884,8 @@ int KIV_Study_run_all(const KIV_Study& study, const std::vector<KIV_Experiment>&
         auto tick = [&]() {
             int runs_done = 0;
             double cost_done = 0;
-            for (const auto& [pid, r] : running) {
-                const KIV_Experiment& x = exps[static_cast<std::size_t>(r.exp)];
+            for (const auto& [i, a] : active) {
+                const KIV_Experiment& x = exps[static_cast<std::size_t>(i)];
                 const int n = std::min(leftover_runs(x), study.runs);
                 runs_done += n;
                 cost_done += x.cost * n / study.runs;
@@ -742,18 +914,24 @@ int KIV_Study_run_all(const KIV_Study& study, const std::vector<KIV_Experiment>&
             }
             auto it = running.find(pid);
             if (it == running.end()) continue;
-            Running done = std::move(it->second);
+            const Running done = it->second;
             running.erase(it);
             slot_busy[static_cast<std::size_t>(done.slot)] = false;
             progress.exited();
-            // The next experiment starts before this one's manifest is
-            // written and synced, so the disk's latency overlaps a run.
+            // The next task starts before this one's manifest is written
+            // and synced, so the disk's latency overlaps a run.
             fill();
+            const KIV_Experiment& x = exps[static_cast<std::size_t>(done.task.exp)];
+            Active& a = active[done.task.exp];
+            a.cpu += cpu_seconds(use);
             std::string message;
-            const int code = KIV_Study_complete(exps[static_cast<std::size_t>(done.exp)], study.runs,
-                                                KIV_Process_status(status), &message);
-            KIV_Lock_release(done.lock.get(), false);
-            on_end(done.exp, std::to_string(done.slot), code, message, cpu_seconds(use));
+            const int code = x.split ? KIV_Study_collect_run(x, done.task.run, KIV_Process_status(status), &a.runs, &message)
+                                     : KIV_Study_complete(x, study.runs, KIV_Process_status(status), &message);
+            if (code != 0 && !a.failed) {
+                a.failed = true;
+                a.message = message;
+            }
+            settle(done.task.exp, done.slot);
         }
     }
     progress.end();

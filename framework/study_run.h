@@ -5,6 +5,7 @@
 
 #include <sys/types.h>
 
+#include <map>
 #include <string>
 #include <vector>
 
@@ -51,6 +52,22 @@ int KIV_Study_execute(const KIV_Experiment& exp, int runs, const std::string& bi
 int KIV_Study_spawn(const KIV_Experiment& exp, int runs, const std::string& optirun, std::string* error);
 // What follows a child's exit: the manifest on success, the failure message otherwise.
 int KIV_Study_complete(const KIV_Experiment& exp, int runs, int status, std::string* message);
+
+// Runs that run alone (KIV_Experiment::split): run K in the directory
+// runKK, from seed line K, its files then moved in under their number.
+struct KIV_StudyRuns {
+    std::string header;                    // of the summary
+    std::map<int, std::string> sum_lines;  // run -> its summary line
+    std::map<int, std::string> out, err;   // run -> optirun's standard output and error
+};
+std::string KIV_Study_run_dir(const KIV_Experiment& exp, int run);
+pid_t KIV_Study_spawn_run(const KIV_Experiment& exp, int run, const std::string& optirun, std::string* error);
+// After run K's optirun ended with `status`: 0 with its files in place, or its status and message.
+int KIV_Study_collect_run(const KIV_Experiment& exp, int run, int status, KIV_StudyRuns* runs, std::string* message);
+// Once every run is in: the experiment's summary and its manifest.
+int KIV_Study_complete_runs(const KIV_Experiment& exp, const KIV_StudyRuns& runs, std::string* message);
+// Every run of a split experiment one after another (tasks, MPI ranks).
+int KIV_Study_execute_runs(const KIV_Experiment& exp, const std::string& bindir, std::string* message);
 
 // The command that reruns an experiment by hand to the same run files.
 std::string KIV_Study_command(const KIV_Study& study, const KIV_Experiment& exp, const std::string& optirun);

@@ -886,6 +886,76 @@ TEST(Optistudy, EntryLimitedToSomeCells) {
     EXPECT_EQ(csv.find("\nb,WFG4,"), std::string::npos);
 }
 
+// The .pof, .pos and the summary without its time column of every run.
+std::map<std::string, std::string> run_files(const fs::path& dir) {
+    std::map<std::string, std::string> files;
+    for (const auto& e : fs::directory_iterator(dir)) {
+        const std::string ext = e.path().extension().string();
+        if (ext == ".pof" || ext == ".pos") {
+            files[e.path().filename().string()] = kiv_test::read_file(e.path().string());
+        } else if (ext == ".sum") {
+            std::istringstream in(kiv_test::read_file(e.path().string()));
+            std::string line, kept;
+            while (std::getline(in, line)) kept += line.substr(0, line.rfind(' ')) + "\n";
+            files[e.path().filename().string()] = kept;
+        }
+    }
+    return files;
+}
+
+// Runs whose algorithm shares nothing between them are tasks of their own:
+// a baseline's run files are those of its experiment run whole by optirun,
+// for any worker count, a task and MPI alike; TARKU2's runs run alone only
+// with independent_runs = yes, each then from its own seed line.
+TEST(Optistudy, IndependentRunsAreTasksOfTheirOwn) {
+    TempDir one, many;
+    for (const TempDir* d : {&one, &many}) populate(*d, "entry = n NSGA2 nsga2.txt\n");
+    ASSERT_EQ(study(one, {"-j", "1"}).status, 0);
+    ASSERT_EQ(study(many, {"-j", "5"}).status, 0);
+    expect_same(results(one.path() / "out"), results(many.path() / "out"));
+    // The logged command, whole, by hand: the same run files.
+    const fs::path work = many.path() / "out/experiments/n/WFG4_03D";
+    const fs::path copy = many.path() / "out/experiments/n/again";
+    fs::create_directories(copy);
+    fs::copy_file(work / "params.txt", copy / "params.txt");
+    const auto r = run_program("optirun", {"NSGA2", "params.txt", "WFG4", "2"}, copy);
+    ASSERT_EQ(r.status, 0) << r.out;
+    auto by_hand = run_files(copy);
+    EXPECT_EQ(by_hand.size(), 5u);
+    expect_same(by_hand, run_files(work));
+    EXPECT_FALSE(fs::exists(work / "run01")) << "a run's directory was left behind";
+    // As a task, one run after another: the same files again.
+    fs::remove_all(many.path() / "out/experiments/n/WFG4_03D");
+    fs::remove_all(copy);
+    const auto list = study(many, {"--list"});
+    const std::size_t at = list.out.find(" n/WFG4_03D\n");
+    ASSERT_NE(at, std::string::npos);
+    const std::string number = list.out.substr(list.out.rfind('\n', at) + 1, at - list.out.rfind('\n', at) - 1);
+    ASSERT_EQ(study(many, {"--task", number}).status, 0);
+    expect_same(by_hand, run_files(work));
+
+    // TARKU2 with independent_runs = yes: run 2 is a one-run optirun from
+    // seed line 2, and the manifest says the runs were independent.
+    TempDir alone;
+    populate(alone, "independent_runs = yes\n");
+    ASSERT_EQ(study(alone, {"-j", "4"}).status, 0);
+    const fs::path t = alone.path() / "out/experiments/a/DTLZ2_03D";
+    EXPECT_NE(alone.read("out/experiments/a/DTLZ2_03D/manifest.txt").find("input\tindependent runs\tyes\t"),
+              std::string::npos);
+    const fs::path solo = alone.path() / "out/experiments/a/solo";
+    fs::create_directories(solo);
+    std::string params = kiv_test::read_file((t / "params.txt").string());
+    params.replace(params.find("seed = ../../../../seeds.txt"), 28, "seed = seed2.txt");
+    kiv_test::write_file((solo / "params.txt").string(), params);
+    kiv_test::write_file((solo / "seed2.txt").string(), "22\n");
+    ASSERT_EQ(run_program("optirun", {"TARKU2", "params.txt", "DTLZ2", "1"}, solo).status, 0);
+    EXPECT_EQ(kiv_test::read_file((solo / "TARKU2_DTLZ2_03D_R01.pof").string()),
+              kiv_test::read_file((t / "TARKU2_DTLZ2_03D_R02.pof").string()));
+    // Without the key TARKU2's run 2 follows run 1 and differs.
+    EXPECT_NE(kiv_test::read_file((solo / "TARKU2_DTLZ2_03D_R01.pof").string()),
+              kiv_test::read_file((one.path() / "out/experiments/a/DTLZ2_03D/TARKU2_DTLZ2_03D_R02.pof").string()));
+}
+
 bool have(const char* program) {
     for (const char* dir : {"/usr/bin/", "/usr/local/bin/", "/bin/"})
         if (access((std::string(dir) + program).c_str(), X_OK) == 0) return true;
