@@ -47,23 +47,26 @@ void fail(const KIV_Trace* trace) {
 void write_block(KIV_Trace* trace, const KIV_Population* pop, const KIV_MOP* mop) {
     std::FILE* out = trace->file.stream();
     const std::int64_t e = evaluations(mop);
-    const int cols = mop->nobj + mop->ncon;
-    if (std::fprintf(out, "# evaluations %lld\n# %d %d\n", static_cast<long long>(e), pop->mu, cols) <= 0)
+    const int width = mop->nobj + mop->ncon;
+    if (std::fprintf(out, "# evaluations %lld\n# %d %d\n", static_cast<long long>(e), pop->mu, width) <= 0)
         fail(trace);
-    char buf[64];
-    auto put = [&](double x) {
-        const auto r = std::to_chars(buf, buf + sizeof buf - 1, x, std::chars_format::scientific, 6);
-        *r.ptr = ' ';
-        std::fwrite(buf, 1, static_cast<std::size_t>(r.ptr + 1 - buf), out);
-    };
+    // One row at a time through the stream: widest number "-1.234567e+308 ".
+    char row[1024];
     for (int i = 0; i < pop->mu; ++i) {
         const double* f = pop->obj.data() + static_cast<std::size_t>(i) * mop->nobj;
-        for (int j = 0; j < mop->nobj; ++j) put(f[j]);
-        if (mop->ncon > 0) {
-            const double* g = pop->g.data() + static_cast<std::size_t>(i) * mop->ncon;
-            for (int j = 0; j < mop->ncon; ++j) put(g[j]);
+        const double* g = mop->ncon > 0 ? pop->g.data() + static_cast<std::size_t>(i) * mop->ncon : nullptr;
+        char* p = row;
+        for (int j = 0; j < width; ++j) {
+            if (p + 32 > row + sizeof row) {
+                std::fwrite(row, 1, static_cast<std::size_t>(p - row), out);
+                p = row;
+            }
+            const double x = j < mop->nobj ? f[j] : g[j - mop->nobj];
+            p = std::to_chars(p, row + sizeof row, x, std::chars_format::scientific, 6).ptr;
+            *p++ = ' ';
         }
-        std::fputc('\n', out);
+        *p++ = '\n';
+        std::fwrite(row, 1, static_cast<std::size_t>(p - row), out);
     }
     if (std::ferror(out) != 0) fail(trace);
     trace->written = e;

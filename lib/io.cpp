@@ -634,7 +634,7 @@ bool kiv::WholeFile::commit(bool durable, std::string* error) {
     }
     std::unique_ptr<Impl> impl = std::move(impl_);
     std::FILE* fp = impl->fp.get();
-    const bool written = std::ferror(fp) == 0 && std::fflush(fp) == 0 && fsync(fileno(fp)) == 0;
+    const bool written = std::ferror(fp) == 0 && std::fflush(fp) == 0 && (!durable || fsync(fileno(fp)) == 0);
     const bool closed = std::fclose(impl->fp.release()) == 0;
     if (!written || !closed || !impl->temp.commit(durable)) {
         if (error != nullptr) *error = kiv::format("cannot write %s: %s", impl->path.c_str(), std::strerror(errno));

@@ -48,8 +48,10 @@ public:
     bool open(const std::string& path, std::size_t buffer_size, std::string* error);
     // The open temporary's stream; null when no write is under way.
     std::FILE* stream() const;
-    // Flushes, syncs and renames; false with *error naming the file on any
-    // failure (a write that failed earlier included), the temporary removed.
+    // Flushes and renames, as KIV_File_write publishes the run files;
+    // `durable` first syncs the data and afterwards the directory (the file
+    // survives a crash of the machine). False with *error naming the file on
+    // any failure (a write that failed earlier included), the temporary removed.
     bool commit(bool durable, std::string* error);
 
 private:
