@@ -455,3 +455,104 @@ def test_threads_get_the_serial_results():
         t.join()
     for (F, hv), (G, hv2) in zip(want, got):
         assert np.array_equal(F, G) and hv == hv2
+
+
+# read_trace: optirun's blocks, the last the .pof's rows; constraint columns
+# split off by hand; a damaged file refused with its line.
+def test_read_trace(tmp_path):
+    params = dict(nvar=0, nobj=2, npos=0, output="res", seed="seeds.txt", feval=1000, psize=20, plot=0, term="dumb",
+                  debug=0, pc=0.9, pm=-1, nc=20, nm=20, trace=6)
+    (tmp_path / "res").mkdir()
+    (tmp_path / "p.txt").write_text("".join("%s = %s\n" % kv for kv in params.items()))
+    (tmp_path / "seeds.txt").write_text("5\n")
+    prog("optirun", "NSGA2", "p.txt", "ZDT1", 1, cwd=tmp_path)
+    path = str(tmp_path / "res" / "NSGA2_ZDT1_02D_R01.trace")
+    evaluations, F = kiv.read_trace(path)
+    assert evaluations.dtype == np.int64 and evaluations[0] == 20 and evaluations[-1] == 1000 and len(F) == 6
+    assert np.all(np.diff(evaluations) > 0) and all(f.shape == (20, 2) for f in F)
+    assert np.array_equal(F[-1], kiv.read_matrix(str(tmp_path / "res" / "NSGA2_ZDT1_02D_R01.pof")))
+    _, _, G = kiv.read_trace(path, constraints=True)
+    assert all(g.shape == (20, 0) for g in G)
+
+    text = ("# trace objectives 2 constraints 1\n# evaluations 4\n# 2 3\n1 2 -0.5 \n3 4 0.25 \n"
+            "# evaluations 8\n# 1 3\n5 6 0 \n")
+    (tmp_path / "c.trace").write_text(text)
+    evaluations, F, G = kiv.read_trace(str(tmp_path / "c.trace"), constraints=True)
+    assert evaluations.tolist() == [4, 8]
+    assert [f.tolist() for f in F] == [[[1, 2], [3, 4]], [[5, 6]]]
+    assert [g.tolist() for g in G] == [[[-0.5], [0.25]], [[0]]]
+    for bad, message in [
+        ("# 2 3\n1 2 3\n", "line 1: not a trace file"),
+        (text[: text.index("3 4")], "ends inside a block"),
+        (text.replace("# 2 3", "# 2 2", 1), "line 3: 2 columns"),
+        (text.replace("3 4 0.25", "3 4"), "line 5: a row of 2 numbers, not 3"),
+        (text.replace("5 6 0", "5 six 0"), "line 8: a row that is not numbers"),
+        (text.replace("# evaluations 8", "evaluations 8"), "line 6: expected a block"),
+        (text + "\n", "does not end after its last block"),
+    ]:
+        (tmp_path / "bad.trace").write_text(bad)
+        with pytest.raises(ValueError, match=message):
+            kiv.read_trace(str(tmp_path / "bad.trace"))
+
+
+# read_study: study.csv as arrays (and a DataFrame with pandas), each
+# experiment's run and trace files and its state as its manifest shows it.
+def test_read_study(tmp_path):
+    (tmp_path / "seeds.txt").write_text("3\n4\n")
+    (tmp_path / "n2.txt").write_text("nvar = 0\nnobj = 2\nnpos = 0\npsize = 20\nplot = 0\nterm = dumb\ndebug = 0\n"
+                                     "pc = 0.9\npm = -1\nnc = 20\nnm = 20\n")
+    (tmp_path / "s.txt").write_text("output = out\nruns = 2\nseed = seeds.txt\nentry = a NSGA2 n2.txt\n"
+                                    "entry = b SMSEMOA n2.txt\nproblems = ZDT1\nobjectives = 2\nfeval.2 = 400\n"
+                                    "indicators = IGD\nreference = refront\nrefront_points = 100\n")
+    subprocess.run([os.path.join(BIN, "optistudy"), "s.txt"], cwd=tmp_path, capture_output=True, check=True)
+    study = kiv.read_study(str(tmp_path / "out"))
+    table = study["table"]
+    with open(tmp_path / "out" / "study.csv") as f:
+        rows = [line.rstrip("\n").split(",") for line in f][1:]
+    assert table["entry"].tolist() == [r[0] for r in rows] == ["a", "a", "b", "b"]
+    assert table["objectives"].dtype == np.int64 and table["run"].tolist() == [1, 2, 1, 2]
+    assert table["indicator"].tolist() == ["IGD"] * 4
+    assert table["value"].tolist() == [float(r[5]) for r in rows]
+    ref = kiv.reference_front("ZDT1", 2, 100)
+    pof = str(tmp_path / "out" / "experiments" / "a" / "ZDT1_02D" / "NSGA2_ZDT1_02D_R01.pof")
+    assert table["value"][0] == pytest.approx(kiv.igd(kiv.read_matrix(pof), ref), rel=1e-12)
+    try:
+        import pandas  # noqa: F401
+        assert study["frame"]["value"].tolist() == table["value"].tolist()
+        assert list(study["frame"].columns) == ["entry", "problem", "objectives", "run", "indicator", "value"]
+    except ImportError:
+        assert study["frame"] is None
+
+    a, b = study["experiments"]
+    assert (a["label"], a["problem"], a["objectives"], a["algorithm"]) == ("a", "ZDT1", 2, "NSGA2")
+    assert (b["label"], b["algorithm"], b["state"], b["reason"]) == ("b", "SMSEMOA", "finished", "")
+    assert a["runs"] == [(os.path.join(a["directory"], "NSGA2_ZDT1_02D_R%02d.%s" % (r, "pos")), p)
+                         for r, p in ((1, pof), (2, pof.replace("R01", "R02")))]
+    assert a["traces"] == [] and a["state"] == "finished"
+
+    # The experiment's own command with trace added: the same run files, and traces.
+    here = a["directory"]
+    with open(os.path.join(here, "params.txt")) as f:
+        params = f.read()
+    with open(os.path.join(here, "traced.txt"), "w") as f:
+        f.write(params + "trace = 4\n")
+    prog("optirun", "NSGA2", "traced.txt", "ZDT1", 2, cwd=here)
+    a = kiv.read_study(str(tmp_path / "out"))["experiments"][0]
+    assert a["state"] == "finished"
+    assert a["traces"] == [os.path.join(here, "NSGA2_ZDT1_02D_R%02d.trace" % r) for r in (1, 2)]
+
+    def state():
+        e = kiv.read_study(str(tmp_path / "out"))["experiments"][0]
+        return e["state"], e["reason"]
+    with open(a["runs"][1][1], "a") as f:
+        f.write(" ")
+    assert state() == ("pending", "its run file NSGA2_ZDT1_02D_R02.pof differs from the manifest")
+    with open(os.path.join(here, "params.txt"), "a") as f:
+        f.write("# edited\n")
+    assert state() == ("changed", "parameter file changed since it finished")
+    os.remove(os.path.join(here, "manifest.txt"))
+    assert state() == ("pending", "no manifest")
+    # A study that has not run yet: empty columns, no experiment.
+    empty = kiv.read_study(str(tmp_path / "nothing"))
+    assert empty["experiments"] == [] and all(len(v) == 0 for v in empty["table"].values())
+    assert empty["table"]["value"].dtype == np.float64

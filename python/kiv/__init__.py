@@ -15,8 +15,11 @@ OptirunWarning; nothing is printed unless set_verbose(True).
 """
 
 # The standard modules under private names: the package's namespace is its API.
+import csv as _csv
+import hashlib as _hashlib
 import operator as _operator
 import os as _os
+import re as _re
 import shutil as _shutil
 import subprocess as _subprocess
 import tempfile as _tempfile
@@ -50,7 +53,7 @@ from ._core import (  # noqa: F401
 __all__ = [
     "OptirunWarning", "Problem", "delta_p", "epsilon_additive", "epsilon_multiplicative", "gd", "hv_contributions",
     "hypervolume", "igd", "igd_plus", "nondominated", "nondominated_ranks", "optirun_path", "r2", "read_matrix",
-    "read_result", "read_run", "read_summary", "reference_front", "run", "set_verbose", "spacing", "weights", "write_matrix",
+    "read_result", "read_run", "read_study", "read_summary", "read_trace", "reference_front", "run", "set_verbose", "spacing", "weights", "write_matrix",
 ]
 
 _HERE = _os.path.dirname(_os.path.abspath(__file__))
@@ -145,6 +148,167 @@ def read_summary(prefix):
                 raise ValueError("%s, line %d: not a summary line (run feval fitness seconds): %r"
                                  % (path, number, line.rstrip("\n"))) from None
     return _np.array(rows, dtype=SUMMARY_DTYPE)
+
+
+def read_trace(path, constraints=False):
+    """The trace file optirun writes with `trace = K` (ALG_PROB_NND_RMM.trace):
+    (evaluations, F), evaluations a (k,) int64 array of the blocks' evaluation
+    counts and F a list of k (n, nobj) objective arrays, the population at each
+    checkpoint. With constraints=True, (evaluations, F, G) with G the
+    constraint values (n, ncon), of no columns for an unconstrained problem."""
+    with open(path) as f:
+        lines = f.read().split("\n")
+    def bad(number, what):
+        raise ValueError("%s, line %d: %s" % (path, number, what))
+    head = _re.fullmatch(r"# trace objectives (\d+) constraints (\d+)", lines[0])
+    if head is None:
+        bad(1, "not a trace file (expected '# trace objectives M constraints C')")
+    nobj, ncon = int(head.group(1)), int(head.group(2))
+    evaluations, F, G = [], [], []
+    i = 1
+    while i < len(lines) and lines[i] != "":
+        block = _re.fullmatch(r"# evaluations (\d+)", lines[i])
+        shape = _re.fullmatch(r"# (\d+) (\d+)", lines[i + 1]) if i + 1 < len(lines) else None
+        if block is None or shape is None:
+            bad(i + 1, "expected a block ('# evaluations N', then '# rows cols')")
+        rows, cols = int(shape.group(1)), int(shape.group(2))
+        if cols != nobj + ncon:
+            bad(i + 2, "%d columns, not objectives and constraints (%d)" % (cols, nobj + ncon))
+        body = lines[i + 2: i + 2 + rows]
+        if len(body) < rows or (i + 2 + rows == len(lines) and rows > 0):
+            bad(len(lines), "the file ends inside a block")
+        values = _np.empty((rows, cols), dtype=_np.float64)
+        for r, line in enumerate(body):
+            fields = line.split()
+            if len(fields) != cols:
+                bad(i + 3 + r, "a row of %d numbers, not %d" % (len(fields), cols))
+            try:
+                values[r] = [float(v) for v in fields]
+            except ValueError:
+                bad(i + 3 + r, "a row that is not numbers")
+        evaluations.append(int(block.group(1)))
+        F.append(values[:, :nobj].copy())
+        G.append(values[:, nobj:].copy())
+        i += 2 + rows
+    if i != len(lines) - 1:
+        bad(i + 1, "the file does not end after its last block")
+    evaluations = _np.array(evaluations, dtype=_np.int64)
+    return (evaluations, F, G) if constraints else (evaluations, F)
+
+
+def _sha256(path):
+    digest = _hashlib.sha256()
+    with open(path, "rb") as f:
+        for chunk in iter(lambda: f.read(1 << 20), b""):
+            digest.update(chunk)
+    return digest.hexdigest()
+
+
+def _experiment_state(directory, names, prefix):
+    """(state, reason) of an experiment as its files show it: "finished" when
+    manifest.txt is whole and lists the run files there with their digests and
+    no other run file lies beside them; "changed" when one of its input files
+    (parameter, seed, weight file) differs from what it recorded; "pending"
+    otherwise (not run, running, failed or cut short)."""
+    path = _os.path.join(directory, "manifest.txt")
+    if not _os.path.isfile(path):
+        return "pending", "no manifest"
+    with open(path) as f:
+        lines = [line.rstrip("\n").split("\t") for line in f]
+    if ["end"] not in lines:
+        return "pending", "its manifest is damaged"
+    changed = []
+    for fields in lines:
+        if fields[0] == "input" and len(fields) == 4 and fields[2]:
+            file = _os.path.join(directory, fields[2])
+            if _os.path.isfile(file) and _sha256(file) != fields[3]:
+                changed.append(fields[1])
+    if changed:
+        return "changed", ", ".join(changed) + " changed since it finished"
+    listed = {fields[1]: fields[2] for fields in lines if fields[0] == "output" and len(fields) == 3}
+    for name, digest in sorted(listed.items()):
+        file = _os.path.join(directory, name)
+        if not _os.path.isfile(file):
+            return "pending", "its run file %s is missing" % name
+        if _sha256(file) != digest:
+            return "pending", "its run file %s differs from the manifest" % name
+    for name in names:
+        if prefix and name.startswith(prefix) and name.endswith((".pof", ".pos")) and name not in listed:
+            return "pending", "a run file %s that it did not make is in its directory" % name
+    return "finished", ""
+
+
+def read_study(directory):
+    """A study's output directory (optistudy's OUTPUT) as a dict:
+
+    - "table": study.csv, the tidy table, as a dict of numpy arrays: entry,
+      problem, indicator (str), objectives, run (int64) and value (float64);
+      empty arrays before any experiment has finished;
+    - "frame": the same table as a pandas DataFrame, or None without pandas;
+    - "experiments": one dict per experiment directory (experiments/LABEL/
+      PROBLEM_MMD/), in label, problem and objective order: label, problem,
+      objectives, directory, algorithm, runs (a list of (pos, pof) paths per
+      run, in run order), traces (the .trace paths, in run order), state
+      ("finished", "changed" or "pending", as its manifest and files show) and
+      reason (why it is not finished; "" when it is)."""
+    columns = {"entry": [], "problem": [], "objectives": [], "run": [], "indicator": [], "value": []}
+    path = _os.path.join(directory, "study.csv")
+    if _os.path.isfile(path):
+        with open(path, newline="") as f:
+            reader = _csv.reader(f)
+            header = next(reader, None)
+            if header != list(columns):
+                raise ValueError("%s: not a study table (expected the header %s)" % (path, ",".join(columns)))
+            for number, row in enumerate(reader, 2):
+                if len(row) != len(columns):
+                    raise ValueError("%s, line %d: %d fields, not %d" % (path, number, len(row), len(columns)))
+                for name, value in zip(columns, row):
+                    columns[name].append(value)
+    table = {}
+    for name, values in columns.items():
+        kind = _np.int64 if name in ("objectives", "run") else _np.float64 if name == "value" else str
+        try:
+            table[name] = _np.array(values, dtype=kind) if values or kind is not str else _np.array([], dtype=str)
+        except ValueError:
+            raise ValueError("%s: a %s that is not a number" % (path, name)) from None
+    try:
+        import pandas
+        frame = pandas.DataFrame(table)
+    except ImportError:
+        frame = None
+
+    experiments = []
+    root = _os.path.join(directory, "experiments")
+    labels = sorted(_os.listdir(root)) if _os.path.isdir(root) else []
+    for label in labels:
+        if not _os.path.isdir(_os.path.join(root, label)):
+            continue
+        found = []
+        for sub in _os.listdir(_os.path.join(root, label)):
+            where = _re.fullmatch(r"(.+)_(\d+)D", sub)
+            if where is not None and _os.path.isdir(_os.path.join(root, label, sub)):
+                found.append((where.group(1), int(where.group(2)), sub))
+        for problem, nobj, sub in sorted(found):
+            here = _os.path.join(root, label, sub)
+            names = sorted(_os.listdir(here))
+            runs, traces, prefix = {}, {}, ""
+            for name in names:
+                m = _re.fullmatch(r"(.+_)R(\d{2,})\.(pof|pos|trace)", name)
+                if m is None or not m.group(1).upper().endswith("_%s_%02dD_" % (problem.upper(), nobj)):
+                    continue
+                prefix = m.group(1)
+                if m.group(3) == "trace":
+                    traces[int(m.group(2))] = _os.path.join(here, name)
+                else:
+                    runs.setdefault(int(m.group(2)), {})[m.group(3)] = _os.path.join(here, name)
+            state, reason = _experiment_state(here, names, prefix)
+            algorithm = prefix[: -len("_%s_%02dD_" % (problem, nobj))] if prefix else ""
+            experiments.append({
+                "label": label, "problem": problem, "objectives": nobj, "directory": here, "algorithm": algorithm,
+                "runs": [(files.get("pos"), files.get("pof")) for _, files in sorted(runs.items())],
+                "traces": [traces[r] for r in sorted(traces)], "state": state, "reason": reason,
+            })
+    return {"table": table, "frame": frame, "experiments": experiments}
 
 
 def _value_text(key, value):
