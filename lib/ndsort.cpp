@@ -918,7 +918,7 @@ int sort_rows(KIV_FastNDSort* s, int* rank, const double* F, const int* mask, in
     double* P = s->pts.data();
     for (int i = 0; i < m; ++i) {
         const double* x = row(order[i]);
-        const double* last = P + static_cast<std::ptrdiff_t>(u - 1) * M;
+        const double* last = i == 0 ? nullptr : P + static_cast<std::ptrdiff_t>(u - 1) * M;
         if (i == 0 || !std::equal(x, x + M, last)) {
             if (i == 0 || x[0] != last[0]) ++firsts;
             std::copy(x, x + M, P + static_cast<std::ptrdiff_t>(u) * M);
