@@ -37,6 +37,7 @@ namespace {
 constexpr const char* kParams = "params.txt";
 constexpr const char* kLock = "optistudy.lock";
 constexpr int kProbeGenerations = 10;  // of the shorter calibration run
+constexpr double kMeasurable = 0.05;   // processor seconds of the longer one that calibrate an order
 
 double cpu_seconds(const rusage& use) {
     return static_cast<double>(use.ru_utime.tv_sec + use.ru_stime.tv_sec) +
@@ -522,8 +523,9 @@ void log_unfinished(Log& log, const KIV_Experiment& x) {
 }  // namespace
 
 std::vector<double> KIV_Study_calibrate(const std::vector<KIV_Experiment>& exps, const std::vector<bool>& which,
-                                        int jobs) {
+                                        int jobs, std::vector<bool>* measured) {
     std::vector<double> seconds(exps.size());
+    if (measured != nullptr) measured->assign(exps.size(), false);
     std::string base = (fs::temp_directory_path() / "optistudy-calibration-XXXXXX").string();
     if (mkdtemp(base.data()) == nullptr) kiv::fatalf("Error, cannot make a temporary directory for the calibration\n");
     struct Remove {
@@ -545,11 +547,16 @@ std::vector<double> KIV_Study_calibrate(const std::vector<KIV_Experiment>& exps,
     std::vector<Probe> probes;
     for (const KIV_Experiment& x : exps) {
         if (!which[static_cast<std::size_t>(x.index)]) continue;
-        long long psize = 2;
-        for (const auto& [k, v] : x.absolute_pairs)
+        long long psize = 2, feval = 1;
+        for (const auto& [k, v] : x.absolute_pairs) {
             if (k == "psize") parse_count(v, 2, std::numeric_limits<int>::max(), &psize);
-        for (int g : {kProbeGenerations, 4 * kProbeGenerations}) {
-            const std::string dir = base + kiv::format("/%d_%d", x.index, g);
+            if (k == "feval") parse_count(v, 1, std::numeric_limits<int>::max(), &feval);
+        }
+        // A few generations, but never more than a small share of the
+        // experiment itself (both probes together at most 1/16 of it).
+        const long long shorter = std::max(2LL, std::min(psize * kProbeGenerations, feval * x.runs / 80));
+        for (long long evals : {shorter, 4 * shorter}) {
+            const std::string dir = base + kiv::format("/%d_%lld", x.index, evals);
             fs::create_directories(dir);
             std::string text;
             for (const auto& [k, v] : x.absolute_pairs) {
@@ -562,9 +569,9 @@ std::vector<double> KIV_Study_calibrate(const std::vector<KIV_Experiment>& exps,
                 }
                 text += k + " = " + v + "\n";
             }
-            text += kiv::format("output = .\nfeval = %lld\n", psize * g);
+            text += kiv::format("output = .\nfeval = %lld\n", evals);
             write_whole(dir + "/" + kParams, text);
-            probes.push_back({x.index, psize * g, dir});
+            probes.push_back({x.index, evals, dir});
         }
     }
     std::map<pid_t, std::size_t> running;
@@ -605,6 +612,9 @@ std::vector<double> KIV_Study_calibrate(const std::vector<KIV_Experiment>& exps,
         const double per_eval = std::max(0.0, (b.cpu - a.cpu) / static_cast<double>(b.evals - a.evals));
         const double start = std::max(0.0, a.cpu - per_eval * static_cast<double>(a.evals));
         seconds[static_cast<std::size_t>(a.exp)] = start + x.runs * per_eval * static_cast<double>(feval);
+        // The processor clock's grain is a few milliseconds: shorter probes
+        // tell little.
+        if (measured != nullptr) (*measured)[static_cast<std::size_t>(a.exp)] = b.cpu >= kMeasurable;
     }
     return seconds;
 }
@@ -661,26 +671,45 @@ int KIV_Study_run_all(const KIV_Study& study, const std::vector<KIV_Experiment>&
     const std::string optirun = (fs::path(bindir) / "optirun").string();
     Log log = open_log(study, optirun);
 
+    // Expected seconds of each experiment: calibrated where the calibration
+    // measured more than the processor clock's grain, the cost model's
+    // elsewhere; they order the starts and make the time left.
+    std::vector<double> cost(exps.size());
+    std::vector<bool> pending(exps.size());
+    bool any = false;
+    for (const KIV_Experiment& x : exps) {
+        cost[static_cast<std::size_t>(x.index)] = x.cost;
+        pending[static_cast<std::size_t>(x.index)] = !finished[static_cast<std::size_t>(x.index)];
+        any = any || pending[static_cast<std::size_t>(x.index)];
+    }
+    double calibration = 0;
+    if (any) {
+        const auto t0 = std::chrono::steady_clock::now();
+        std::vector<bool> measured;
+        const std::vector<double> seconds = KIV_Study_calibrate(exps, pending, jobs, &measured);
+        for (std::size_t i = 0; i < exps.size(); ++i)
+            if (measured[i]) cost[i] = seconds[i];
+        calibration = seconds_since(t0);
+    }
     // Longest expected first; ties keep the numbered order.
     std::vector<int> order;
     double total_cost = 0;
     int already = 0;
     for (const KIV_Experiment& x : exps) {
-        total_cost += x.cost;
+        total_cost += cost[static_cast<std::size_t>(x.index)];
         if (finished[static_cast<std::size_t>(x.index)]) ++already;
         else order.push_back(x.index);
     }
-    std::stable_sort(order.begin(), order.end(), [&](int a, int b) {
-        return exps[static_cast<std::size_t>(a)].cost > exps[static_cast<std::size_t>(b)].cost;
-    });
+    std::stable_sort(order.begin(), order.end(),
+                     [&](int a, int b) { return cost[static_cast<std::size_t>(a)] > cost[static_cast<std::size_t>(b)]; });
     double done_cost = 0;
     for (const KIV_Experiment& x : exps)
-        if (finished[static_cast<std::size_t>(x.index)]) done_cost += x.cost;
+        if (finished[static_cast<std::size_t>(x.index)]) done_cost += cost[static_cast<std::size_t>(x.index)];
 
     if (!order.empty()) check_program((fs::path(bindir) / "weightgen").string());
-    log.line(kiv::format("study %s: %zu experiments, %d finished before, %zu to run, %s", study.path.c_str(),
-                         exps.size(), already, order.size(),
-                         mpi ? "MPI" : kiv::format("%d local workers", jobs).c_str()));
+    log.line(kiv::format("study %s: %zu experiments, %d finished before, %zu to run, %s; calibration %.3f s",
+                         study.path.c_str(), exps.size(), already, order.size(),
+                         mpi ? "MPI" : kiv::format("%d local workers", jobs).c_str(), calibration));
     for (int i : order) log_unfinished(log, exps[static_cast<std::size_t>(i)]);
     if (mpi) {
         // The ranks prepare their experiments themselves: the log tells here
@@ -710,14 +739,14 @@ int KIV_Study_run_all(const KIV_Study& study, const std::vector<KIV_Experiment>&
                              cpu >= 0 ? kiv::format(", processor %.3f s", cpu).c_str() : ""));
         if (status == 0) finished[static_cast<std::size_t>(i)] = true;
         else failures.push_back({x.name, message});
-        progress.finished(x.name, status == 0, x.cost);
+        progress.finished(x.name, status == 0, cost[static_cast<std::size_t>(i)]);
     };
     // An experiment that another runner finished while this one waited.
     auto on_done_elsewhere = [&](int i) {
         const KIV_Experiment& x = exps[static_cast<std::size_t>(i)];
         log.line(x.name + " was finished by another optistudy");
         finished[static_cast<std::size_t>(i)] = true;
-        progress.finished(x.name, true, x.cost);
+        progress.finished(x.name, true, cost[static_cast<std::size_t>(i)]);
     };
 
     if (mpi) {
@@ -888,7 +917,7 @@ int KIV_Study_run_all(const KIV_Study& study, const std::vector<KIV_Experiment>&
                 const KIV_Experiment& x = exps[static_cast<std::size_t>(i)];
                 const int n = std::min(leftover_runs(x), study.runs);
                 runs_done += n;
-                cost_done += x.cost * n / study.runs;
+                cost_done += cost[static_cast<std::size_t>(x.index)] * n / study.runs;
             }
             progress.tick(runs_done, cost_done);
         };
