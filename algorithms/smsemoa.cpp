@@ -95,6 +95,7 @@ double limit_contribution(KIV_SMSEMOA* alg, const double* F, int nobj, int p, co
     std::uint64_t* above = alg->above.data();
     const bool masks = nobj <= 64;
     int kept = 0;
+    int hint = 0;
     for (int o = 0; o < m; ++o) {
         if (others[o] == p) continue;
         const double* fq = F + static_cast<std::size_t>(others[o]) * nobj;
@@ -104,10 +105,17 @@ double limit_contribution(KIV_SMSEMOA* alg, const double* F, int nobj, int p, co
             l[j] = up ? fq[j] : fp[j];
             if (masks && up) a |= std::uint64_t{1} << j;
         }
-        bool covered = false;
+        // The point that covered the last candidate is tried first (whether
+        // some point covers it does not depend on the order of the tests).
+        auto covers = [&](int s) {
+            return (!masks || (above[s] & ~a) == 0) && weakly_dominates(L + static_cast<std::size_t>(s) * nobj, l, nobj);
+        };
+        bool covered = hint < kept && covers(hint);
         for (int s = 0; s < kept && !covered; ++s)
-            covered = (!masks || (above[s] & ~a) == 0) &&
-                      weakly_dominates(L + static_cast<std::size_t>(s) * nobj, l, nobj);
+            if (covers(s)) {
+                covered = true;
+                hint = s;
+            }
         if (covered) continue;
         // Drop the kept points the candidate covers, the last filling each gap.
         for (int s = 0; s < kept;) {
