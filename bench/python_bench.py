@@ -11,7 +11,9 @@ thread's kept workspace, GIL release). DEAP's C hypervolume is timed at 5
 objectives and 500 points, call by call in turn with kiv's. Problem.evaluate on
 100 000 rows is timed against the C++ loop over the rows. Every figure is a
 median of repetitions, C++ and Python alternating in rounds; the ratios are
-Python over C++ (DEAP over kiv for DEAP).
+Python over C++ (DEAP over kiv for DEAP). Last, kiv.minimize (NSGA3, 3
+objectives) on DTLZ2 written in numpy (vectorised: one call per generation)
+against the built-in DTLZ2, per generation, runs of the two alternating.
 """
 
 import os
@@ -32,6 +34,9 @@ HV_SIZES = [(3, 1000), (3, 10000), (3, 100000), (4, 1000), (5, 500), (6, 300), (
 PROBLEMS = [("WFG4", 3, 24, 4), ("DTLZ2", 3, 0, 0), ("ZDT1", 2, 30, 0)]
 ROWS = 100_000
 ROUNDS = 6
+# (psize, weight-lattice divisions, generations) of the minimize comparison.
+MINIMIZE_SIZES = [(92, 12, 100), (1000, 43, 30)]
+MINIMIZE_ROUNDS = 15
 
 TIMER = r"""
 #include <algorithm>
@@ -147,6 +152,44 @@ def side_by_side(exe, args, pyfunc):
     return statistics.median(c), statistics.median(p)
 
 
+def dtlz2(X, nobj=3):
+    """DTLZ2 (Deb, Thiele, Laumanns and Zitzler 2002) on the rows of X, in the
+    built-in problem's order of operations (numpy's sine and cosine still
+    differ from the C library's in the last bit, so the runs differ)."""
+    g = np.zeros(X.shape[0])
+    for i in range(nobj - 1, X.shape[1]):
+        g += (X[:, i] - 0.5) ** 2
+    F = np.empty((X.shape[0], nobj))
+    p = 1.0 + g
+    for i in range(nobj - 1):
+        a = X[:, i] * np.pi / 2.0
+        F[:, nobj - 1 - i] = p * np.sin(a)
+        p = p * np.cos(a)
+    F[:, 0] = p
+    return F
+
+
+def minimize_side_by_side(work):
+    print("\nkiv.minimize (NSGA3, 3 objectives): numpy DTLZ2 against the built-in DTLZ2, per generation, medians")
+    print("%-8s %6s %14s %14s %8s" % ("psize", "gens", "built-in ms", "numpy ms", "ratio"))
+    builtin = kiv.Problem("DTLZ2", nobj=3)
+    numpy_problem = kiv.Problem.from_function(dtlz2, 3, *builtin.bounds)
+    for psize, divisions, generations in MINIMIZE_SIZES:
+        wfile = os.path.join(work, "w%d.txt" % divisions)
+        kiv.write_matrix(wfile, kiv.weights(3, divisions))
+        keys = dict(feval=psize * (generations + 1), psize=psize, pc=1.0, pm=-1, nc=30, nm=20, wfile=wfile)
+        # The two runs of a round share a seed; the rounds take different
+        # seeds, since the runs' paths differ by the last bits of the values.
+        times = {id(builtin): [], id(numpy_problem): []}
+        for seed in range(1, MINIMIZE_ROUNDS + 1):
+            for prob in (builtin, numpy_problem) if seed % 2 else (numpy_problem, builtin):
+                t0 = time.perf_counter()
+                r = kiv.minimize(prob, "NSGA3", seed=seed, **keys)
+                times[id(prob)].append((time.perf_counter() - t0) / r.generations)
+        b, n = statistics.median(times[id(builtin)]), statistics.median(times[id(numpy_problem)])
+        print("%-8d %6d %14.3f %14.3f %8.3f" % (psize, generations, b * 1e3, n * 1e3, n / b))
+
+
 def main():
     work = tempfile.mkdtemp(prefix="kiv-pybench-")
     exe = os.path.join(work, "timer")
@@ -190,6 +233,8 @@ def main():
         save(path, X)
         c, p = side_by_side(exe, ["eval", path, name, str(nobj), str(nvar), str(npos)], lambda: prob.evaluate(X))
         print("%-8s %12.3f %12.3f %8.3f" % (name, c * 1e3, p * 1e3, p / c))
+
+    minimize_side_by_side(work)
 
 
 if __name__ == "__main__":

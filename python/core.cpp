@@ -5,6 +5,8 @@
 // information (complex, object, long double, integers beyond 2^53) is
 // refused. Long computations release the GIL. The library's fatal errors
 // become ValueError (OSError for files that cannot be opened or written).
+// minimize() runs an algorithm in-process through kiv::run on a registry
+// problem or on a Python function.
 #include <pybind11/numpy.h>
 #include <pybind11/pybind11.h>
 #include <pybind11/stl.h>
@@ -15,6 +17,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <limits>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -34,6 +37,7 @@
 #include <kiv/lib/parser.h>
 #include <kiv/lib/utility.h>
 #include <kiv/version.h>
+#include <kiv/kiv.h>
 
 #include <unistd.h>
 
@@ -455,7 +459,10 @@ public:
         check_name(name, "name");
         const auto keys = call_keys(keys_arg, extra, KIV_Benchmark_keys(name.c_str()), name);
         quiet_param(&param_, static_cast<int>(keys.size()) + 4);
-        auto set = [&](const std::string& k, const std::string& v) { set_key(&param_, k, v); };
+        auto set = [&](const std::string& k, const std::string& v) {
+            set_key(&param_, k, v);
+            keys_[k] = v;
+        };
         set("nobj", std::to_string(nobj));
         set("nvar", std::to_string(nvar));
         set("nvar_wfg", std::to_string(nvar));
@@ -466,6 +473,7 @@ public:
             return 0;
         });
         allocated_ = true;
+        name_ = name;
     }
     ~Problem() {
         if (allocated_) KIV_Benchmark_free(&mop_);
@@ -515,8 +523,12 @@ public:
     int npos() const { return mop_.npos; }
     std::int64_t evaluations() const { return mop_.feval; }
     const std::string& name() const { return mop_.name; }
+    // The same problem for kiv::run, configured afresh from the same keys.
+    kiv::Problem for_run() const { return kiv::registry(name_, keys_); }
 
 private:
+    std::string name_;
+    kiv::Params keys_;
     KIV_Param param_;
     KIV_MOP mop_;
     bool allocated_ = false;
@@ -577,6 +589,227 @@ py::array_t<double> read_matrix(const std::string& path) {
         return 0;
     });
     return matrix(std::move(v), rows, cols);
+}
+
+// --- minimize: kiv::run on a registry problem or on a Python function ---
+
+// A Python exception raised in a call made from inside kiv::run (the
+// problem's function, the callback), kept until the run has unwound and the
+// GIL is held again; the run itself sees only a Raised.
+struct Raised {};
+
+struct Kept {
+    std::mutex mutex;
+    py::object type, value, trace;
+    // Keeps the first error only: with threads > 1 the other shares' errors
+    // are consequences or repeats. Called with the GIL held.
+    void keep(py::error_already_set& e) {
+        std::lock_guard<std::mutex> lock(mutex);
+        if (type) return;
+        type = e.type();
+        value = e.value();
+        trace = e.trace();
+    }
+    [[noreturn]] void raise() {
+        PyErr_Restore(type.release().ptr(), value.release().ptr(), trace.release().ptr());
+        throw py::error_already_set();
+    }
+};
+
+std::string shape_text(long long rows, long long cols) {
+    return "(" + std::to_string(rows) + ", " + std::to_string(cols) + ")";
+}
+
+// One of the matrices a problem's function returned, copied into `out`:
+// a real array of exactly rows x cols (float64 or any type a double holds
+// exactly), else a ValueError that names the expected shape.
+void take_matrix(const py::handle& obj, const char* what, int rows, int cols, double* out) {
+    const std::string expected = std::string(what) + " returned by the problem must be a real array of shape " +
+                                 shape_text(rows, cols);
+    py::array a = py::array::ensure(obj);
+    if (!a) throw py::value_error(expected + ", not " + std::string(py::str(py::type::handle_of(obj).attr("__name__"))));
+    const char kind = a.dtype().kind();
+    if ((kind != 'f' && kind != 'i' && kind != 'u' && kind != 'b') || (kind == 'f' && a.itemsize() > 8))
+        throw py::value_error(expected + ", not of dtype " + std::string(py::str(a.dtype())));
+    if (a.ndim() != 2 || a.shape(0) != rows || a.shape(1) != cols) {
+        std::string got = "(";
+        for (py::ssize_t d = 0; d < a.ndim(); ++d) got += (d > 0 ? ", " : "") + std::to_string(a.shape(d));
+        throw py::value_error(expected + ", not " + got + (a.ndim() == 1 ? ",)" : ")"));
+    }
+    const Array c = Array::ensure(a);
+    if (!c) throw py::error_already_set();
+    std::copy(c.data(), c.data() + static_cast<std::ptrdiff_t>(rows) * cols, out);
+}
+
+py::array_t<double> copy_matrix(const double* data, int rows, int cols) {
+    py::array_t<double> out({static_cast<py::ssize_t>(rows), static_cast<py::ssize_t>(cols)});
+    if (rows > 0 && cols > 0) std::copy(data, data + static_cast<std::ptrdiff_t>(rows) * cols, out.mutable_data());
+    return out;
+}
+
+// A problem given as a Python function of a whole batch X (n, nvar) that
+// returns F (n, nobj), or (F, G) with G (n, ncon). The function is called
+// with the GIL held, once per batch the algorithm evaluates.
+struct PythonProblem {
+    py::object evaluate;
+    int nvar = 0, nobj = 0, ncon = 0;
+    Kept* kept = nullptr;
+
+    void batch(int n, const double* X, double* F, double* G) const {
+        py::gil_scoped_acquire gil;
+        try {
+            const py::object out = evaluate(copy_matrix(X, n, nvar));
+            const bool pair = py::isinstance<py::tuple>(out) && py::len(out) == 2;
+            if (ncon > 0 && !pair)
+                throw py::value_error("the problem has " + std::to_string(ncon) +
+                                      " constraints: its function must return (F, G), F of shape " +
+                                      shape_text(n, nobj) + " and G of shape " + shape_text(n, ncon));
+            take_matrix(pair ? py::handle(out[py::int_(0)]) : py::handle(out), "F", n, nobj, F);
+            if (ncon > 0) {
+                take_matrix(out[py::int_(1)], "G", n, ncon, G);
+            } else if (pair && !out[py::int_(1)].is_none()) {
+                std::vector<double> none;
+                take_matrix(out[py::int_(1)], "G", n, 0, none.data());
+            }
+        } catch (py::error_already_set& e) {
+            kept->keep(e);
+            throw Raised{};
+        } catch (py::builtin_exception& e) {
+            e.set_error();
+            py::error_already_set raised;
+            kept->keep(raised);
+            throw Raised{};
+        }
+    }
+};
+
+// The bounded history of a run: the population's objective vectors (and
+// constraint values) at no more than `checkpoints` generations, spaced evenly
+// in log(evaluations) from the first generation to the feval limit, or,
+// without one (a time or fitness stop), where the evaluations have doubled
+// since the last; the final population is always the last.
+struct History {
+    int checkpoints = 0;
+    double feval = 0;          // the feval limit; 0 when the run has none
+    std::vector<double> targets;
+    std::size_t next = 0;
+    std::int64_t last = -1;    // evaluations of the last entry
+    py::list entries;          // (generation, evaluations, F, G) tuples
+
+    bool due(std::int64_t evaluations) {
+        if (checkpoints < 2) return false;
+        if (targets.empty()) {
+            const double e0 = static_cast<double>(evaluations);
+            const int inner = checkpoints - 1;  // the last checkpoint is the final population
+            for (int i = 0; i < inner; ++i)
+                targets.push_back(feval > e0 ? e0 * std::pow(feval / e0, static_cast<double>(i) / inner)
+                                             : e0 * std::ldexp(1.0, i));
+        }
+        // At most one entry per generation: checkpoints that fall within one
+        // generation move to the following ones.
+        if (next >= targets.size() || static_cast<double>(evaluations) < targets[next]) return false;
+        ++next;
+        return true;
+    }
+    void add(int generation, std::int64_t evaluations, const double* F, const double* G, int n, int nobj, int ncon) {
+        entries.append(py::make_tuple(generation, evaluations, copy_matrix(F, n, nobj), copy_matrix(G, n, ncon)));
+        last = evaluations;
+    }
+};
+
+struct Observer {
+    py::object callback;  // None: no callback
+    History* history = nullptr;
+    Kept* kept = nullptr;
+
+    bool operator()(const kiv::Generation& g) const {
+        const bool record = history != nullptr && history->due(g.evaluations);
+        if (!record && callback.is_none()) return false;
+        py::gil_scoped_acquire gil;
+        try {
+            if (record) history->add(g.generation, g.evaluations, g.F, g.G, g.size, g.nobj, g.ncon);
+            if (callback.is_none()) return false;
+            const py::object stop = callback(g.generation, g.evaluations, copy_matrix(g.X, g.size, g.nvar),
+                                             copy_matrix(g.F, g.size, g.nobj));
+            const int truth = PyObject_IsTrue(stop.ptr());  // a truthy value ends the run
+            if (truth < 0) throw py::error_already_set();
+            return truth == 1;
+        } catch (py::error_already_set& e) {
+            kept->keep(e);
+            throw Raised{};
+        }
+    }
+};
+
+// minimize's core: one run of `algorithm` with the parameter-file keys
+// `params` from `seed`. `problem` is a registry Problem, or None with the
+// Python function `evaluate` and its sizes. Returns (X, F, G, evaluations,
+// generations, history list or None).
+py::tuple minimize(const std::string& algorithm, const py::object& problem, const py::object& evaluate, int nvar,
+                   int nobj, int ncon, const py::object& lower_arg, const py::object& upper_arg, bool thread_safe,
+                   const std::map<std::string, std::string>& params, std::uint64_t seed, const py::object& callback,
+                   int checkpoints) {
+    check_name(algorithm, "algorithm");
+    for (const auto& [k, v] : params) {
+        check_name(k, "a key");
+        check_name(v, "a value");
+    }
+    Kept kept;
+    PythonProblem function;
+    kiv::Problem p;
+    if (!problem.is_none()) {
+        p = guarded([&] { return problem.cast<const Problem&>().for_run(); });
+    } else {
+        check_counts(nobj, nvar, 0);
+        if (ncon > kMaxCount) throw py::value_error("ncon must be at most " + std::to_string(kMaxCount));
+        const Array lo = as_real(lower_arg, "lower", 1), hi = as_real(upper_arg, "upper", 1);
+        if (lo.shape(0) != nvar || hi.shape(0) != nvar)
+            throw py::value_error("lower and upper must have nvar = " + std::to_string(nvar) + " values each, not " +
+                                  std::to_string(lo.shape(0)) + " and " + std::to_string(hi.shape(0)));
+        function.evaluate = evaluate;
+        function.nvar = nvar;
+        function.nobj = nobj;
+        function.ncon = ncon;
+        function.kept = &kept;
+        p.name = "PYTHON";
+        p.nvar = nvar;
+        p.nobj = nobj;
+        p.ncon = ncon;
+        p.lower.assign(lo.data(), lo.data() + nvar);
+        p.upper.assign(hi.data(), hi.data() + nvar);
+        // The std::functions hold a pointer only: kiv::run copies them with
+        // the GIL released, which a Python reference must not see.
+        const PythonProblem* fp = &function;
+        p.evaluate_batch = [fp](int n, const double* X, double* F, double* G) { fp->batch(n, X, F, G); };
+        p.thread_safe = thread_safe;
+    }
+    History history;
+    history.checkpoints = checkpoints;
+    if (const auto it = params.find("feval"); it != params.end()) history.feval = std::strtod(it->second.c_str(), nullptr);
+    Observer observer{callback, checkpoints > 0 ? &history : nullptr, &kept};
+    kiv::Callback observe;
+    if (!callback.is_none() || checkpoints > 1) {
+        const Observer* o = &observer;
+        observe = [o](const kiv::Generation& g) { return (*o)(g); };
+    }
+    std::vector<kiv::Run> runs;
+    try {
+        runs = guarded([&] {
+            py::gil_scoped_release release;
+            return kiv::run(algorithm, p, params, {seed}, observe);
+        });
+    } catch (const Raised&) {
+        kept.raise();
+    }
+    kiv::Run& r = runs.front();
+    py::object hist = py::none();
+    if (checkpoints > 0) {
+        if (history.last != r.evaluations)
+            history.add(r.generations, r.evaluations, r.F.data(), r.G.data(), r.size, r.nobj, r.ncon);
+        hist = history.entries;
+    }
+    return py::make_tuple(copy_matrix(r.X.data(), r.size, r.nvar), copy_matrix(r.F.data(), r.size, r.nobj),
+                          copy_matrix(r.G.data(), r.size, r.ncon), r.evaluations, r.generations, hist);
 }
 
 std::atomic<bool> g_verbose{false};
@@ -677,5 +910,9 @@ as a dict keys={...}. A key the problem does not read is a ValueError.)")
           "The library's indicator table: (name, result file suffix, larger is better) per indicator.");
     m.def("_real_array", [](const py::object& a, const std::string& what, int ndim) { return as_real(a, what.c_str(), ndim); },
           py::arg("a"), py::arg("what"), py::arg("ndim"), "An array as float64, refused where that would lose information.");
+    m.def("_minimize", &minimize, py::arg("algorithm"), py::arg("problem"), py::arg("evaluate"), py::arg("nvar"),
+          py::arg("nobj"), py::arg("ncon"), py::arg("lower"), py::arg("upper"), py::arg("thread_safe"),
+          py::arg("params"), py::arg("seed"), py::arg("callback"), py::arg("checkpoints"),
+          "One in-process run through kiv::run (use kiv.minimize).");
     m.def("read_matrix", &read_matrix, py::arg("path"), "A matrix text file (run files, result files, weight files).");
 }

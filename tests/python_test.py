@@ -4,7 +4,9 @@ hypervolume, the error cases, zero-copy input and kiv.run against optirun."""
 import os
 import re
 import subprocess
+import sys
 import threading
+import time
 import tracemalloc
 import warnings
 
@@ -383,10 +385,10 @@ def test_run_errors_and_warnings():
 # The package's namespace is its API: no standard module under its own name,
 # and every public name is one __all__ lists (or the summary dtype).
 def test_namespace_is_the_api():
-    for name in ("np", "os", "subprocess", "shutil", "tempfile", "warnings", "operator"):
+    for name in ("np", "os", "subprocess", "shutil", "tempfile", "warnings", "operator", "collections"):
         assert not hasattr(kiv, name), name
     public = {n for n in dir(kiv) if not n.startswith("_")}
-    assert public - set(kiv.__all__) == {"SUMMARY_DTYPE"}
+    assert public - set(kiv.__all__) == {"SUMMARY_DTYPE", "HISTORY_CHECKPOINTS"}
 
 
 # run() takes the kind of optirun's error from its category, not its text: a
@@ -556,3 +558,230 @@ def test_read_study(tmp_path):
     empty = kiv.read_study(str(tmp_path / "nothing"))
     assert empty["experiments"] == [] and all(len(v) == 0 for v in empty["table"].values())
     assert empty["table"]["value"].dtype == np.float64
+# --- kiv.minimize: in-process runs on registry problems and Python functions ---
+
+W3 = os.path.join(SRC, "examples/weights/W03D_91.txt")
+NSGA3_KEYS = dict(feval=1840, psize=92, pc=1.0, pm=-1, nc=30, nm=20, wfile=W3)
+
+
+def matrix_text(a):
+    # A run file as optirun writes it: "# rows cols", then each value with %e.
+    return "# %d %d\n" % a.shape + "".join("".join("%e " % v for v in row) + "\n" for row in a)
+
+
+# The result is optirun's run 1 for a seed file of the seed's line, to the
+# byte; a negative seed is that line too (the generator takes it modulo 2^64).
+@pytest.mark.parametrize("algorithm,problem,nobj,keys,seed", [
+    ("NSGA3", "DTLZ2", 3, NSGA3_KEYS, 12345),
+    ("TARKU2", "DTLZ2", 3, {k: v for k, v in tarku2_params().items() if k not in ("nvar", "nobj", "npos", "plot",
+                                                                                 "term", "debug")}, -1),
+    ("NSGA2", "ZDT1", 2, dict(feval=800, psize=20, pc=0.9, pm=-1, nc=20, nm=20), 7),
+])
+def test_minimize_equals_optirun_run_files(tmp_path, algorithm, problem, nobj, keys, seed):
+    r = kiv.minimize(kiv.Problem(problem, nobj=nobj), algorithm, seed=seed, **keys)
+    (tmp_path / "res").mkdir()
+    lines = ["output = res", "seed = seeds.txt", "nobj = %d" % nobj, "nvar = 0", "npos = 0", "plot = 0",
+             "term = dumb", "debug = 0"] + ["%s = %s" % kv for kv in keys.items()]
+    (tmp_path / "params.txt").write_text("\n".join(lines) + "\n")
+    (tmp_path / "seeds.txt").write_text("%d\n" % seed)
+    prog("optirun", algorithm, "params.txt", problem, 1, cwd=tmp_path)
+    base = tmp_path / "res" / ("%s_%s_%02dD_R01" % (algorithm, problem, nobj))
+    assert (tmp_path / (str(base) + ".pos")).read_text() == matrix_text(r.X)
+    assert (tmp_path / (str(base) + ".pof")).read_text() == matrix_text(r.F)
+    assert r.evaluations == kiv.read_summary(str(base)[:-4])["feval"][0]
+    assert r.G.shape == (keys["psize"], 0) and r.seed == seed
+
+
+class CountingCalls:
+    """A problem object with evaluate(X) only, counting its calls and rows."""
+
+    def __init__(self, p):
+        self.p, self.nobj, self.ncon, self.bounds, self.calls = p, p.nobj, p.ncon, p.bounds, []
+
+    def evaluate(self, X):
+        self.calls.append(X.shape)
+        return self.p.evaluate(X, constraints=True) if self.ncon else self.p.evaluate(X)
+
+
+# A Python problem evaluating the registry's own values gives the registry
+# problem's run, in every form it may take; a vectorised one is called once
+# per generation's batch.
+@pytest.mark.parametrize("name,nobj,algorithm,keys", [
+    ("DTLZ2", 3, "NSGA3", NSGA3_KEYS),
+    ("ZDT1", 2, "NSGA2", dict(feval=400, psize=20, pc=0.9, pm=-1, nc=20, nm=20)),
+])
+def test_python_problems_give_the_registry_run(name, nobj, algorithm, keys):
+    p = kiv.Problem(name, nobj=nobj)
+    want = kiv.minimize(p, algorithm, seed=3, **keys)
+    lo, hi = p.bounds
+    if p.ncon:
+        whole, per_row = (lambda X: p.evaluate(X, constraints=True)), (
+            lambda x: tuple(a[0] for a in p.evaluate(x[None], constraints=True)))
+    else:
+        whole, per_row = p.evaluate, (lambda x: p.evaluate(x[None])[0])
+    counting = CountingCalls(p)
+    forms = [kiv.Problem.from_function(whole, nobj, lo, hi, ncon=p.ncon),
+             kiv.Problem.from_function(per_row, nobj, lo, hi, ncon=p.ncon, vectorized=False), counting]
+    for q in forms:
+        got = kiv.minimize(q, algorithm, seed=3, **keys)
+        for a, b in ((got.X, want.X), (got.F, want.F), (got.G, want.G)):
+            assert np.array_equal(a, b)
+        assert (got.evaluations, got.generations) == (want.evaluations, want.generations)
+    assert counting.calls == [(keys["psize"], p.nvar)] * (want.generations + 1)
+
+
+# A per-row function's (f, g) pairs make the (F, G) of the rows; no algorithm
+# handles constraints yet, so a constrained run is refused as optirun refuses it.
+def test_per_row_constraints_and_the_refused_constrained_run():
+    p = kiv.Problem("CF6", nobj=2)
+    lo, hi = p.bounds
+    X = lo + (hi - lo) * np.random.default_rng(2).random((30, p.nvar))
+    q = kiv.Problem.from_function(lambda x: tuple(a[0] for a in p.evaluate(x[None], constraints=True)), 2, lo, hi,
+                                  ncon=p.ncon, vectorized=False)
+    for got, want in zip(q.evaluate(X), p.evaluate(X, constraints=True)):
+        assert np.array_equal(got, want)
+    with pytest.raises(ValueError, match="does not handle constraints"):
+        kiv.minimize(q, "NSGA2", feval=400, psize=20, pc=0.9, pm=-1, nc=20, nm=20)
+
+
+# The callback sees every generation (copies of the population) and a truthy
+# value ends the run there; the history keeps at most K checkpoints in
+# increasing evaluations, the final population last.
+def test_callback_stops_and_history_is_bounded():
+    p = kiv.Problem("DTLZ2", nobj=3)
+    seen = []
+
+    def stop_at_five(generation, evaluations, X, F):
+        seen.append((generation, evaluations, X.shape, F.copy()))
+        X[:] = -1  # a copy: the run does not see it
+        return "stop" if generation == 5 else None
+
+    r = kiv.minimize(p, "NSGA3", seed=1, callback=stop_at_five, history=True, **dict(NSGA3_KEYS, feval=10 ** 6))
+    assert [s[:3] for s in seen] == [(g, 92 * (g + 1), (92, 12)) for g in range(1, 6)]
+    assert r.generations == 5 and r.evaluations == 552 and np.array_equal(r.F, seen[-1][3])
+    assert np.all(r.X >= 0) and np.array_equal(r.F, p.evaluate(r.X))
+    for K in (1, 3, kiv.HISTORY_CHECKPOINTS):
+        h = kiv.minimize(p, "NSGA3", seed=1, history=K, **dict(NSGA3_KEYS, feval=92 * 200)).history
+        evaluations = [c.evaluations for c in h]
+        assert len(h) == K
+        assert evaluations == sorted(set(evaluations)) and evaluations[-1] == 92 * 200
+        assert all(c.F.shape == (92, 3) and c.G.shape == (92, 0) for c in h)
+    assert evaluations[0] == 184 and h[-1].generation == 199
+    assert kiv.minimize(p, "NSGA3", seed=1, **NSGA3_KEYS).history is None
+
+
+class Failure(Exception):
+    pass
+
+
+def three_columns(n, bad):
+    return lambda X: bad if len(X) == n else np.zeros((len(X), 3))
+
+
+# What the user's code raises comes back as it was raised; what it returns
+# in the wrong shape or type is a ValueError naming the shape expected; the
+# run stops cleanly (the next one is the same as a fresh one).
+@pytest.mark.parametrize("function,ncon,vectorized,callback,error,text", [
+    (lambda X: (_ for _ in ()).throw(Failure("from f")), 0, True, None, Failure, "from f"),
+    (lambda X: np.zeros((len(X), 3)), 0, True, lambda g, e, X, F: 1 / 0, ZeroDivisionError, "division"),
+    (lambda X: np.zeros((len(X), 2)), 0, True, None, ValueError, "shape (92, 3), not (92, 2)"),
+    (lambda X: np.zeros(len(X) * 3), 0, True, None, ValueError, "shape (92, 3), not (276,)"),
+    (lambda X: np.zeros((len(X), 3), complex), 0, True, None, ValueError, "not of dtype complex128"),
+    (lambda X: None, 0, True, None, ValueError, "shape (92, 3), not of dtype object"),
+    (lambda X: (np.zeros((len(X), 3)), np.zeros((len(X), 2))), 0, True, None, ValueError,
+     "G returned by the problem must be a real array of shape (92, 0), not (92, 2)"),
+    (lambda x: np.zeros(2), 0, False, None, ValueError, "shape (3,), not (2,)"),
+])
+def test_errors_of_the_users_code(function, ncon, vectorized, callback, error, text):
+    q = kiv.Problem.from_function(function, 3, np.zeros(12), np.ones(12), ncon=ncon, vectorized=vectorized)
+    with pytest.raises(error) as e:
+        kiv.minimize(q, "NSGA3", seed=1, callback=callback, **NSGA3_KEYS)
+    assert text in str(e.value)
+    p = kiv.Problem("DTLZ2", nobj=3)
+    fresh = kiv.minimize(p, "NSGA3", seed=1, **NSGA3_KEYS)
+    assert np.array_equal(kiv.minimize(kiv.Problem.from_function(p.evaluate, 3, *p.bounds), "NSGA3", seed=1,
+                                       **NSGA3_KEYS).F, fresh.F)
+
+
+def test_the_same_exception_object_propagates_and_nothing_is_kept():
+    raised = Failure("mine")
+
+    def f(X):
+        if len(X) < 92:
+            return np.zeros((len(X), 3))
+        raise raised
+
+    q = kiv.Problem.from_function(f, 3, np.zeros(12), np.ones(12))
+    with pytest.raises(Failure) as e:
+        kiv.minimize(q, "NSGA3", seed=1, **NSGA3_KEYS)
+    assert e.value is raised
+    # The run's arrays and references go with it: repeated failures hold nothing.
+    del e
+    raised.__traceback__ = None
+    before = sys.getrefcount(f), sys.getrefcount(raised)
+    tracemalloc.start()
+    for _ in range(50):
+        try:
+            kiv.minimize(q, "NSGA3", seed=1, **NSGA3_KEYS)
+        except Failure:
+            pass
+        raised.__traceback__ = None
+    size, _ = tracemalloc.get_traced_memory()
+    tracemalloc.stop()
+    assert (sys.getrefcount(f), sys.getrefcount(raised)) == before and size < 100000
+
+
+@pytest.mark.parametrize("call,error,text", [
+    (lambda q: kiv.minimize(q, "NSGA3", threads=2, **NSGA3_KEYS), ValueError, "thread_safe=True"),
+    (lambda q: kiv.minimize(q, "NSGA3", nobj=3, **NSGA3_KEYS), ValueError, "takes nobj from the problem"),
+    (lambda q: kiv.minimize(q, "NSGA9", **NSGA3_KEYS), ValueError, "unknown MOEA NSGA9"),
+    (lambda q: kiv.minimize(q, "NSGA3", fevals=10, **NSGA3_KEYS), ValueError, "unknown key fevals"),
+    (lambda q: kiv.minimize(q, "NSGA3", seed=2 ** 63, **NSGA3_KEYS), ValueError, "less than 2**63"),
+    (lambda q: kiv.minimize(q, "NSGA3", history=0, **NSGA3_KEYS), ValueError, "history must be at least 1"),
+    (lambda q: kiv.minimize(object(), "NSGA3", **NSGA3_KEYS), TypeError, "evaluate(X) method"),
+    (lambda q: kiv.Problem.from_function(len, 3, [0, 1], [1]), ValueError, "one value per variable"),
+    (lambda q: kiv.Problem.from_function(len, 3, [0, 1], [1, 0]), ValueError, "bound 1 is not a finite interval"),
+])
+def test_minimize_refusals(call, error, text):
+    q = kiv.Problem.from_function(lambda X: np.zeros((len(X), 3)), 3, np.zeros(12), np.ones(12))
+    with pytest.raises(error) as e:
+        call(q)
+    assert text in str(e.value)
+
+
+# threads = N gives the serial run: built-in problems always, Python ones
+# declared thread-safe (each share of the batch is one call).
+def test_minimize_threads_give_the_serial_run():
+    p = kiv.Problem("WFG4", nobj=3, nvar=24, npos=4)
+    serial = kiv.minimize(p, "NSGA3", seed=5, **NSGA3_KEYS)
+    assert np.array_equal(kiv.minimize(p, "NSGA3", seed=5, threads=4, **NSGA3_KEYS).F, serial.F)
+    q = CountingCalls(p)
+    q.thread_safe = True
+    assert np.array_equal(kiv.minimize(q, "NSGA3", seed=5, threads=2, **NSGA3_KEYS).F, serial.F)
+    assert sorted(set(q.calls)) == [(46, 24)]
+
+
+# A built-in problem runs with the GIL released: another thread keeps running
+# Python code during the run, never waiting for long (it would wait for the
+# whole run otherwise).
+def test_builtin_runs_release_the_gil():
+    p = kiv.Problem("DTLZ2", nobj=3)
+    started, done = threading.Event(), threading.Event()
+    times = []
+
+    def work():
+        times.append(time.perf_counter())
+        started.set()
+        kiv.minimize(p, "NSGA3", seed=1, **dict(NSGA3_KEYS, feval=92 * 5000))
+        times.append(time.perf_counter())
+        done.set()
+
+    t = threading.Thread(target=work)
+    t.start()
+    started.wait()
+    longest, last = 0.0, times[0]
+    while not done.is_set():
+        now = time.perf_counter()
+        longest, last = max(longest, now - last), now
+    t.join()
+    assert longest < (times[1] - times[0]) / 2

@@ -7,6 +7,15 @@ reproducible runs of its algorithms, on numpy arrays.
     >>> front = F[kiv.nondominated(F)]
     >>> kiv.hypervolume(front, [2.2, 4.4, 6.6]), kiv.igd(front, kiv.reference_front("WFG4", 3, 500, nvar=24, npos=4))
 
+kiv.minimize runs an algorithm in-process on a registry problem or on your
+own function (Problem.from_function):
+
+    >>> def f(X):
+    ...     return np.column_stack([X[:, 0], 1 - np.sqrt(X[:, 0]) + X[:, 1:].sum(axis=1)])
+    >>> r = kiv.minimize(kiv.Problem.from_function(f, 2, [0] * 5, [1] * 5), "NSGA2", seed=1,
+    ...                  feval=4000, psize=40, pc=0.9, pm=-1, nc=20, nm=20)
+    >>> r.F.shape, r.evaluations
+
 Arrays are (n, m) float64 in C order; such arrays are used in place, other
 real arrays (integers, float32) are converted once; long double, complex and
 object arrays are refused rather than rounded. Errors of the toolkit raise
@@ -15,6 +24,7 @@ OptirunWarning; nothing is printed unless set_verbose(True).
 """
 
 # The standard modules under private names: the package's namespace is its API.
+import collections as _collections
 import csv as _csv
 import hashlib as _hashlib
 import operator as _operator
@@ -29,6 +39,7 @@ import numpy as _np
 
 from ._core import (  # noqa: F401
     _indicators,
+    _minimize,
     _real_array,
     Problem,
     __version__,
@@ -51,9 +62,10 @@ from ._core import (  # noqa: F401
 )
 
 __all__ = [
-    "OptirunWarning", "Problem", "delta_p", "epsilon_additive", "epsilon_multiplicative", "gd", "hv_contributions",
-    "hypervolume", "igd", "igd_plus", "nondominated", "nondominated_ranks", "optirun_path", "r2", "read_matrix",
-    "read_result", "read_run", "read_study", "read_summary", "read_trace", "reference_front", "run", "set_verbose", "spacing", "weights", "write_matrix",
+    "Checkpoint", "FunctionProblem", "MinimizeResult", "OptirunWarning", "Problem", "delta_p", "epsilon_additive",
+    "epsilon_multiplicative", "gd", "hv_contributions", "hypervolume", "igd", "igd_plus", "minimize", "nondominated",
+    "nondominated_ranks", "optirun_path", "r2", "read_matrix", "read_result", "read_run", "read_study", "read_summary",
+    "read_trace", "reference_front", "run", "set_verbose", "spacing", "weights", "write_matrix",
 ]
 
 _HERE = _os.path.dirname(_os.path.abspath(__file__))
@@ -408,3 +420,188 @@ def run(algorithm, problem, params, seeds, runs, optirun=None):
         return [read_run(prefix, r) for r in range(1, runs + 1)]
     finally:
         _shutil.rmtree(work, ignore_errors=True)
+
+
+class FunctionProblem:
+    """A minimization problem made of a Python function (see Problem.from_function).
+
+    evaluate(X) takes an (n, nvar) float64 array and returns F (n, nobj), or
+    (F, G) with G (n, ncon) the constraint values, each <= 0 when satisfied."""
+
+    def __init__(self, function, nobj, lower, upper, ncon=0, vectorized=True, thread_safe=False):
+        if not callable(function):
+            raise TypeError("the function must be callable, not %s" % type(function).__name__)
+        self.function = function
+        self.nobj = _count(nobj, "nobj", 1)
+        self.ncon = _count(ncon, "ncon", 0)
+        lower = _np.array(_real_array(lower, "lower", 1), dtype=_np.float64)
+        upper = _np.array(_real_array(upper, "upper", 1), dtype=_np.float64)
+        if lower.shape != upper.shape or lower.size == 0:
+            raise ValueError("lower and upper must have one value per variable each (got %d and %d)"
+                             % (lower.size, upper.size))
+        bad = _np.flatnonzero(~(_np.isfinite(lower) & _np.isfinite(upper) & (lower <= upper)))
+        if bad.size:
+            j = bad[0]
+            raise ValueError("bound %d is not a finite interval [%g, %g]" % (j, lower[j], upper[j]))
+        self.nvar = lower.size
+        self._lower, self._upper = lower, upper
+        self.vectorized = bool(vectorized)
+        self.thread_safe = bool(thread_safe)
+
+    @property
+    def bounds(self):
+        """(lower, upper) bounds of the variables."""
+        return self._lower.copy(), self._upper.copy()
+
+    def evaluate(self, X):
+        """F, or (F, G) for a constrained problem, of the rows of X (n, nvar)."""
+        X = _np.ascontiguousarray(_real_array(X, "X", 2), dtype=_np.float64)
+        if X.shape[1] != self.nvar:
+            raise ValueError("X must have %d columns (the number of variables), not %d" % (self.nvar, X.shape[1]))
+        if self.vectorized:
+            return self.function(X)
+        return self._rows(X)
+
+    def _rows(self, X):
+        # One call per row: f(x) gives the nobj objectives, or (f, g) with the
+        # ncon constraint values.
+        n = X.shape[0]
+        F = _np.empty((n, self.nobj))
+        G = _np.empty((n, self.ncon))
+        for i in range(n):
+            out = self.function(X[i].copy())
+            if self.ncon > 0:
+                if not (isinstance(out, tuple) and len(out) == 2):
+                    raise ValueError("the function must return (f, g) per row, f of shape (%d,) and g of shape (%d,)"
+                                     % (self.nobj, self.ncon))
+                F[i] = _row(out[0], "f", self.nobj)
+                G[i] = _row(out[1], "g", self.ncon)
+            else:
+                F[i] = _row(out, "f", self.nobj)
+        return (F, G) if self.ncon > 0 else F
+
+
+def _row(value, what, size):
+    a = _np.asarray(value)
+    if a.dtype.kind not in "fiub" or a.shape != (size,):
+        raise ValueError("%s returned by the function for a row must be a real array of shape (%d,), not %s of dtype %s"
+                         % (what, size, a.shape, a.dtype))
+    return a
+
+
+def _from_function(function, nobj, lower, upper, ncon=0, vectorized=True, thread_safe=False):
+    """A problem made of a Python function, for kiv.minimize.
+
+    vectorized=True: function(X) gets an (n, nvar) float64 array and returns F
+    (n, nobj), or (F, G) with G (n, ncon) the constraint values (<= 0 when
+    satisfied); it is called once per batch the algorithm evaluates (a
+    generation's offspring). vectorized=False: function(x) gets one row (nvar,)
+    and returns f (nobj,), or (f, g). thread_safe=True declares that the
+    function releases the GIL itself (numpy on large arrays, a compiled
+    extension), which kiv.minimize requires for threads > 1."""
+    return FunctionProblem(function, nobj, lower, upper, ncon=ncon, vectorized=vectorized, thread_safe=thread_safe)
+
+
+Problem.from_function = staticmethod(_from_function)
+
+# A run's history without a bound would hold every generation's population
+# (a long SMSEMOA run has one per offspring): history=True keeps this many
+# checkpoints, as optirun's trace = K does.
+HISTORY_CHECKPOINTS = 50
+
+Checkpoint = _collections.namedtuple("Checkpoint", "generation evaluations F G")
+Checkpoint.__doc__ = """The population at one checkpoint of a run: F (n, nobj) and G (n, ncon)."""
+
+
+class MinimizeResult:
+    """The final population of a kiv.minimize run: X (n, nvar), F (n, nobj),
+    G (n, ncon; no columns when unconstrained), evaluations, generations, seed,
+    and history (a list of Checkpoint with history=..., else None)."""
+
+    def __init__(self, X, F, G, evaluations, generations, seed, history):
+        self.X, self.F, self.G = X, F, G
+        self.evaluations, self.generations, self.seed = evaluations, generations, seed
+        self.history = history
+
+    def __repr__(self):
+        return "MinimizeResult(%d rows, %d evaluations, %d generations)" % (self.F.shape[0], self.evaluations,
+                                                                            self.generations)
+
+
+def _checkpoints(history):
+    if history is None or history is False:
+        return 0
+    if history is True:
+        return HISTORY_CHECKPOINTS
+    return _count(history, "history", 1)
+
+
+def minimize(problem, algorithm="NSGA3", seed=1, callback=None, history=False, **params):
+    """One run of `algorithm` (TARKU2, NSGA2, NSGA3, MOEAD, SMSEMOA) on `problem`,
+    in-process (no optirun, no files), and its final population as a
+    MinimizeResult.
+
+    problem: a registry kiv.Problem (evaluated in C++ with the GIL released),
+    a Problem.from_function, or any object with evaluate(X), nobj, bounds and
+    optionally ncon and thread_safe. params: optirun's parameter-file keys
+    (feval, psize, the algorithm's keys, threads, ...); plot, term and debug
+    default to 0, dumb and 0, and the problem's sizes come from the problem.
+    seed: a whole number in [-2**63, 2**63), used as a line of optirun's seed
+    file holding it is used: taken modulo 2**64, it seeds the 64-bit Mersenne
+    Twister, so a registry problem's result equals run 1 of optirun with a
+    seed file of that line. callback(generation, evaluations, X, F) is called
+    after every generation with copies of the population; a truthy return
+    value ends the run there. history=True keeps the population's F (and G)
+    at up to HISTORY_CHECKPOINTS generations spaced evenly in log(evaluations)
+    (history=K: K of them), the final population last.
+    """
+    for key in ("nobj", "nvar", "npos", "nvar_wfg"):
+        if key in params:
+            raise ValueError("minimize() takes %s from the problem, not as a parameter" % key)
+    text = {k: _value_text(k, v) for k, v in params.items()}
+    seed = _count(seed, "seed", -2**63)
+    if seed >= 2**63:
+        raise ValueError("seed must be less than 2**63")
+    if not isinstance(algorithm, str):
+        raise TypeError("algorithm must be a str, not %s" % type(algorithm).__name__)
+    if callback is not None and not callable(callback):
+        raise TypeError("callback must be callable, not %s" % type(callback).__name__)
+    checkpoints = _checkpoints(history)
+    if isinstance(problem, Problem):
+        X, F, G, evaluations, generations, hist = _minimize(
+            algorithm, problem, None, 0, 0, 0, None, None, False, text, seed % 2**64, callback, checkpoints)
+    else:
+        if not callable(getattr(problem, "evaluate", None)):
+            raise TypeError("problem must be a kiv.Problem or have an evaluate(X) method, not %s"
+                            % type(problem).__name__)
+        for attribute in ("nobj", "bounds"):
+            if not hasattr(problem, attribute):
+                raise TypeError("a problem with evaluate(X) needs the attribute %s" % attribute)
+        lower, upper = problem.bounds
+        lower = _np.ascontiguousarray(_real_array(lower, "lower", 1), dtype=_np.float64)
+        upper = _np.ascontiguousarray(_real_array(upper, "upper", 1), dtype=_np.float64)
+        ncon = _count(getattr(problem, "ncon", 0), "ncon", 0)
+        nobj = _count(problem.nobj, "nobj", 1)
+        thread_safe = bool(getattr(problem, "thread_safe", False))
+        if not thread_safe and _count_text(text.get("threads", "1")) > 1:
+            raise ValueError("threads = %s needs a problem whose function releases the GIL itself: declare it with "
+                             "Problem.from_function(..., thread_safe=True)" % text["threads"])
+        if isinstance(problem, FunctionProblem) and problem.vectorized:
+            evaluate = problem.function  # the batch goes to the function as it is
+        else:
+            evaluate = problem.evaluate
+        X, F, G, evaluations, generations, hist = _minimize(
+            algorithm, None, evaluate, lower.size, nobj, ncon, lower, upper, thread_safe, text, seed % 2**64,
+            callback, checkpoints)
+    if hist is not None:
+        hist = [Checkpoint(*entry) for entry in hist]
+    return MinimizeResult(X, F, G, evaluations, generations, seed, hist)
+
+
+def _count_text(text):
+    # A threads value as optirun would read it; anything else is left to its
+    # own refusal.
+    try:
+        return int(text.strip())
+    except ValueError:
+        return 1
