@@ -20,6 +20,7 @@
 #include <limits>
 #include <map>
 #include <memory>
+#include <set>
 #include <sstream>
 #include <thread>
 
@@ -28,6 +29,8 @@
 #include <kiv/lib/error.h>
 #include <kiv/lib/lock.h>
 #include <kiv/lib/process.h>
+#include <kiv/lib/sha256.h>
+#include <kiv/lib/text.h>
 
 namespace fs = std::filesystem;
 using namespace kiv::detail::study;
@@ -36,6 +39,7 @@ namespace {
 
 constexpr const char* kParams = "params.txt";
 constexpr const char* kLock = "optistudy.lock";
+constexpr const char* kRuns = "runs.txt";  // finished runs of an experiment whose runs run alone
 constexpr int kProbeGenerations = 10;  // of the shorter calibration run
 constexpr double kMeasurable = 0.05;   // processor seconds of the longer one that calibrate an order
 
@@ -126,8 +130,13 @@ bool written_here(const KIV_Experiment& exp, const std::string& name) {
         return n.rfind(exp.algorithm + "_", 0) == 0 || n.rfind("gnuplot.", 0) == 0;
     };
     if (known(name)) return true;
-    if (name.size() >= 5 && name.rfind("run", 0) == 0 && std::all_of(name.begin() + 3, name.end(), ::isdigit))
-        return true;  // the directory of a run that runs alone
+    // A run that runs alone: its directory runKK, its streams runKK.out and
+    // runKK.err, the record of finished runs.
+    if (name == kRuns) return true;
+    std::string run = name;
+    for (const char* ext : {".out", ".err"})
+        if (run.size() > 4 && run.compare(run.size() - 4, 4, ext) == 0) run.erase(run.size() - 4);
+    if (run.size() >= 5 && run.rfind("run", 0) == 0 && std::all_of(run.begin() + 3, run.end(), ::isdigit)) return true;
     if (name.size() < 2 || name[0] != '.') return false;
     const std::string rest = name.substr(1);
     const std::size_t dot = rest.rfind('.');
@@ -148,7 +157,57 @@ std::vector<std::string> KIV_Study_foreign_files(const KIV_Experiment& exp) {
     return out;
 }
 
-int KIV_Study_prepare(const KIV_Experiment& exp, const std::string& bindir) {
+namespace {
+
+// What run K of a split experiment was made from: every input of the
+// experiment but the seed file, and its own seed line. A finished run is
+// kept only under this key.
+std::string run_key(const KIV_Experiment& exp, int run) {
+    std::string what;
+    for (const KIV_StudyInput& i : exp.inputs)
+        if (i.what != "seed file") what += i.what + "\t" + i.path + "\t" + i.digest + "\n";
+    return KIV_Sha256_text(what + exp.seed_lines[static_cast<std::size_t>(run - 1)] + exp.run_param_text);
+}
+
+std::string run_name(const KIV_Experiment& exp, int run, const char* ext) {
+    return exp.prefix + kiv::format("%02d", run) + ext;
+}
+
+// The records of runs.txt: "run K KEY POF_DIGEST POS_DIGEST HEADER SUMMARY_LINE", tab-separated.
+std::vector<std::vector<std::string>> run_records(const KIV_Experiment& exp) {
+    std::vector<std::vector<std::string>> out;
+    bool ok = false;
+    std::istringstream in(read_text((fs::path(exp.workdir) / kRuns).string(), &ok));
+    std::string line;
+    while (std::getline(in, line)) {
+        std::vector<std::string> f = KIV_split_fields(line, '\t');
+        if (f.size() == 7 && f[0] == "run") out.push_back(std::move(f));
+    }
+    return out;
+}
+
+// The finished runs that an earlier attempt left and that still hold: made
+// from the same inputs, their files as recorded.
+KIV_StudyRuns kept_runs(const KIV_Experiment& exp) {
+    KIV_StudyRuns kept;
+    if (!exp.split) return kept;
+    for (const std::vector<std::string>& f : run_records(exp)) {
+        long long run = 0;
+        if (!parse_count(f[1], 1, exp.runs, &run) || f[2] != run_key(exp, static_cast<int>(run))) continue;
+        const fs::path dir(exp.workdir);
+        if (file_digest((dir / run_name(exp, static_cast<int>(run), ".pof")).string()) != f[3] ||
+            file_digest((dir / run_name(exp, static_cast<int>(run), ".pos")).string()) != f[4] ||
+            !regular_file((dir / kiv::format("run%02lld.out", run)).string()))
+            continue;
+        kept.header = f[5];
+        kept.sum_lines[static_cast<int>(run)] = f[6];
+    }
+    return kept;
+}
+
+}  // namespace
+
+int KIV_Study_prepare(const KIV_Experiment& exp, const std::string& bindir, KIV_StudyRuns* kept) {
     std::error_code ec;
     if (!exp.weight_source.empty()) {
         // Every task may make the shared weight file: weightgen writes it
@@ -181,12 +240,30 @@ int KIV_Study_prepare(const KIV_Experiment& exp, const std::string& bindir) {
     if (const std::vector<std::string> foreign = KIV_Study_foreign_files(exp); !foreign.empty())
         kiv::fatalf("Error, experiment %s: %s/%s was not written by optistudy; move it away\n", exp.name.c_str(),
                     exp.workdir.c_str(), foreign.front().c_str());
+    // Finished runs of a split experiment stay, with their record.
+    const KIV_StudyRuns keep = kept_runs(exp);
+    std::set<std::string> stay = {kLock, kRuns};
+    for (const auto& [run, line] : keep.sum_lines) {
+        for (const char* ext : {".pof", ".pos", ".pcv", ".log"}) stay.insert(run_name(exp, run, ext));
+        for (const char* ext : {".out", ".err"}) stay.insert(kiv::format("run%02d", run) + ext);
+    }
     int cut_short = 0;
     for (const fs::directory_entry& d : fs::directory_iterator(exp.workdir, ec)) {
-        if (d.path().filename() == kLock) continue;
+        if (stay.count(d.path().filename().string()) != 0) continue;
         if (d.path().extension() == ".pof") ++cut_short;
         fs::remove_all(d.path(), ec);
     }
+    std::string records;
+    for (const std::vector<std::string>& f : run_records(exp)) {
+        long long run = 0;
+        if (parse_count(f[1], 1, exp.runs, &run) && keep.sum_lines.count(static_cast<int>(run)) != 0) {
+            for (std::size_t i = 0; i < f.size(); ++i) records += (i == 0 ? "" : "\t") + f[i];
+            records += "\n";
+        }
+    }
+    if (!records.empty()) write_whole((fs::path(exp.workdir) / kRuns).string(), records);
+    else fs::remove(fs::path(exp.workdir) / kRuns, ec);
+    if (kept != nullptr) *kept = keep;
     fs::create_directories(exp.workdir, ec);
     if (ec)
         kiv::fatalf(kiv::ErrorCategory::file, "Error, cannot create %s: %s\n", exp.workdir.c_str(),
@@ -254,11 +331,20 @@ int KIV_Study_collect_run(const KIV_Experiment& exp, int run, int status, KIV_St
     std::getline(sum, line);
     runs->header = header;
     runs->sum_lines[run] = std::to_string(run) + line.substr(std::min(line.find(' '), line.size()));
-    runs->out[run] = read_text(dir + "/optirun.out", &ok);
-    runs->err[run] = read_text(dir + "/optirun.err", &ok);
+    const fs::path work(exp.workdir);
+    for (const char* ext : {".out", ".err"})
+        fs::rename(dir + "/optirun" + ext, work / (kiv::format("run%02d", run) + ext), ec);
     const std::string log = dir + "/" + stem + ".log";
-    if (fs::exists(log, ec)) fs::rename(log, fs::path(exp.workdir) / (exp.prefix + kiv::format("%02d.log", run)), ec);
+    if (fs::exists(log, ec)) fs::rename(log, work / run_name(exp, run, ".log"), ec);
     fs::remove_all(dir, ec);
+    // The record that lets a resume keep this run.
+    bool had = false;
+    std::string records = read_text((work / kRuns).string(), &had);
+    records += kiv::format("run\t%d\t", run) + run_key(exp, run) + "\t" +
+               file_digest((work / run_name(exp, run, ".pof")).string()) + "\t" +
+               file_digest((work / run_name(exp, run, ".pos")).string()) + "\t" + header + "\t" +
+               runs->sum_lines[run] + "\n";
+    write_whole((work / kRuns).string(), records);
     return 0;
 }
 
@@ -267,11 +353,19 @@ int KIV_Study_complete_runs(const KIV_Experiment& exp, const KIV_StudyRuns& runs
     for (const auto& [run, line] : runs.sum_lines) text += line + "\n";
     // optirun's streams of every run, in run order, where a whole
     // experiment's would be.
+    const fs::path work(exp.workdir);
     std::string out, err;
-    for (const auto& [run, t] : runs.out) out += t;
-    for (const auto& [run, t] : runs.err) err += t;
-    write_whole((fs::path(exp.workdir) / "optirun.out").string(), out);
-    write_whole((fs::path(exp.workdir) / "optirun.err").string(), err);
+    bool ok = false;
+    for (const auto& [run, line] : runs.sum_lines) {
+        out += read_text((work / kiv::format("run%02d.out", run)).string(), &ok);
+        err += read_text((work / kiv::format("run%02d.err", run)).string(), &ok);
+    }
+    write_whole((work / "optirun.out").string(), out);
+    write_whole((work / "optirun.err").string(), err);
+    std::error_code ec;
+    for (const auto& [run, line] : runs.sum_lines)
+        for (const char* ext : {".out", ".err"}) fs::remove(work / (kiv::format("run%02d", run) + ext), ec);
+    fs::remove(work / kRuns, ec);
     write_whole((fs::path(exp.workdir) / (exp.prefix.substr(0, exp.prefix.size() - 2) + ".sum")).string(), text);
     return KIV_Study_write_manifest(exp, exp.runs, message) ? 0 : 1;
 }
@@ -298,7 +392,7 @@ bool KIV_Study_locked(const KIV_Experiment& exp) {
 }
 
 int KIV_Study_start(const KIV_Experiment& exp, int runs, const std::string& bindir, KIV_Lock* lock, pid_t* pid,
-                    int* cut_short, std::string* message) {
+                    int* cut_short, std::string* message, KIV_StudyRuns* kept) {
     *pid = -1;
     *cut_short = 0;
     const KIV_LockState claim = KIV_Study_claim(exp, lock);
@@ -317,7 +411,7 @@ int KIV_Study_start(const KIV_Experiment& exp, int runs, const std::string& bind
         case KIV_ExperimentState::changed: *message = why; KIV_Lock_release(lock, false); return 1;
         case KIV_ExperimentState::pending: break;
     }
-    *cut_short = KIV_Study_prepare(exp, bindir);
+    *cut_short = KIV_Study_prepare(exp, bindir, kept);
     if (exp.split) return 0;  // its runs start one by one
     *pid = KIV_Study_spawn(exp, runs, (fs::path(bindir) / "optirun").string(), message);
     if (*pid < 0) {
@@ -327,10 +421,11 @@ int KIV_Study_start(const KIV_Experiment& exp, int runs, const std::string& bind
     return 0;
 }
 
-int KIV_Study_execute_runs(const KIV_Experiment& exp, const std::string& bindir, std::string* message) {
+int KIV_Study_execute_runs(const KIV_Experiment& exp, const std::string& bindir, KIV_StudyRuns runs,
+                           std::string* message) {
     std::string m;
-    KIV_StudyRuns runs;
     for (int run = 1; run <= exp.runs; ++run) {
+        if (runs.sum_lines.count(run) != 0) continue;  // kept from an earlier attempt
         const pid_t pid = KIV_Study_spawn_run(exp, run, (fs::path(bindir) / "optirun").string(), &m);
         const int status = pid < 0 ? 1 : KIV_Study_collect_run(exp, run, KIV_Process_wait(pid), &runs, &m);
         if (status != 0) {
@@ -348,12 +443,13 @@ int KIV_Study_execute(const KIV_Experiment& exp, int runs, const std::string& bi
     pid_t pid = -1;
     int cut_short = 0;
     std::string m;
-    const int started = KIV_Study_start(exp, runs, bindir, &lock, &pid, &cut_short, &m);
+    KIV_StudyRuns kept;
+    const int started = KIV_Study_start(exp, runs, bindir, &lock, &pid, &cut_short, &m, &kept);
     if (started != 0) {
         if (message != nullptr) *message = m;
         return started == KIV_STUDY_DONE ? 0 : started;
     }
-    const int status = exp.split ? KIV_Study_execute_runs(exp, bindir, message)
+    const int status = exp.split ? KIV_Study_execute_runs(exp, bindir, kept, message)
                                  : KIV_Study_complete(exp, runs, KIV_Process_wait(pid), message);
     KIV_Lock_release(&lock, false);
     return status;
@@ -639,7 +735,8 @@ int KIV_Study_run_task(const KIV_Study& study, const std::vector<KIV_Experiment>
     pid_t pid = -1;
     int cut = 0;
     std::string message;
-    const int started = KIV_Study_start(x, study.runs, bindir, &lock, &pid, &cut, &message);
+    KIV_StudyRuns kept;
+    const int started = KIV_Study_start(x, study.runs, bindir, &lock, &pid, &cut, &message, &kept);
     if (started == KIV_STUDY_DONE) {
         std::printf("%s is finished\n", x.name.c_str());
         return 0;
@@ -651,7 +748,7 @@ int KIV_Study_run_task(const KIV_Study& study, const std::vector<KIV_Experiment>
     int status = started;
     if (started == 0) {
         log.line("start " + x.name + " worker " + worker + ": " + KIV_Study_command(study, x, optirun));
-        status = x.split ? KIV_Study_execute_runs(x, bindir, &message)
+        status = x.split ? KIV_Study_execute_runs(x, bindir, kept, &message)
                          : KIV_Study_complete(x, study.runs, KIV_Process_wait(pid), &message);
         KIV_Lock_release(&lock, false);
         log.line(kiv::format("end %s worker %s: %s%s (%.3f s)", x.name.c_str(), worker.c_str(),
@@ -826,7 +923,8 @@ int KIV_Study_run_all(const KIV_Study& study, const std::vector<KIV_Experiment>&
             pid_t pid = -1;
             int cut = 0;
             std::string message;
-            const int started = KIV_Study_start(x, study.runs, bindir, lock.get(), &pid, &cut, &message);
+            KIV_StudyRuns kept;
+            const int started = KIV_Study_start(x, study.runs, bindir, lock.get(), &pid, &cut, &message, &kept);
             if (started == KIV_STUDY_HELD) {
                 if (!told_held[static_cast<std::size_t>(i)]) {
                     log.line("wait for " + x.name + ": another optistudy runs it");
@@ -843,6 +941,9 @@ int KIV_Study_run_all(const KIV_Study& study, const std::vector<KIV_Experiment>&
             }
             Active& a = active[i];
             a.left = x.split ? x.runs : 1;
+            a.runs = std::move(kept);
+            if (!a.runs.sum_lines.empty())
+                log.line(kiv::format("resume %s: %zu finished runs kept", x.name.c_str(), a.runs.sum_lines.size()));
             if (cut > 0) log.line(rerun_line(x, cut));
             const int slot = free_slot();
             on_start(i, x.split ? kiv::format("%d and others", slot) : std::to_string(slot));
@@ -869,7 +970,8 @@ int KIV_Study_run_all(const KIV_Study& study, const std::vector<KIV_Experiment>&
             if (!x.split) return true;  // started by its claim
             Active& a = it->second;
             const int slot = free_slot();
-            if (a.failed) {
+            if (a.failed || a.runs.sum_lines.count(t.run) != 0) {  // failed, or kept from an earlier attempt
+                if (first && !a.failed) progress.exited();
                 settle(t.exp, slot);  // a run of it failed: the rest is not run
                 return true;
             }

@@ -21,7 +21,11 @@ std::vector<std::string> KIV_Study_foreign_files(const KIV_Experiment& exp);
 // Writes the generated files an experiment needs (weights, parameter file) and
 // clears whatever an earlier, unfinished attempt left in its working directory.
 // Returns the number of run files (.pof) that attempt had finished, 0 if none.
-int KIV_Study_prepare(const KIV_Experiment& exp, const std::string& bindir);
+// Finished runs of an experiment whose runs run alone stay, when their record
+// shows them made from the same inputs and their files as made; *kept (when
+// given) gets them.
+struct KIV_StudyRuns;
+int KIV_Study_prepare(const KIV_Experiment& exp, const std::string& bindir, KIV_StudyRuns* kept = nullptr);
 
 // One writer per experiment: a runner or task holds the experiment's lock
 // (OUTPUT/experiments/LABEL/PROBLEM_MMD/optistudy.lock, a POSIX record lock
@@ -40,7 +44,7 @@ constexpr int KIV_STUDY_DONE = 76;  // it was finished meanwhile (by another run
 // and starts its optirun (*pid); *cut_short is what KIV_Study_prepare found.
 // On 0 the lock stays held in *lock until the caller has completed the run.
 int KIV_Study_start(const KIV_Experiment& exp, int runs, const std::string& bindir, KIV_Lock* lock, pid_t* pid,
-                    int* cut_short, std::string* message);
+                    int* cut_short, std::string* message, KIV_StudyRuns* kept = nullptr);
 
 // KIV_Study_start, then waits and writes the manifest. Returns optirun's status
 // (0 also when it had been finished meanwhile, KIV_STUDY_HELD when another
@@ -58,7 +62,6 @@ int KIV_Study_complete(const KIV_Experiment& exp, int runs, int status, std::str
 struct KIV_StudyRuns {
     std::string header;                    // of the summary
     std::map<int, std::string> sum_lines;  // run -> its summary line
-    std::map<int, std::string> out, err;   // run -> optirun's standard output and error
 };
 std::string KIV_Study_run_dir(const KIV_Experiment& exp, int run);
 pid_t KIV_Study_spawn_run(const KIV_Experiment& exp, int run, const std::string& optirun, std::string* error);
@@ -66,8 +69,9 @@ pid_t KIV_Study_spawn_run(const KIV_Experiment& exp, int run, const std::string&
 int KIV_Study_collect_run(const KIV_Experiment& exp, int run, int status, KIV_StudyRuns* runs, std::string* message);
 // Once every run is in: the experiment's summary and its manifest.
 int KIV_Study_complete_runs(const KIV_Experiment& exp, const KIV_StudyRuns& runs, std::string* message);
-// Every run of a split experiment one after another (tasks, MPI ranks).
-int KIV_Study_execute_runs(const KIV_Experiment& exp, const std::string& bindir, std::string* message);
+// Every run of a split experiment not in `kept`, one after another (tasks, MPI ranks).
+int KIV_Study_execute_runs(const KIV_Experiment& exp, const std::string& bindir, KIV_StudyRuns kept,
+                           std::string* message);
 
 // The command that reruns an experiment by hand to the same run files.
 std::string KIV_Study_command(const KIV_Study& study, const KIV_Experiment& exp, const std::string& optirun);
