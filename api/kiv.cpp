@@ -110,6 +110,8 @@ void parse_keys(KIV_Param* param, const Params& params, const Problem& problem, 
         if (k == "seed" || k == "output" || k == "trace")
             fatalf("Error, %s is not a key of kiv::run (the seeds are its argument, and it writes no file).",
                    k.c_str());
+        if (k == "plugin")
+            fatalf("Error, plugin is not a key of kiv::run: its problem is a kiv::Problem.");
         if (!listed(KIV_Param_keys, k) && !listed(KIV_MOEA_keys(algorithm), k) && !listed(problem_keys, k))
             fatalf("Error, unknown key %s: neither the driver, the problem nor %s reads it.", k.c_str(), algorithm);
     }

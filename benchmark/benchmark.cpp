@@ -2,6 +2,7 @@
 // problem record from its name and the parameter file.
 #include <kiv/benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
 #include <limits>
@@ -10,6 +11,7 @@
 
 #include <kiv/benchmark/knapsack.h>
 #include <kiv/framework/param.h>
+#include <kiv/framework/plugin.h>
 #include <kiv/lib/debug.h>
 #include <kiv/lib/error.h>
 #include <kiv/lib/parser.h>
@@ -168,7 +170,57 @@ bool starts_with(const std::string& s, const char* prefix) { return s.rfind(pref
     kiv::fatal(category, message);
 }
 
+// A plug-in's problem evaluates objectives and constraints in one call: the
+// constraint values wait in the record's scratch vector for KIV_Con, which
+// KIV_MOP_eval calls right after for the same x.
+const KIV_PluginProblem* plugin_of(const KIV_MOP* mop) { return static_cast<const KIV_PluginProblem*>(mop->data.get()); }
+void plugin_eval(KIV_MOP* mop, double* f, const double* x) {
+    const KIV_PluginProblem* p = plugin_of(mop);
+    p->evaluate(p->context, x, f, p->ncon > 0 ? mop->wtmp.data() : nullptr);
+    mop->feval++;
+}
+void plugin_con(KIV_MOP* mop, double* g, const double*, const double*) {
+    std::copy(mop->wtmp.begin(), mop->wtmp.end(), g);
+}
+
+void plugin_mop(KIV_MOP* mop, const KIV_PluginProblem* p, KIV_Debug* dbg) {
+    // The record refers to the plug-in's problem, which lives as long as the program.
+    mop->data = std::shared_ptr<void>(std::shared_ptr<void>(), const_cast<KIV_PluginProblem*>(p));
+    mop->f = plugin_eval;
+    mop->nvar = p->nvar;
+    mop->nobj = p->nobj;
+    mop->ncon = p->ncon;
+    mop->con = p->ncon > 0 ? plugin_con : nullptr;
+    mop->npos = 0;
+    mop->coding = 1;
+    mop->nbits = 0;
+    mop->xmin.assign(p->lower, p->lower + p->nvar);
+    mop->xmax.assign(p->upper, p->upper + p->nvar);
+    mop->wtmp.assign(static_cast<std::size_t>(p->ncon), 0.0);
+    mop->feval = 0;
+    mop->thread_safe = p->thread_safe != 0;
+    KIV_Debug_printf(dbg, "Benchmark:plugin function %s", mop->name.c_str());
+    KIV_Debug_printf(dbg, "Benchmark:variables: %d", mop->nvar);
+    KIV_Debug_printf(dbg, "Benchmark:objective functions: %d", mop->nobj);
+    KIV_Debug_printf(dbg, "Benchmark:constraints: %d", mop->ncon);
+}
+
 }  // namespace
+
+bool KIV_Benchmark_has(const char* name) {
+    std::string upper = name == nullptr ? "" : name;
+    KIV_to_upper(&upper);
+    for (const Row& r : kRows)
+        if (upper == r.name) return true;
+    return KIV_MOP_is_builtin(upper.c_str());
+}
+
+void KIV_Benchmark_load_plugin(const char* path) { KIV_Plugin_load(path, KIV_Benchmark_has); }
+
+void KIV_Benchmark_plugin(KIV_Parser* parser) {
+    std::string path;
+    if (parser != nullptr && KIV_Parser_get_char(parser, &path, "plugin") != 0) KIV_Benchmark_load_plugin(path.c_str());
+}
 
 void KIV_Benchmark_alloc(KIV_MOP* mop, KIV_Param* param, const char* name) {
     mop->name = name;
@@ -200,7 +252,10 @@ void KIV_Benchmark_alloc(KIV_MOP* mop, KIV_Param* param, const char* name) {
             break;
         }
     }
-    if (row == nullptr) refuse(mop, kiv::format("Error, unknown function %s.\n", uname.c_str()));
+    if (row == nullptr) {
+        if (const KIV_PluginProblem* p = KIV_Plugin_problem(uname.c_str())) return plugin_mop(mop, p, dbg);
+        refuse(mop, kiv::format("Error, unknown function %s.\n", uname.c_str()));
+    }
     mop->f = row->f;
 
     const bool is_knapsack = uname == "KNAPSACK";

@@ -16,9 +16,17 @@
 #include <kiv/framework/common.h>
 
 struct KIV_Param;
+struct KIV_Parser;
 
 void KIV_Benchmark_alloc(KIV_MOP* mop, KIV_Param* param, const char* name);
 void KIV_Benchmark_free(KIV_MOP* mop);
+
+// Whether `name` (any case) is a built-in problem: a registry row or DEFAULT.
+bool KIV_Benchmark_has(const char* name);
+// Loads a plug-in (framework/plugin.h), refusing problem names of the registry.
+void KIV_Benchmark_load_plugin(const char* path);
+// Loads the plug-in of the parameter key `plugin`, when the parser has it.
+void KIV_Benchmark_plugin(KIV_Parser* parser);
 
 // The front function of the row `name` (any case), nullptr when the row has
 // none or there is no such row.

@@ -30,6 +30,7 @@
 #include <kiv/benchmark/benchmark.h>
 #include <kiv/framework/common.h>
 #include <kiv/framework/param.h>
+#include <kiv/framework/plugin.h>
 #include <kiv/lib/debug.h>
 #include <kiv/lib/error.h>
 #include <kiv/lib/ndsort.h>
@@ -655,6 +656,21 @@ bool KIV_Refront_least_feasible(const KIV_FrontContext& c, double lo, double hi,
     return false;
 }
 
+namespace {
+
+// A plug-in's front, as the plug-in writes it: at most npoints points.
+int plugin_front(std::vector<double>* out, const KIV_PluginProblem* p, int npoints) {
+    if (p->front == nullptr) unknown_front(p->name);
+    out->assign(static_cast<std::size_t>(npoints) * p->nobj, 0.0);
+    const int rows = p->front(p->context, npoints, out->data());
+    if (rows < 1 || rows > npoints)
+        kiv::fatalf("Error, the plugin's front of %s gave %d points (1 to %d expected).\n", p->name, rows, npoints);
+    out->resize(static_cast<std::size_t>(rows) * p->nobj);
+    return rows;
+}
+
+}  // namespace
+
 int KIV_Refront_make_counted(std::vector<double>* out, const char* problem, int nobj, int npoints, KIV_Parser* parser,
                              int* finite) {
     if (finite != nullptr) *finite = 0;
@@ -680,6 +696,7 @@ int KIV_Refront_make_counted(std::vector<double>* out, const char* problem, int 
     if (nobj != 0 && s.mop.nobj != nobj)
         kiv::fatalf("Error, %s has %d objectives, not %d.\n", s.mop.name.c_str(), s.mop.nobj, nobj);
 
+    if (const KIV_PluginProblem* p = KIV_Plugin_problem(s.mop.name.c_str())) return plugin_front(out, p, npoints);
     const KIV_FrontContext c{&s.mop, s.mop.nvar, s.mop.nobj, s.mop.npos};
     const KIV_FrontFn front = KIV_Benchmark_front(s.mop.name.c_str());
     if (front == nullptr) unknown_front(s.mop.name);  // KUR, POL, QUA, VIE3, SDD, STZ3

@@ -1,9 +1,13 @@
 #include <kiv/framework/moea.h>
 
+#include <map>
+#include <numeric>
 #include <string>
+#include <vector>
 
 #include <kiv/framework/common.h>
 #include <kiv/framework/param.h>
+#include <kiv/framework/plugin.h>
 #include <kiv/framework/stop.h>
 #include <kiv/lib/debug.h>
 #include <kiv/lib/error.h>
@@ -24,6 +28,7 @@ struct Entry {
     bool fitness;             // computes the fitness of the `fitness` stop
     const KIV_MOEA_Study* study;  // what optistudy knows of it
     bool batches;             // evaluates a generation's offspring together (threads may spread them)
+    const KIV_PluginAlgorithm* plugin = nullptr;  // a plug-in's algorithm (its record made by alloc)
 };
 
 // Adapters from the dispatcher's untyped record to each algorithm's own.
@@ -165,6 +170,113 @@ constexpr Entry kTable[] = {
     {},
 };
 
+// A plug-in's algorithm: its state and the run view it is handed, kept
+// pointing at the population's rows.
+struct PluginRecord {
+    const KIV_PluginAlgorithm* algorithm;
+    void* state = nullptr;
+    KIV_PluginRun run{};
+    KIV_Param* param = nullptr;
+    KIV_Population* pop = nullptr;
+    KIV_MOP* mop = nullptr;
+    std::vector<int> order;  // the parallel driver's order: the survivors as they stand
+};
+
+double plugin_uniform(void* host) { return KIV_Rand_prob2(static_cast<PluginRecord*>(host)->param->rand.get()); }
+void plugin_evaluate(void* host, int first, int n) {
+    auto* r = static_cast<PluginRecord*>(host);
+    if (first < 0 || n < 0 || first + n > r->pop->size)
+        kiv::fatalf("Error, %s evaluates rows %d to %d of a population of %d.", r->algorithm->name, first,
+                    first + n - 1, r->pop->size);
+    KIV_Param_evaluate(r->param, r->pop, r->mop, first, n);
+}
+int plugin_stop(void* host) { return KIV_Stop_end(static_cast<PluginRecord*>(host)->param->stop.get()); }
+int plugin_get_double(void* host, const char* key, double* value) {
+    auto* r = static_cast<PluginRecord*>(host);
+    return r->param->parser != nullptr && KIV_Parser_get_double(r->param->parser.get(), value, key) != 0 ? 1 : 0;
+}
+
+void plugin_view(PluginRecord* r, KIV_Param* param, KIV_Population* pop, KIV_MOP* mop) {
+    r->param = param;
+    r->pop = pop;
+    r->mop = mop;
+    KIV_PluginRun& v = r->run;
+    v = KIV_PluginRun{};
+    v.nvar = mop->nvar;
+    v.nobj = mop->nobj;
+    v.ncon = mop->ncon;
+    v.mu = pop->mu;
+    v.lambda = pop->lambda;
+    v.var = pop->var.empty() ? nullptr : pop->var.data();
+    v.obj = pop->obj.empty() ? nullptr : pop->obj.data();
+    v.g = pop->g.empty() ? nullptr : pop->g.data();
+    v.lower = mop->xmin.data();
+    v.upper = mop->xmax.data();
+    v.host = r;
+    v.uniform = plugin_uniform;
+    v.evaluate = plugin_evaluate;
+    v.stop = plugin_stop;
+    v.get_double = plugin_get_double;
+}
+
+void plugin_alloc(void* data, KIV_Param* param, KIV_Population* pop, KIV_MOP* mop) {
+    auto* r = static_cast<PluginRecord*>(data);
+    plugin_view(r, param, pop, mop);
+    int lambda = 0;
+    r->state = r->algorithm->alloc(&r->run, param->mu, &lambda);
+    if (r->state == nullptr) kiv::fatalf("Error, %s refused its parameters.", r->algorithm->name);
+    if (param->mu < 1 || lambda < 0)
+        kiv::fatalf("Error, %s needs psize of at least 1 and no negative offspring count (psize %d, offspring %d).",
+                    r->algorithm->name, param->mu, lambda);
+    KIV_Population_alloc(pop, mop, param->mu, lambda);
+}
+void plugin_free(void* data) {
+    auto* r = static_cast<PluginRecord*>(data);
+    if (r->state != nullptr) r->algorithm->release(r->state);
+    delete r;
+}
+void plugin_start(void* data, KIV_Param* param, KIV_Population* pop, KIV_MOP* mop) {
+    auto* r = static_cast<PluginRecord*>(data);
+    plugin_view(r, param, pop, mop);
+    if (r->algorithm->start != nullptr) r->algorithm->start(r->state, &r->run);
+}
+int plugin_generation(void* data, KIV_Param* param, KIV_Population* pop, KIV_MOP* mop) {
+    auto* r = static_cast<PluginRecord*>(data);
+    plugin_view(r, param, pop, mop);
+    return r->algorithm->generation(r->state, &r->run) != 0 ? 1 : 0;
+}
+void plugin_prun(void* data, KIV_Param* param, KIV_Population* pop, KIV_MOP*) {
+    auto* r = static_cast<PluginRecord*>(data);
+    r->order.resize(static_cast<std::size_t>(pop->mu));
+    std::iota(r->order.begin(), r->order.end(), 0);
+    KIV_Param_publish_order(param, r->order.data(), pop->mu);
+}
+
+constexpr const char* kNoKeys[] = {nullptr};
+
+// The dispatcher's row of a plug-in's algorithm, made once per algorithm.
+const Entry* plugin_entry(const KIV_PluginAlgorithm* a) {
+    static std::map<const KIV_PluginAlgorithm*, Entry> rows;
+    auto it = rows.find(a);
+    if (it == rows.end()) {
+        Entry e{};
+        e.name = a->name;
+        e.title = a->name;
+        e.alloc = plugin_alloc;
+        e.free = plugin_free;
+        e.start = plugin_start;
+        e.generation = plugin_generation;
+        e.prun = plugin_prun;
+        e.keys = a->keys != nullptr ? a->keys : kNoKeys;
+        e.fitness = false;
+        e.study = &kPlainStudy;
+        e.batches = true;
+        e.plugin = a;
+        it = rows.emplace(a, e).first;
+    }
+    return &it->second;
+}
+
 const Entry* find(const char* name) {
     std::string upper(name == nullptr ? "" : name);
     KIV_to_upper(&upper);
@@ -172,7 +284,8 @@ const Entry* find(const char* name) {
         if (e.name == nullptr) break;
         if (upper == e.name) return &e;
     }
-    return nullptr;
+    const KIV_PluginAlgorithm* plugin = KIV_Plugin_algorithm(upper.c_str());
+    return plugin != nullptr ? plugin_entry(plugin) : nullptr;
 }
 
 }  // namespace
@@ -211,8 +324,9 @@ void KIV_MOEA_alloc(KIV_MOEA* moea, KIV_Param* param, KIV_Population* pop, KIV_M
         kiv::fatalf("Error, unknown MOEA %s.\n", upper.c_str());
     }
     // No algorithm of the table handles constraints yet: running one on a
-    // constrained problem would ignore them and report infeasible fronts.
-    if (mop->ncon > 0)
+    // constrained problem would ignore them and report infeasible fronts. A
+    // plug-in's algorithm is handed the constraint values.
+    if (mop->ncon > 0 && entry->plugin == nullptr)
         kiv::fatalf("Error, MOEA %s does not handle constraints, and problem %s has %d.\n", entry->name,
                     mop->name.c_str(), mop->ncon);
     if (param->threads > 1 && !entry->batches)
@@ -223,7 +337,7 @@ void KIV_MOEA_alloc(KIV_MOEA* moea, KIV_Param* param, KIV_Population* pop, KIV_M
     moea->generation = entry->generation;
     moea->prun = entry->prun;
     moea->name = entry->title;
-    moea->data = entry->record(moea);
+    moea->data = entry->plugin != nullptr ? new PluginRecord{entry->plugin, nullptr, {}, nullptr, nullptr, nullptr, {}} : entry->record(moea);
     moea->alloc(moea->data, param, pop, mop);
 }
 

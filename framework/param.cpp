@@ -13,7 +13,7 @@
 #include <kiv/lib/variation.h>
 
 const char* const KIV_Param_keys[] = {"output", "seed",  "feval",   "time",  "fitness", "psize",
-                                      "plot",   "term",  "debug",   "threads", "trace", nullptr};
+                                      "plot",   "term",  "debug",   "threads", "trace", "plugin", nullptr};
 
 void KIV_Param_to_upper(char* text) { KIV_to_upper(text); }
 
@@ -41,6 +41,7 @@ void KIV_Param_alloc_from_file(KIV_Param* param, KIV_MOP* mop, char* algorithm, 
 
     // 6.-7. The parameter file, then the problem (its keys come first).
     KIV_Parser_alloc_from_file(param->parser.get(), param->dbg.get(), parameter_file);
+    KIV_Benchmark_plugin(param->parser.get());
     if (!KIV_MOP_is_builtin(problem)) KIV_Benchmark_alloc(mop, param, problem);
 
     // 8.-11. The output names; the log moves next to the other files.

@@ -186,6 +186,7 @@ long long count_of(const Reading& r, const Line& l, long long lo, long long hi, 
 
 void read_output(Reading& r, const Line& l) { r.output = l.value; }
 void read_seed(Reading& r, const Line& l) { r.seed = l.value; }
+void read_plugin(Reading& r, const Line& l) { r.study->plugin = absolute_from(r.dir, l.value); }
 void read_runs(Reading& r, const Line& l) {
     r.study->runs = static_cast<int>(count_of(r, l, 1, 100000, "runs must be a count from 1 to 100000"));
 }
@@ -424,6 +425,7 @@ constexpr Key kKeys[] = {
     {"output", Form::once, read_output, nullptr, nullptr},
     {"seed", Form::once, read_seed, nullptr, nullptr},
     {"runs", Form::once, read_runs, nullptr, nullptr},
+    {"plugin", Form::once, read_plugin, nullptr, nullptr},
     {"entry", Form::list, read_entry, nullptr, nullptr},
     {"problems", Form::list, read_problems, nullptr, nullptr},
     {"problem", Form::list, read_problems, nullptr, nullptr},

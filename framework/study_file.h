@@ -44,6 +44,7 @@ struct KIV_Study {
     std::string dir;           // its directory: relative paths start here
     std::string output;        // the study directory (absolute)
     std::string seed;          // absolute
+    std::string plugin;        // absolute; empty when the study loads none
     int runs = 0;
     std::vector<KIV_StudyEntry> entries;
     std::vector<std::string> problems;            // upper case

@@ -83,7 +83,7 @@ constexpr const char* kProblemKeys[] = {"nvar", "nvar_wfg", "nobj", "npos", "kna
 constexpr const char* kDriverRequired[] = {"nobj", "npos", "psize", "plot", "term", "debug", "feval"};
 // Keys whose values name files: rewritten for the experiment's working
 // directory (the algorithms' own come from their dispatcher rows).
-constexpr const char* kFileKeys[] = {"seed", "knapsack_weights", "knapsack_profits"};
+constexpr const char* kFileKeys[] = {"seed", "knapsack_weights", "knapsack_profits", "plugin"};
 
 // Whether `key` is one of the algorithm's file keys.
 bool algorithm_file_key(const KIV_MOEA_Study* traits, const std::string& key) {
@@ -240,12 +240,20 @@ std::vector<KIV_Experiment> KIV_Study_expand(const KIV_Study& study, bool fronts
         bool ok = false;
     };
     std::vector<Base> bases(study.entries.size());
+    // A plug-in's names must be known before the entries' algorithms are checked.
+    const auto load_plugin = [&](const std::string& path, const std::string& where) {
+        try {
+            if (problems().load_plugin == nullptr) kiv::fatal("plugins cannot be loaded here");
+            problems().load_plugin(path.c_str());
+        } catch (const kiv::FatalError& err) {
+            fail(where + reason(err.what()));
+            return false;
+        }
+        return true;
+    };
+    if (!study.plugin.empty()) load_plugin(study.plugin, "");
     for (std::size_t e = 0; e < study.entries.size(); ++e) {
         const KIV_StudyEntry& entry = study.entries[e];
-        if (KIV_MOEA_keys(entry.algorithm.c_str()) == nullptr) {
-            fail("entry " + entry.label + ": unknown algorithm " + entry.algorithm);
-            continue;
-        }
         if (!regular_file(entry.param_file)) {
             fail("entry " + entry.label + ": cannot open the parameter file " + entry.param_file);
             continue;
@@ -269,6 +277,14 @@ std::vector<KIV_Experiment> KIV_Study_expand(const KIV_Study& study, bool fronts
             } else {
                 bases[e].pairs[it->second].second = v;
             }
+        }
+        bool loaded = true;
+        for (const auto& [k, v] : bases[e].pairs)
+            if (k == "plugin") loaded = load_plugin(absolute_from(study.dir, v), "entry " + entry.label + ": ");
+        if (!loaded) continue;
+        if (KIV_MOEA_keys(entry.algorithm.c_str()) == nullptr) {
+            fail("entry " + entry.label + ": unknown algorithm " + entry.algorithm);
+            continue;
         }
         for (const auto& [k, v] : bases[e].pairs) {
             if (!known_key(entry.algorithm, k)) fail("entry " + entry.label + ": unknown key " + k + " in " + entry.param_file);
@@ -320,6 +336,8 @@ std::vector<KIV_Experiment> KIV_Study_expand(const KIV_Study& study, bool fronts
                 };
                 set("nobj", std::to_string(o.nobj));
                 set("output", ".");
+                // The study's plug-in goes to every experiment whose file names none.
+                if (!study.plugin.empty() && get("plugin") == nullptr) set("plugin", study.plugin);
                 set("seed", study.seed);
                 const KIV_StudySetting cell = setting(o, problem, entry.label);
                 if (cell.psize > 0) set("psize", std::to_string(cell.psize));

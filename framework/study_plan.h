@@ -54,6 +54,7 @@ struct KIV_StudyProblems {
     void (*release)(KIV_MOP* mop) = nullptr;                                         // KIV_Benchmark_free
     int (*front)(std::vector<double>* out, const char* problem, int nobj, int npoints,
                  KIV_Parser* parser) = nullptr;                                      // KIV_Refront_make
+    void (*load_plugin)(const char* path) = nullptr;                                // KIV_Benchmark_load_plugin
 };
 void KIV_Study_set_problems(const KIV_StudyProblems& problems);
 

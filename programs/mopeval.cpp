@@ -35,6 +35,7 @@ int body(int argc, char** argv) {
     // No log: the parser's and the registry's lines go to standard output.
     s.param.parser = std::make_unique<KIV_Parser>();
     KIV_Parser_alloc_from_file(s.param.parser.get(), nullptr, parameter_file);
+    KIV_Benchmark_plugin(s.param.parser.get());
     if (KIV_MOP_is_builtin(problem))
         myMOP_alloc(&s.mop);
     else

@@ -16,6 +16,7 @@ int body(int argc, char** argv) {
     problems.configure = KIV_Benchmark_alloc;
     problems.release = KIV_Benchmark_free;
     problems.front = KIV_Refront_make;
+    problems.load_plugin = KIV_Benchmark_load_plugin;
     KIV_Study_set_problems(problems);
 #ifdef KIV_HAVE_MPI
     return KIV_Study_run(argc, argv, &KIV_StudyMPI_ops);

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include <kiv/benchmark/benchmark.h>
 #include <kiv/benchmark/refront.h>
 #include <kiv/lib/debug.h>
 #include <kiv/lib/error.h>
@@ -35,6 +36,7 @@ int body(int argc, char** argv) {
     if (argc == 6) {
         parser = std::make_unique<KIV_Parser>();
         KIV_Parser_alloc_from_file(parser.get(), &quiet, argv[5]);
+        KIV_Benchmark_plugin(parser.get());
     }
     std::vector<double> front;
     int finite = 0;

@@ -108,6 +108,39 @@ TEST(Install, CppExampleBuildsAgainstTheInstalledPackage) {
     EXPECT_EQ(r.out, "30084 evaluations, hypervolume 0.7442\n");
 }
 
+// examples/plugin: the cantilever problem and the random search, built
+// against the installed package (the interface header alone), through the
+// installed optirun and optistudy.
+TEST(Install, PluginExampleRunsThroughOptirunAndAStudy) {
+    if (KIV_SANITIZED) GTEST_SKIP() << "the sanitized programs are checked by the plug-in tests";
+    Fixture fx;
+    ASSERT_TRUE(fx.dir.exists("prefix/include/kiv/kiv_plugin.h"));
+    const auto build = fx.sh("cmake -S \"$2/examples/plugin\" -B pl -DCMAKE_CXX_COMPILER=\"$0\" "
+                             "-DCMAKE_PREFIX_PATH=\"$1\" >pl.log 2>&1 && cmake --build pl >>pl.log 2>&1 || cat pl.log");
+    ASSERT_EQ(build.status, 0) << build.out << build.err;
+    ASSERT_TRUE(fx.dir.exists("pl/libkiv_example.so")) << build.out;
+    // The plug-in defines nothing of the toolkit's: no second copy of its state.
+    const auto nm = fx.sh("nm -D --defined-only pl/libkiv_example.so | grep -c ' KIV_\\| _ZN3kiv' || true");
+    EXPECT_EQ(nm.out, "0\n");
+
+    fx.dir.write("seeds.txt", "7\n8\n");
+    std::filesystem::create_directories(fx.dir.path() / "res");
+    const std::string params = "plugin = pl/libkiv_example.so\nseed = seeds.txt\nfeval = 400\npsize = 20\n"
+                               "plot = 0\nterm = dumb\ndebug = 0\nnvar = 0\nnobj = 2\nnpos = 0\n";
+    fx.dir.write("rs.txt", params + "output = res\n");
+    const auto run = fx.sh("\"$1/bin/optirun\" RANDOMSEARCH rs.txt CANTILEVER 2");
+    ASSERT_EQ(run.status, 0) << run.out << run.err;
+    EXPECT_TRUE(fx.dir.exists("res/RANDOMSEARCH_CANTILEVER_02D_R02.pcv"));
+
+    fx.dir.write("s.study", "output = out\nruns = 2\nseed = seeds.txt\nentry = rs RANDOMSEARCH rs.txt\n"
+                            "problems = CANTILEVER\nobjectives = 2\nindicators = HV\nhv_reference = point 20 10\n"
+                            "reference = refront\nfigures = no\n");
+    const auto study = fx.sh("\"$1/bin/optistudy\" -j 2 s.study");
+    ASSERT_EQ(study.status, 0) << study.out << study.err;
+    EXPECT_TRUE(fx.dir.exists("out/experiments/rs/CANTILEVER_02D/RANDOMSEARCH_CANTILEVER_02D_R02.pof"));
+    EXPECT_NE(fx.dir.read("out/study.csv").find("CANTILEVER"), std::string::npos);
+}
+
 TEST(Install, AddSubdirectoryBuildsTheLibraryWithoutTestsOrBenchmarks) {
     if (KIV_SANITIZED) GTEST_SKIP() << "packaging is checked in the plain build";
     Fixture fx;
