@@ -785,7 +785,12 @@ py::tuple minimize(const std::string& algorithm, const py::object& problem, cons
     }
     History history;
     history.checkpoints = checkpoints;
-    if (const auto it = params.find("feval"); it != params.end()) history.feval = std::strtod(it->second.c_str(), nullptr);
+    if (const auto it = params.find("feval"); it != params.end()) {
+        std::string digits;  // blanks dropped, as a parameter file drops them
+        for (const char c : it->second)
+            if (c != ' ' && c != '\t') digits += c;
+        history.feval = std::strtod(digits.c_str(), nullptr);
+    }
     Observer observer{callback, checkpoints > 0 ? &history : nullptr, &kept};
     kiv::Callback observe;
     if (!callback.is_none() || checkpoints > 1) {

@@ -614,14 +614,10 @@ def test_python_problems_give_the_registry_run(name, nobj, algorithm, keys):
     p = kiv.Problem(name, nobj=nobj)
     want = kiv.minimize(p, algorithm, seed=3, **keys)
     lo, hi = p.bounds
-    if p.ncon:
-        whole, per_row = (lambda X: p.evaluate(X, constraints=True)), (
-            lambda x: tuple(a[0] for a in p.evaluate(x[None], constraints=True)))
-    else:
-        whole, per_row = p.evaluate, (lambda x: p.evaluate(x[None])[0])
     counting = CountingCalls(p)
-    forms = [kiv.Problem.from_function(whole, nobj, lo, hi, ncon=p.ncon),
-             kiv.Problem.from_function(per_row, nobj, lo, hi, ncon=p.ncon, vectorized=False), counting]
+    forms = [kiv.Problem.from_function(p.evaluate, nobj, lo, hi),
+             kiv.Problem.from_function(lambda X: (p.evaluate(X), None), nobj, lo, hi),
+             kiv.Problem.from_function(lambda x: p.evaluate(x[None])[0], nobj, lo, hi, vectorized=False), counting]
     for q in forms:
         got = kiv.minimize(q, algorithm, seed=3, **keys)
         for a, b in ((got.X, want.X), (got.F, want.F), (got.G, want.G)):
@@ -785,3 +781,22 @@ def test_builtin_runs_release_the_gil():
         longest, last = max(longest, now - last), now
     t.join()
     assert longest < (times[1] - times[0]) / 2
+
+
+# NaN objectives reach the algorithm as they are, and its own rule applies:
+# SMSEMOA removes a member with a NaN objective before any other, so the
+# population's NaN rows only go (the children that are NaN go at once).
+def test_nan_objectives_follow_the_algorithms_rule():
+    zdt1 = kiv.Problem("ZDT1")
+
+    def f(X):
+        F = zdt1.evaluate(X)
+        F[X[:, 1] > 0.5, 1] = np.nan
+        return F
+
+    nan_rows = []
+    q = kiv.Problem.from_function(f, 2, *zdt1.bounds)
+    r = kiv.minimize(q, "SMSEMOA", seed=4, feval=400, psize=20, pc=0.9, pm=-1, nc=20, nm=20,
+                     callback=lambda g, e, X, F: nan_rows.append(np.isnan(F).any(axis=1).sum()))
+    assert nan_rows[0] > 0 and nan_rows == sorted(nan_rows, reverse=True) and nan_rows[-1] == 0
+    assert not np.isnan(r.F).any()
