@@ -535,11 +535,14 @@ private:
     std::mutex mutex_;
 };
 
-py::array_t<double> matrix(std::vector<double>&& v, int rows, int cols) {
+// rows x cols values (row-major) as a new array.
+py::array_t<double> copy_matrix(const double* data, int rows, int cols) {
     py::array_t<double> out({static_cast<py::ssize_t>(rows), static_cast<py::ssize_t>(cols)});
-    std::copy(v.begin(), v.begin() + static_cast<std::ptrdiff_t>(rows) * cols, out.mutable_data());
+    if (rows > 0 && cols > 0) std::copy(data, data + static_cast<std::ptrdiff_t>(rows) * cols, out.mutable_data());
     return out;
 }
+
+py::array_t<double> matrix(std::vector<double>&& v, int rows, int cols) { return copy_matrix(v.data(), rows, cols); }
 
 py::array_t<double> reference_front(const std::string& name, const py::object& nobj_arg, const py::object& n_arg,
                                     const py::object& nvar_arg, const py::object& npos_arg, const py::object& keys_arg,
@@ -639,12 +642,6 @@ void take_matrix(const py::handle& obj, const char* what, int rows, int cols, do
     const Array c = Array::ensure(a);
     if (!c) throw py::error_already_set();
     std::copy(c.data(), c.data() + static_cast<std::ptrdiff_t>(rows) * cols, out);
-}
-
-py::array_t<double> copy_matrix(const double* data, int rows, int cols) {
-    py::array_t<double> out({static_cast<py::ssize_t>(rows), static_cast<py::ssize_t>(cols)});
-    if (rows > 0 && cols > 0) std::copy(data, data + static_cast<std::ptrdiff_t>(rows) * cols, out.mutable_data());
-    return out;
 }
 
 // A problem given as a Python function of a whole batch X (n, nvar) that
