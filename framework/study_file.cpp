@@ -77,11 +77,11 @@ std::string relative_to(const std::string& target, const std::string& from) {
 }
 
 KIV_StudySetting setting(const KIV_StudyObjectives& o, const std::string& problem, const std::string& label) {
-    // From the least specific to the most: each later form overrides.
+    // From the widest form to the narrowest: each later one overrides.
     const KIV_StudySetting* levels[] = {&o, nullptr, nullptr, nullptr};
     const std::pair<std::string, std::string> keys[] = {{"", label}, {problem, ""}, {problem, label}};
     for (int i = 0; i < 3; ++i)
-        if (auto it = o.specific.find(keys[i]); it != o.specific.end()) levels[i + 1] = &it->second;
+        if (auto it = o.cells.find(keys[i]); it != o.cells.end()) levels[i + 1] = &it->second;
     KIV_StudySetting out;
     for (const KIV_StudySetting* l : levels) {
         if (l == nullptr) continue;
@@ -331,10 +331,10 @@ struct CountKey {
     KIV_StudyObjectives* o;
     std::string problem;  // KEY.PROBLEM.M[...], or empty
     std::string label;    // KEY....M.LABEL: the entry's, or empty
-    // The values this key sets: the count's own, or a more specific form's.
+    // The values this key sets: the count's own, or a narrower form's.
     KIV_StudySetting* target() const {
         if (problem.empty() && label.empty()) return o;
-        return &o->specific[{problem, label}];
+        return &o->cells[{problem, label}];
     }
 };
 
@@ -409,7 +409,7 @@ enum class Form {
     list,       // any number of lines, each adding to the list
     prefixed,   // KEY.REST = value, read as it comes (reference.PROBLEM.M)
     per_count,  // KEY.M = value
-    per_cell,   // KEY.M, KEY.M.LABEL, KEY.PROBLEM.M or KEY.PROBLEM.M.LABEL = value: the most specific wins
+    per_cell,   // KEY.M, KEY.M.LABEL, KEY.PROBLEM.M or KEY.PROBLEM.M.LABEL = value: the narrowest wins
     per_entry,  // KEY.LABEL = value, read once every entry is known
 };
 

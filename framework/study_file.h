@@ -28,14 +28,14 @@ struct KIV_StudySetting {
     std::vector<int> divisions;       // weightgen divisions (outer [, inner]), or empty
 };
 
-// What differs per objective count (KEY.M) and, more specifically, per problem
+// What differs per objective count (KEY.M) and, in narrower forms, per problem
 // and entry; hv_point.M is per count only.
 struct KIV_StudyObjectives : KIV_StudySetting {
     int nobj = 0;
     // (PROBLEM, LABEL) of KEY.M.LABEL ("", LABEL), KEY.PROBLEM.M (PROBLEM, "")
     // and KEY.PROBLEM.M.LABEL: an entry's own (MOEAD's psize = its weights),
     // a problem's own (the NSGA-III paper's generations).
-    std::map<std::pair<std::string, std::string>, KIV_StudySetting> specific;
+    std::map<std::pair<std::string, std::string>, KIV_StudySetting> cells;
     std::vector<double> hv_point;     // fixed HV reference point for this count, or empty
 };
 
@@ -95,7 +95,7 @@ void write_whole(const std::string& path, const std::string& text, bool durable 
 std::string absolute_from(const std::string& dir, const std::string& path);
 std::string relative_to(const std::string& target, const std::string& from);
 // What the experiment of entry `label` on `problem` with o.nobj objectives
-// gets: each value from its most specific form.
+// gets: each value from its narrowest form.
 KIV_StudySetting setting(const KIV_StudyObjectives& o, const std::string& problem, const std::string& label);
 // Whether the study's indicators (or its HV nadir rule, or HV normalisation)
 // need reference sets.

@@ -107,9 +107,10 @@ std::string last_line(const std::string& path, const char* skip_prefix) {
     return last;
 }
 
-std::string failure_message(const KIV_Experiment& exp, int status) {
-    std::string m = last_line((fs::path(exp.workdir) / "optirun.out").string(), "log tmp");
-    if (m.empty()) m = last_line((fs::path(exp.workdir) / "optirun.err").string(), nullptr);
+// What an optirun that ran in `dir` and ended with `status` said last.
+std::string failure_message(const std::string& dir, int status) {
+    std::string m = last_line((fs::path(dir) / "optirun.out").string(), "log tmp");
+    if (m.empty()) m = last_line((fs::path(dir) / "optirun.err").string(), nullptr);
     if (status > 128) {
         if (!m.empty()) m += ' ';
         m += kiv::format("(killed by signal %d)", status - 128);
@@ -300,14 +301,7 @@ pid_t KIV_Study_spawn_run(const KIV_Experiment& exp, int run, const std::string&
 int KIV_Study_collect_run(const KIV_Experiment& exp, int run, int status, KIV_StudyRuns* runs, std::string* message) {
     const std::string dir = KIV_Study_run_dir(exp, run);
     if (status != 0) {
-        std::string m = last_line(dir + "/optirun.out", "log tmp");
-        if (m.empty()) m = last_line(dir + "/optirun.err", nullptr);
-        if (status > 128) {
-            if (!m.empty()) m += ' ';
-            m += kiv::format("(killed by signal %d)", status - 128);
-        }
-        if (m.empty()) m = kiv::format("optirun ended with status %d", status);
-        *message = kiv::format("run %d: ", run) + m;
+        *message = kiv::format("run %d: ", run) + failure_message(dir, status);
         return status;
     }
     // Its files take their place among the experiment's under its number.
@@ -372,7 +366,7 @@ int KIV_Study_complete_runs(const KIV_Experiment& exp, const KIV_StudyRuns& runs
 
 int KIV_Study_complete(const KIV_Experiment& exp, int runs, int status, std::string* message) {
     if (status != 0) {
-        if (message != nullptr) *message = failure_message(exp, status);
+        if (message != nullptr) *message = failure_message(exp.workdir, status);
         return status;
     }
     return KIV_Study_write_manifest(exp, runs, message) ? 0 : 1;

@@ -71,8 +71,8 @@ TEST(StudyFile, ValidStudyDeclaresEverything) {
     EXPECT_EQ(s.objectives[0].divisions, std::vector<int>{19});
     EXPECT_EQ(s.objectives[1].wfile, "/d/w3.txt");
     EXPECT_EQ(s.objectives[1].psize, 22);
-    ASSERT_EQ(s.objectives[1].specific.size(), 1u);
-    EXPECT_EQ((s.objectives[1].specific.at({"", "a"}).psize), 21);
+    ASSERT_EQ(s.objectives[1].cells.size(), 1u);
+    EXPECT_EQ((s.objectives[1].cells.at({"", "a"}).psize), 21);
     EXPECT_EQ(s.objectives[1].feval, 900);
     EXPECT_EQ(s.objectives[0].psize, -1);
     EXPECT_EQ(s.indicators, (std::vector<std::string>{"HV", "IGD+", "IGD"}));
@@ -189,9 +189,9 @@ TEST(StudyFile, BadLinesNameTheLineAndTheFault) {
 }
 
 // feval, psize, wfile and divisions per count, per entry (labels with dots,
-// the longest label matched first), per problem and per both: the most
-// specific form wins.
-TEST(StudyFile, SettingsOfACellComeFromTheirMostSpecificForm) {
+// the longest label matched first), per problem and per both: the
+// narrowest form wins.
+TEST(StudyFile, SettingsOfACellComeFromTheirNarrowestForm) {
     const std::string head =
         "output = o\nruns = 1\nseed = s\nentry = a TARKU2 p\nentry = n3 NSGA3 p\nentry = n3.paper NSGA3 p\n"
         "problems = DTLZ1 DTLZ2\nobjectives = 3 5\nhv_reference = point 2\n";
