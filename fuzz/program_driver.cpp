@@ -94,9 +94,13 @@ constexpr Fixture kFixtures[] = {
     {"smsemoa.txt",
      "nvar = 0\nnobj = 2\nnpos = 0\noutput = res\nseed = seeds.txt\nfeval = 60\npsize = 6\n"
      "plot = 0\nterm = dumb\ndebug = 1\npc = 1\npm = -1\nnc = 20\nnm = 20\n"},
+    // A traced run: its trace file beside the run files.
+    {"trace.txt",
+     "nvar = 0\nnobj = 2\nnpos = 0\noutput = res\nseed = seeds.txt\nfeval = 120\npsize = 10\n"
+     "plot = 0\nterm = dumb\ndebug = 0\npc = 0.9\npm = -1\nnc = 20\nnm = 20\ntrace = 4\n"},
 };
 constexpr const char* kParameterFiles[] = {"p.txt",     "q.txt",        "nopsize.txt", "nodir.txt", "w3.txt",
-                                           "huge.txt",  "moead.txt",    "moead_de.txt", "smsemoa.txt"};
+                                           "huge.txt",  "moead.txt",    "moead_de.txt", "smsemoa.txt", "trace.txt"};
 
 // Leading decimal value of a word as the programs read it (strtol/atoi), or 0.
 long long leading_int(const std::string& word) {
