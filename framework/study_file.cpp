@@ -310,6 +310,11 @@ void read_compare(Reading& r, const Line& l) {
     r.study->compare_all = l.value == "all";
 }
 
+void read_trace(Reading& r, const Line& l) {
+    r.study->trace =
+        static_cast<int>(count_of(r, l, 1, 1000000, "trace must be a number of checkpoints from 1 to 1000000"));
+}
+
 void read_values(Reading& r, const Line& l) {
     r.study->values = static_cast<int>(count_of(r, l, 1, 17, "values must be a count of digits from 1 to 17"));
 }
@@ -442,6 +447,7 @@ constexpr Key kKeys[] = {
     {"hv_normalize", Form::once, read_hv_normalize, nullptr, nullptr},
     {"hv_method", Form::once, read_hv_method, nullptr, nullptr},
     {"values", Form::once, read_values, nullptr, nullptr},
+    {"trace", Form::once, read_trace, nullptr, nullptr},
     {"reference", Form::prefixed, read_reference_set, nullptr, nullptr},
     {"psize", Form::per_cell, nullptr, read_psize, nullptr},
     {"feval", Form::per_cell, nullptr, read_feval, nullptr},

@@ -67,6 +67,7 @@ struct KIV_Study {
     bool independent_runs = false;                // independent_runs = yes: every run alone, also TARKU2's
     bool compare_all = false;                     // compare = all: every pair of entries tested too
     int values = 4;                               // significant digits of the report's LaTeX tables
+    int trace = 0;                                // trace = K: every run traced at K checkpoints (0: none)
 };
 
 // Reads and checks the study file; kiv::fatal with "file:line: message" on error.

@@ -14,6 +14,7 @@
 #include <thread>
 
 #include <kiv/framework/report.h>
+#include <kiv/framework/trace.h>
 #include <kiv/lib/debug.h>
 #include <kiv/lib/error.h>
 #include <kiv/lib/hvmc.h>
@@ -362,6 +363,29 @@ void KIV_Study_indicators(const KIV_Study& study, const std::vector<KIV_Experime
         results[t] = it->second[static_cast<std::size_t>(tasks[t].run - 1)];
     }
 
+    // One value of an indicator on a run's points (its final population or a
+    // checkpoint's), measured as study.csv measures it.
+    auto measure = [&](const KIV_Experiment& x, const KIV_Indicator& row, std::vector<double>* pts, int rows, int r,
+                       PointValue* estimate) {
+        const std::string key = x.problem + "." + std::to_string(x.nobj);
+        const RefSet* ref = refs.count(key) != 0 ? &refs.at(key) : nullptr;
+        if (row.basis == KIV_IndicatorBasis::point) {
+            if (study.hv_normalize) normalize(pts, rows, *ref);
+            *estimate = point_indicator(study, row, *pts, rows, x.nobj, hv_reference_point(study, x.nobj, ref),
+                                        seeds.empty() ? 0 : seeds[static_cast<std::size_t>(r - 1)]);
+            return estimate->value;
+        }
+        KIV_IndicatorInput in;
+        in.A = pts->data();
+        in.nA = rows;
+        in.dim = x.nobj;
+        if (row.needs_reference_set()) {
+            in.R = ref->points.data();
+            in.nR = ref->rows;
+        }
+        in.p = study.p;
+        return row.fn(in);
+    };
     std::atomic<std::size_t> next{0};
     auto work = [&]() {
         for (;;) {
@@ -370,35 +394,12 @@ void KIV_Study_indicators(const KIV_Study& study, const std::vector<KIV_Experime
             if (cached[t]) continue;
             const KIV_Experiment& x = exps[static_cast<std::size_t>(tasks[t].exp)];
             const std::string& name = study.indicators[static_cast<std::size_t>(tasks[t].indicator)];
-            const KIV_Indicator& row = *KIV_Indicator_find(name);
-            const bool on_point = row.basis == KIV_IndicatorBasis::point;
-            const std::string key = x.problem + "." + std::to_string(x.nobj);
             try {
-                const RefSet* ref = refs.count(key) != 0 ? &refs.at(key) : nullptr;
-                const std::vector<double> hvref = on_point ? hv_reference_point(study, x.nobj, ref) : std::vector<double>();
-                {
-                    const int r = tasks[t].run;
-                    std::vector<double> pts;
-                    int rows = 0;
-                    read_matrix((fs::path(x.workdir) / run_file(x, r, ".pof")).string(), x.nobj, &pts, &rows);
-                    if (on_point) {
-                        if (study.hv_normalize) normalize(&pts, rows, *ref);
-                        estimates[t] = point_indicator(study, row, pts, rows, x.nobj, hvref,
-                                                       seeds.empty() ? 0 : seeds[static_cast<std::size_t>(r - 1)]);
-                        results[t] = estimates[t].value;
-                    } else {
-                        KIV_IndicatorInput in;
-                        in.A = pts.data();
-                        in.nA = rows;
-                        in.dim = x.nobj;
-                        if (row.needs_reference_set()) {
-                            in.R = ref->points.data();
-                            in.nR = ref->rows;
-                        }
-                        in.p = study.p;
-                        results[t] = row.fn(in);
-                    }
-                }
+                const int r = tasks[t].run;
+                std::vector<double> pts;
+                int rows = 0;
+                read_matrix((fs::path(x.workdir) / run_file(x, r, ".pof")).string(), x.nobj, &pts, &rows);
+                results[t] = measure(x, *KIV_Indicator_find(name), &pts, rows, r, &estimates[t]);
             } catch (const std::exception& e) {
                 errors[t] = x.name + " " + name + ": " + trim(e.what());
             }
@@ -432,6 +433,63 @@ void KIV_Study_indicators(const KIV_Study& study, const std::vector<KIV_Experime
                            results[t]);
     }
     write_whole((fs::path(study.output) / "study.csv").string(), csv);
+
+    // Every indicator at every checkpoint of the traced runs, measured as the
+    // final values are (the cache holds only those: these are made anew).
+    const std::string trace_file = (fs::path(study.output) / "trace.csv").string();
+    std::vector<Task> traced;
+    for (const Task& t : tasks)
+        if (exps[static_cast<std::size_t>(t.exp)].traced) traced.push_back(t);
+    if (traced.empty()) {
+        std::remove(trace_file.c_str());
+    } else {
+        std::vector<std::string> lines(traced.size());
+        std::vector<std::string> trace_errors(traced.size());
+        std::atomic<std::size_t> following{0};
+        auto trace_work = [&]() {
+            for (;;) {
+                const std::size_t t = following.fetch_add(1);
+                if (t >= traced.size()) return;
+                const KIV_Experiment& x = exps[static_cast<std::size_t>(traced[t].exp)];
+                const std::string& name = study.indicators[static_cast<std::size_t>(traced[t].indicator)];
+                const int r = traced[t].run;
+                try {
+                    const std::string path = (fs::path(x.workdir) / run_file(x, r, ".trace")).string();
+                    int nobj = 0, ncon = 0;
+                    std::vector<KIV_TraceBlock> blocks;
+                    KIV_Trace_read(path, &nobj, &ncon, &blocks);
+                    if (nobj != x.nobj)
+                        kiv::fatalf("Error, %s holds %d objectives, not %d\n", path.c_str(), nobj, x.nobj);
+                    const std::string head =
+                        kiv::format("%s,%s,%d,%d,%s,", study.entries[static_cast<std::size_t>(x.entry)].label.c_str(),
+                                    x.problem.c_str(), x.nobj, r, csv_name(study, name).c_str());
+                    std::vector<double> pts;
+                    for (const KIV_TraceBlock& b : blocks) {
+                        pts.clear();
+                        for (int i = 0; i < b.rows; ++i) {
+                            const auto row = b.values.begin() + static_cast<std::ptrdiff_t>(i) * (nobj + ncon);
+                            pts.insert(pts.end(), row, row + nobj);
+                        }
+                        PointValue estimate;
+                        const double v = measure(x, *KIV_Indicator_find(name), &pts, b.rows, r, &estimate);
+                        lines[t] += head + kiv::format("%lld,%.17g\n", static_cast<long long>(b.evaluations), v);
+                    }
+                } catch (const std::exception& e) {
+                    trace_errors[t] = x.name + " " + name + " run " + std::to_string(r) + ": " + trim(e.what());
+                }
+            }
+        };
+        const int m = std::max(1, std::min<int>(threads, static_cast<int>(traced.size())));
+        std::vector<std::thread> trace_pool;
+        for (int i = 1; i < m; ++i) trace_pool.emplace_back(trace_work);
+        trace_work();
+        for (std::thread& t : trace_pool) t.join();
+        for (const std::string& e : trace_errors)
+            if (!e.empty()) kiv::fatalf("Error, trace %s\n", e.c_str());
+        std::string text = "entry,problem,objectives,run,indicator,evaluations,value\n";
+        for (const std::string& l : lines) text += l;
+        write_whole(trace_file, text);
+    }
 
     // Every Monte Carlo estimate with its interval; per indicator, problem and
     // objective count, how many values are estimates.

@@ -342,6 +342,8 @@ std::vector<KIV_Experiment> KIV_Study_expand(const KIV_Study& study, bool fronts
                 const KIV_StudySetting cell = setting(o, problem, entry.label);
                 if (cell.psize > 0) set("psize", std::to_string(cell.psize));
                 if (cell.feval > 0) set("feval", std::to_string(cell.feval));
+                if (study.trace > 0) set("trace", std::to_string(study.trace));
+                x.traced = get("trace") != nullptr;
                 // Weights go only to an algorithm that reads them.
                 const bool reads_weights = algorithm_file_key(traits, "wfile");
                 if (reads_weights && !cell.wfile.empty()) set("wfile", cell.wfile);

@@ -41,6 +41,7 @@ struct KIV_Experiment {
     std::string weight_digest;     // the SHA-256 of what it must hold
     std::vector<int> divisions;
     double cost = 0;               // expected work, for longest-first scheduling
+    bool traced = false;           // its runs write trace files (the study's trace key, or the entry's own)
     std::vector<KIV_StudyInput> inputs;
 };
 

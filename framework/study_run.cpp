@@ -307,7 +307,7 @@ int KIV_Study_collect_run(const KIV_Experiment& exp, int run, int status, KIV_St
     // Its files take their place among the experiment's under its number.
     const std::string one = exp.prefix + "01";
     std::error_code ec;
-    for (const char* ext : {".pof", ".pos", ".pcv"}) {
+    for (const char* ext : {".pof", ".pos", ".pcv", ".trace"}) {
         const fs::path from = fs::path(dir) / (one + ext);
         if (!fs::exists(from, ec)) continue;
         fs::rename(from, fs::path(exp.workdir) / (exp.prefix + kiv::format("%02d", run) + ext), ec);

@@ -136,6 +136,36 @@ void KIV_Trace_end(KIV_Trace* trace, const KIV_Population* pop, const KIV_MOP* m
     if (!trace->file.commit(false, &error)) fail(trace);
 }
 
+void KIV_Trace_read(const std::string& path, int* nobj, int* ncon, std::vector<KIV_TraceBlock>* blocks) {
+    kiv::FilePtr fp(std::fopen(path.c_str(), "r"));
+    if (fp == nullptr) kiv::fatalf(kiv::ErrorCategory::file, "Error to open file %s\n", path.c_str());
+    blocks->clear();
+    long long line = 1;
+    auto bad = [&](const char* what) { kiv::fatalf("Error, %s line %lld: %s\n", path.c_str(), line, what); };
+    if (std::fscanf(fp.get(), "# trace objectives %d constraints %d", nobj, ncon) != 2 || *nobj < 1 || *ncon < 0)
+        bad("not a trace file");
+    const int cols = *nobj + *ncon;
+    long long e = 0;
+    int rows = 0;
+    int c = 0;
+    while (std::fscanf(fp.get(), " # evaluations %lld", &e) == 1) {
+        line += 1;
+        if (std::fscanf(fp.get(), " # %d %d", &rows, &c) != 2 || rows < 0 || c != cols) bad("not a block's size");
+        line += 1;
+        KIV_TraceBlock b;
+        b.evaluations = e;
+        b.rows = rows;
+        b.values.resize(static_cast<std::size_t>(rows) * cols);
+        for (std::size_t i = 0; i < b.values.size(); ++i) {
+            if (i % cols == 0) line += 1;
+            if (std::fscanf(fp.get(), "%lf", &b.values[i]) != 1) bad("a row that is not numbers");
+        }
+        blocks->push_back(std::move(b));
+    }
+    char rest = 0;
+    if (std::fscanf(fp.get(), " %c", &rest) != EOF) bad("not a block");
+}
+
 bool KIV_Trace_observe(void* context, int, const KIV_Population* pop, const KIV_MOP* mop) {
     KIV_Trace_generation(static_cast<KIV_Trace*>(context), pop, mop);
     return false;

@@ -45,6 +45,16 @@ void KIV_Trace_begin(KIV_Trace* trace, const std::string& prefix, int run, const
 void KIV_Trace_generation(KIV_Trace* trace, const KIV_Population* pop, const KIV_MOP* mop);
 // The final population as the last block, then the file is renamed into place.
 void KIV_Trace_end(KIV_Trace* trace, const KIV_Population* pop, const KIV_MOP* mop);
+// One block of a trace file: the population at a checkpoint, rows x
+// (objectives + constraints), row-major.
+struct KIV_TraceBlock {
+    std::int64_t evaluations = 0;
+    int rows = 0;
+    std::vector<double> values;
+};
+// Reads a trace file whole (one run's: K populations); kiv::fatal naming the
+// file and line when it is not one.
+void KIV_Trace_read(const std::string& path, int* nobj, int* ncon, std::vector<KIV_TraceBlock>* blocks);
 // KIV_Trace_generation as a run loop observer (context: the trace); never
 // ends a run.
 bool KIV_Trace_observe(void* context, int generation, const KIV_Population* pop, const KIV_MOP* mop);

@@ -148,6 +148,56 @@ TEST(Optistudy, OneWorkerAndManyGiveTheSameResults) {
     EXPECT_NE(log.find("end a/DTLZ2_02D worker 0: ok"), std::string::npos) << log;
 }
 
+// trace = K: every run of every entry (TARKU2's whole experiments, NSGA2's
+// runs as tasks of their own) keeps its trace, the manifest holds it, and
+// trace.csv gives each indicator at each checkpoint, the last one equal to
+// study.csv's final value.
+TEST(Optistudy, TracedRunsGiveEveryIndicatorAtEveryCheckpoint) {
+    TempDir dir;
+    populate(dir, "entry = c NSGA2 nsga2.txt\ntrace = 3\n");
+    const auto r = study(dir, {"-j", "3"});
+    ASSERT_EQ(r.status, 0) << r.out << r.err;
+    const std::string manifest = dir.read("out/experiments/c/WFG4_03D/manifest.txt");
+    EXPECT_NE(manifest.find("output\tNSGA2_WFG4_03D_R02.trace\t"), std::string::npos) << manifest;
+    EXPECT_NE(dir.read("out/experiments/a/DTLZ2_02D/manifest.txt").find("TARKU2_DTLZ2_02D_R01.trace"),
+              std::string::npos);
+
+    // entry,problem,objectives,run,indicator -> values in file order
+    std::map<std::string, std::vector<std::pair<long long, std::string>>> traced;
+    std::istringstream in(dir.read("out/trace.csv"));
+    std::string line;
+    std::getline(in, line);
+    EXPECT_EQ(line, "entry,problem,objectives,run,indicator,evaluations,value");
+    while (std::getline(in, line)) {
+        const std::size_t value = line.rfind(',');
+        const std::size_t evals = line.rfind(',', value - 1);
+        traced[line.substr(0, evals)].emplace_back(std::stoll(line.substr(evals + 1, value - evals - 1)),
+                                                   line.substr(value + 1));
+    }
+    std::istringstream final_values(dir.read("out/study.csv"));
+    std::getline(final_values, line);
+    int cells = 0;
+    while (std::getline(final_values, line)) {
+        const std::size_t value = line.rfind(',');
+        const auto it = traced.find(line.substr(0, value));
+        ASSERT_NE(it, traced.end()) << line;
+        const auto& points = it->second;
+        ASSERT_EQ(points.size(), 3u) << line;
+        EXPECT_EQ(points.back().second, line.substr(value + 1)) << line;
+        const std::size_t m = line.find(',', line.find(',') + 1) + 1;  // the objectives field
+        EXPECT_EQ(points.front().first, line.compare(m, 2, "2,") == 0 ? 10 : 20) << line;  // the initial population
+        EXPECT_TRUE(points[0].first < points[1].first && points[1].first < points[2].first) << line;
+        ++cells;
+    }
+    EXPECT_EQ(cells, 3 * 4 * 2 * 3);  // entries x cells x runs x indicators
+    EXPECT_EQ(traced.size(), static_cast<std::size_t>(cells));
+
+    // The report measures the checkpoints anew, to the same values.
+    const std::string before = dir.read("out/trace.csv");
+    ASSERT_EQ(study(dir, {"--report"}).status, 0);
+    EXPECT_EQ(dir.read("out/trace.csv"), before);
+}
+
 // Longest expected first: the expectation weighs each problem's measured
 // evaluation time (WFG9's transformations cost many times DTLZ1's sums) and the
 // budget, not the listed order.

@@ -505,7 +505,7 @@ def test_read_study(tmp_path):
                                      "pc = 0.9\npm = -1\nnc = 20\nnm = 20\n")
     (tmp_path / "s.txt").write_text("output = out\nruns = 2\nseed = seeds.txt\nentry = a NSGA2 n2.txt\n"
                                     "entry = b SMSEMOA n2.txt\nproblems = ZDT1\nobjectives = 2\nfeval.2 = 400\n"
-                                    "indicators = IGD\nreference = refront\nrefront_points = 100\n")
+                                    "indicators = IGD\nreference = refront\nrefront_points = 100\ntrace = 3\n")
     subprocess.run([os.path.join(BIN, "optistudy"), "s.txt"], cwd=tmp_path, capture_output=True, check=True)
     study = kiv.read_study(str(tmp_path / "out"))
     table = study["table"]
@@ -522,30 +522,35 @@ def test_read_study(tmp_path):
         import pandas  # noqa: F401
         assert study["frame"]["value"].tolist() == table["value"].tolist()
         assert list(study["frame"].columns) == ["entry", "problem", "objectives", "run", "indicator", "value"]
+        assert study["trace_frame"]["evaluations"].tolist() == study["trace_table"]["evaluations"].tolist()
     except ImportError:
-        assert study["frame"] is None
+        assert study["frame"] is None and study["trace_frame"] is None
+    # Each indicator at each checkpoint, the last the final value.
+    traced = study["trace_table"]
+    assert traced["evaluations"].dtype == np.int64 and len(traced["value"]) == 4 * 3
+    assert traced["evaluations"][:3].tolist() == [20, 100, 400]  # 20 sqrt(400 / 20) = 89.4, then a generation
+    assert traced["value"][2::3].tolist() == table["value"].tolist()
 
     a, b = study["experiments"]
     assert (a["label"], a["problem"], a["objectives"], a["algorithm"]) == ("a", "ZDT1", 2, "NSGA2")
     assert (b["label"], b["algorithm"], b["state"], b["reason"]) == ("b", "SMSEMOA", "finished", "")
     assert a["runs"] == [(os.path.join(a["directory"], "NSGA2_ZDT1_02D_R%02d.%s" % (r, "pos")), p)
                          for r, p in ((1, pof), (2, pof.replace("R01", "R02")))]
-    assert a["traces"] == [] and a["state"] == "finished"
-
-    # The experiment's own command with trace added: the same run files, and traces.
     here = a["directory"]
-    with open(os.path.join(here, "params.txt")) as f:
-        params = f.read()
-    with open(os.path.join(here, "traced.txt"), "w") as f:
-        f.write(params + "trace = 4\n")
-    prog("optirun", "NSGA2", "traced.txt", "ZDT1", 2, cwd=here)
-    a = kiv.read_study(str(tmp_path / "out"))["experiments"][0]
-    assert a["state"] == "finished"
     assert a["traces"] == [os.path.join(here, "NSGA2_ZDT1_02D_R%02d.trace" % r) for r in (1, 2)]
+    assert a["state"] == "finished"
+    E, F = kiv.read_trace(a["traces"][1])
+    assert np.array_equal(F[-1], kiv.read_matrix(a["runs"][1][1]))
 
     def state():
         e = kiv.read_study(str(tmp_path / "out"))["experiments"][0]
         return e["state"], e["reason"]
+    trace = open(a["traces"][0]).read()
+    os.remove(a["traces"][0])
+    assert state() == ("pending", "its run file NSGA2_ZDT1_02D_R01.trace is missing")
+    with open(a["traces"][0], "w") as f:
+        f.write(trace)
+    assert state() == ("finished", "")
     with open(a["runs"][1][1], "a") as f:
         f.write(" ")
     assert state() == ("pending", "its run file NSGA2_ZDT1_02D_R02.pof differs from the manifest")

@@ -157,6 +157,7 @@ TEST(StudyFile, BadLinesNameTheLineAndTheFault) {
         {"", "hv_normalize = maybe\n", "hv_normalize = yes or no"},
         {"reference = refront", "reference = somewhere", "reference = merged"},
         {"", "values = 0\n", "values must be a count of digits from 1 to 17"},
+        {"", "trace = 0\n", "trace must be a number of checkpoints from 1 to 1000000"},
         {"output = out", "# no output", "output (the study directory) is not given"},
         {"seed = seeds.txt", "# no seed", "seed (the seed file) is not given"},
         {"runs = 3", "# no runs", "runs is not given"},

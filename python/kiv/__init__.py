@@ -250,6 +250,32 @@ def _experiment_state(directory, names, prefix):
     return "finished", ""
 
 
+def _read_table(path, names):
+    """A study's CSV table as a dict of numpy arrays (objectives, run and
+    evaluations int64, value float64, the others str); empty arrays when the
+    file is not there."""
+    columns = {name: [] for name in names}
+    if _os.path.isfile(path):
+        with open(path, newline="") as f:
+            reader = _csv.reader(f)
+            header = next(reader, None)
+            if header != list(names):
+                raise ValueError("%s: not a study table (expected the header %s)" % (path, ",".join(names)))
+            for number, row in enumerate(reader, 2):
+                if len(row) != len(names):
+                    raise ValueError("%s, line %d: %d fields, not %d" % (path, number, len(row), len(names)))
+                for name, value in zip(names, row):
+                    columns[name].append(value)
+    table = {}
+    for name, values in columns.items():
+        kind = _np.int64 if name in ("objectives", "run", "evaluations") else _np.float64 if name == "value" else str
+        try:
+            table[name] = _np.array(values, dtype=kind) if values or kind is not str else _np.array([], dtype=str)
+        except ValueError:
+            raise ValueError("%s: a %s that is not a number" % (path, name)) from None
+    return table
+
+
 def read_study(directory):
     """A study's output directory (optistudy's OUTPUT) as a dict:
 
@@ -257,37 +283,23 @@ def read_study(directory):
       problem, indicator (str), objectives, run (int64) and value (float64);
       empty arrays before any experiment has finished;
     - "frame": the same table as a pandas DataFrame, or None without pandas;
+    - "trace_table", "trace_frame": trace.csv (a study with `trace`: each
+      indicator at each checkpoint, with an int64 column evaluations) alike;
     - "experiments": one dict per experiment directory (experiments/LABEL/
       PROBLEM_MMD/), in label, problem and objective order: label, problem,
       objectives, directory, algorithm, runs (a list of (pos, pof) paths per
       run, in run order), traces (the .trace paths, in run order), state
       ("finished", "changed" or "pending", as its manifest and files show) and
       reason (why it is not finished; "" when it is)."""
-    columns = {"entry": [], "problem": [], "objectives": [], "run": [], "indicator": [], "value": []}
-    path = _os.path.join(directory, "study.csv")
-    if _os.path.isfile(path):
-        with open(path, newline="") as f:
-            reader = _csv.reader(f)
-            header = next(reader, None)
-            if header != list(columns):
-                raise ValueError("%s: not a study table (expected the header %s)" % (path, ",".join(columns)))
-            for number, row in enumerate(reader, 2):
-                if len(row) != len(columns):
-                    raise ValueError("%s, line %d: %d fields, not %d" % (path, number, len(row), len(columns)))
-                for name, value in zip(columns, row):
-                    columns[name].append(value)
-    table = {}
-    for name, values in columns.items():
-        kind = _np.int64 if name in ("objectives", "run") else _np.float64 if name == "value" else str
-        try:
-            table[name] = _np.array(values, dtype=kind) if values or kind is not str else _np.array([], dtype=str)
-        except ValueError:
-            raise ValueError("%s: a %s that is not a number" % (path, name)) from None
+    table = _read_table(_os.path.join(directory, "study.csv"),
+                        ("entry", "problem", "objectives", "run", "indicator", "value"))
+    trace_table = _read_table(_os.path.join(directory, "trace.csv"),
+                              ("entry", "problem", "objectives", "run", "indicator", "evaluations", "value"))
     try:
         import pandas
-        frame = pandas.DataFrame(table)
+        frame, trace_frame = pandas.DataFrame(table), pandas.DataFrame(trace_table)
     except ImportError:
-        frame = None
+        frame = trace_frame = None
 
     experiments = []
     root = _os.path.join(directory, "experiments")
@@ -320,7 +332,8 @@ def read_study(directory):
                 "runs": [(files.get("pos"), files.get("pof")) for _, files in sorted(runs.items())],
                 "traces": [traces[r] for r in sorted(traces)], "state": state, "reason": reason,
             })
-    return {"table": table, "frame": frame, "experiments": experiments}
+    return {"table": table, "frame": frame, "trace_table": trace_table, "trace_frame": trace_frame,
+            "experiments": experiments}
 
 
 def _value_text(key, value):
