@@ -245,7 +245,7 @@ int KIV_Study_prepare(const KIV_Experiment& exp, const std::string& bindir, KIV_
     const KIV_StudyRuns keep = kept_runs(exp);
     std::set<std::string> stay = {kLock, kRuns};
     for (const auto& [run, line] : keep.sum_lines) {
-        for (const char* ext : {".pof", ".pos", ".pcv", ".log"}) stay.insert(run_name(exp, run, ext));
+        for (const char* ext : {".pof", ".pos", ".pcv", ".trace", ".log"}) stay.insert(run_name(exp, run, ext));
         for (const char* ext : {".out", ".err"}) stay.insert(kiv::format("run%02d", run) + ext);
     }
     int cut_short = 0;

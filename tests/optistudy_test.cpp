@@ -1009,49 +1009,54 @@ TEST(Optistudy, IndependentRunsAreTasksOfTheirOwn) {
 // A resume keeps the finished runs of an experiment whose runs run alone:
 // killed after its first run, the study goes on from the second, and the
 // results are those of a study that was never killed.
+// Traced runs keep their traces too (the manifests, compared, hold their digests).
 TEST(Optistudy, ResumeKeepsFinishedRunsOfIndependentRuns) {
-    TempDir whole, killed;
-    const std::string text = "output = out\nruns = 3\nseed = seeds.txt\nentry = n NSGA2 nsga2.txt\n"
-                             "problems = DTLZ2\nobjectives = 3\nfeval.3 = 300000\nhv_reference = point 4\n"
-                             "figures = no\n";
-    for (const TempDir* d : {&whole, &killed}) {
-        populate(*d);
-        d->write("s.study", text);
-    }
-    ASSERT_EQ(study(whole, {"-j", "1"}).status, 0);
-    const fs::path exp = killed.path() / "out/experiments/n/DTLZ2_03D";
-    const std::string exe = kiv_test::bin_path("optistudy");
-    const pid_t pid = fork();
-    ASSERT_GE(pid, 0);
-    if (pid == 0) {
-        setpgid(0, 0);
-        if (chdir(killed.path().c_str()) != 0) _exit(126);
-        const int null = open("/dev/null", O_RDWR);
-        dup2(null, 0);
-        dup2(null, 1);
-        dup2(null, 2);
-        execl(exe.c_str(), exe.c_str(), "-j", "1", "s.study", static_cast<char*>(nullptr));
-        _exit(127);
-    }
-    setpgid(pid, pid);
-    const auto t0 = std::chrono::steady_clock::now();
-    // The record of run 1 is written once its files are in place.
-    while (!fs::exists(exp / "runs.txt") && std::chrono::steady_clock::now() - t0 < std::chrono::seconds(60))
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    kill(-pid, SIGKILL);
-    int status = 0;
-    waitpid(pid, &status, 0);
-    ASSERT_TRUE(WIFSIGNALED(status)) << "the study ended before it could be killed";
-    ASSERT_FALSE(fs::exists(exp / "manifest.txt"));
-    const auto kept = fs::last_write_time(exp / "NSGA2_DTLZ2_03D_R01.pof");
+    for (const std::string extra : {"", "trace = 3\n"}) {
+        SCOPED_TRACE(extra);
+        TempDir whole, killed;
+        const std::string text = "output = out\nruns = 3\nseed = seeds.txt\nentry = n NSGA2 nsga2.txt\n"
+                                 "problems = DTLZ2\nobjectives = 3\nfeval.3 = 300000\nhv_reference = point 4\n"
+                                 "figures = no\n" + extra;
+        for (const TempDir* d : {&whole, &killed}) {
+            populate(*d);
+            d->write("s.study", text);
+        }
+        ASSERT_EQ(study(whole, {"-j", "1"}).status, 0);
+        const fs::path exp = killed.path() / "out/experiments/n/DTLZ2_03D";
+        const std::string exe = kiv_test::bin_path("optistudy");
+        const pid_t pid = fork();
+        ASSERT_GE(pid, 0);
+        if (pid == 0) {
+            setpgid(0, 0);
+            if (chdir(killed.path().c_str()) != 0) _exit(126);
+            const int null = open("/dev/null", O_RDWR);
+            dup2(null, 0);
+            dup2(null, 1);
+            dup2(null, 2);
+            execl(exe.c_str(), exe.c_str(), "-j", "1", "s.study", static_cast<char*>(nullptr));
+            _exit(127);
+        }
+        setpgid(pid, pid);
+        const auto t0 = std::chrono::steady_clock::now();
+        // The record of run 1 is written once its files are in place.
+        while (!fs::exists(exp / "runs.txt") && std::chrono::steady_clock::now() - t0 < std::chrono::seconds(60))
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        kill(-pid, SIGKILL);
+        int status = 0;
+        waitpid(pid, &status, 0);
+        ASSERT_TRUE(WIFSIGNALED(status)) << "the study ended before it could be killed";
+        ASSERT_FALSE(fs::exists(exp / "manifest.txt"));
+        const auto kept = fs::last_write_time(exp / "NSGA2_DTLZ2_03D_R01.pof");
 
-    const auto again = study(killed, {"-j", "1"});
-    ASSERT_EQ(again.status, 0) << again.out;
-    EXPECT_NE(killed.read("out/study.log").find("resume n/DTLZ2_03D: 1 finished runs kept"), std::string::npos)
-        << killed.read("out/study.log");
-    EXPECT_EQ(fs::last_write_time(exp / "NSGA2_DTLZ2_03D_R01.pof"), kept) << "run 1 ran again";
-    expect_same(results(whole.path() / "out"), results(killed.path() / "out"));
-    EXPECT_FALSE(fs::exists(exp / "runs.txt"));
+        const auto again = study(killed, {"-j", "1"});
+        ASSERT_EQ(again.status, 0) << again.out;
+        EXPECT_NE(killed.read("out/study.log").find("resume n/DTLZ2_03D: 1 finished runs kept"), std::string::npos)
+            << killed.read("out/study.log");
+        EXPECT_EQ(fs::last_write_time(exp / "NSGA2_DTLZ2_03D_R01.pof"), kept) << "run 1 ran again";
+        expect_same(results(whole.path() / "out"), results(killed.path() / "out"));
+        EXPECT_FALSE(fs::exists(exp / "runs.txt"));
+        EXPECT_EQ(fs::exists(exp / "NSGA2_DTLZ2_03D_R01.trace"), !extra.empty());
+    }
 }
 
 bool have(const char* program) {
