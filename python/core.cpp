@@ -11,8 +11,10 @@
 #include <pybind11/pybind11.h>
 #include <pybind11/stl.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cctype>
+#include <chrono>
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
@@ -682,29 +684,45 @@ struct PythonProblem {
 
 // The bounded history of a run: the population's objective vectors (and
 // constraint values) at no more than `checkpoints` generations, spaced evenly
-// in log(evaluations) from the first generation to the feval limit, or,
-// without one (a time or fitness stop), where the evaluations have doubled
-// since the last; the final population is always the last.
+// in log(evaluations) from the first generation to the feval limit; without
+// one, in log(seconds) to the time limit; with neither (a fitness stop alone)
+// where the evaluations have doubled since the last. The final population is
+// always the last.
 struct History {
     int checkpoints = 0;
-    double feval = 0;          // the feval limit; 0 when the run has none
+    double end = 0;        // the clock at the run's end (feval, else time); 0: unknown
+    bool seconds = false;  // the clock is seconds since the run began, not evaluations
+    std::chrono::steady_clock::time_point start = std::chrono::steady_clock::now();
     std::vector<double> targets;
     std::size_t next = 0;
     std::int64_t last = -1;    // evaluations of the last entry
     py::list entries;          // (generation, evaluations, F, G) tuples
 
+    void limits(const std::map<std::string, std::string>& params) {
+        auto value = [&](const char* key) {
+            const auto it = params.find(key);
+            return it == params.end() ? 0.0 : std::strtod(it->second.c_str(), nullptr);
+        };
+        end = value("feval");
+        if (end <= 0) {
+            end = std::max(value("time"), 0.0);
+            seconds = end > 0;
+        }
+    }
     bool due(std::int64_t evaluations) {
         if (checkpoints < 2) return false;
+        const double now = seconds ? std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count()
+                                   : static_cast<double>(evaluations);
         if (targets.empty()) {
-            const double e0 = static_cast<double>(evaluations);
+            const double c0 = std::max(now, 1e-9);
             const int inner = checkpoints - 1;  // the last checkpoint is the final population
             for (int i = 0; i < inner; ++i)
-                targets.push_back(feval > e0 ? e0 * std::pow(feval / e0, static_cast<double>(i) / inner)
-                                             : e0 * std::ldexp(1.0, i));
+                targets.push_back(end > c0 ? c0 * std::pow(end / c0, static_cast<double>(i) / inner)
+                                           : c0 * std::ldexp(1.0, i));
         }
         // At most one entry per generation: checkpoints that fall within one
         // generation move to the following ones.
-        if (next >= targets.size() || static_cast<double>(evaluations) < targets[next]) return false;
+        if (next >= targets.size() || now < targets[next]) return false;
         ++next;
         return true;
     }
@@ -782,12 +800,7 @@ py::tuple minimize(const std::string& algorithm, const py::object& problem, cons
     }
     History history;
     history.checkpoints = checkpoints;
-    if (const auto it = params.find("feval"); it != params.end()) {
-        std::string digits;  // blanks dropped, as a parameter file drops them
-        for (const char c : it->second)
-            if (c != ' ' && c != '\t') digits += c;
-        history.feval = std::strtod(digits.c_str(), nullptr);
-    }
+    history.limits(params);
     Observer observer{callback, checkpoints > 0 ? &history : nullptr, &kept};
     kiv::Callback observe;
     if (!callback.is_none() || checkpoints > 1) {

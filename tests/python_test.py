@@ -668,6 +668,10 @@ def test_callback_stops_and_history_is_bounded():
         assert evaluations == sorted(set(evaluations)) and evaluations[-1] == 92 * 200
         assert all(c.F.shape == (92, 3) and c.G.shape == (92, 0) for c in h)
     assert evaluations[0] == 184 and h[-1].generation == 199
+    # A time stop spaces them by seconds: still K, the final population last.
+    timed = kiv.minimize(p, "NSGA3", seed=1, history=4, **dict(NSGA3_KEYS, feval=-1, time=1))
+    assert len(timed.history) == 4 and timed.history[-1].evaluations == timed.evaluations
+    assert [c.generation for c in timed.history] == sorted({c.generation for c in timed.history})
     assert kiv.minimize(p, "NSGA3", seed=1, **NSGA3_KEYS).history is None
 
 
