@@ -44,7 +44,11 @@ void estimate(const KIV_Study& study, const std::vector<KIV_Experiment>& exps,
               const std::vector<KIV_ExperimentState>& state, int jobs) {
     std::vector<bool> pending(exps.size());
     for (std::size_t i = 0; i < exps.size(); ++i) pending[i] = state[i] != KIV_ExperimentState::finished;
-    const std::vector<double> seconds = KIV_Study_calibrate(exps, pending, jobs);
+    std::vector<bool> measured;
+    std::vector<double> seconds = KIV_Study_calibrate(exps, pending, jobs, &measured);
+    // Too short to calibrate: the cost model's figure.
+    for (std::size_t i = 0; i < exps.size(); ++i)
+        if (pending[i] && !measured[i] && seconds[i] == 0) seconds[i] = exps[i].cost;
     std::printf("expected processor time (calibrated on a few generations of each experiment):\n");
     double total = 0;
     for (std::size_t e = 0; e < study.entries.size(); ++e)

@@ -643,8 +643,10 @@ std::vector<double> KIV_Study_calibrate(const std::vector<KIV_Experiment>& exps,
             if (k == "feval") parse_count(v, 1, std::numeric_limits<int>::max(), &feval);
         }
         // A few generations, but never more than a small share of the
-        // experiment itself (both probes together at most 1/16 of it).
-        const long long shorter = std::max(2LL, std::min(psize * kProbeGenerations, feval * x.runs / 80));
+        // experiment itself (both probes together at most 1/16 of it); an
+        // experiment too short for a generation's probe is left to the model.
+        if (feval * x.runs / 80 < psize) continue;
+        const long long shorter = std::min(psize * kProbeGenerations, feval * x.runs / 80);
         for (long long evals : {shorter, 4 * shorter}) {
             const std::string dir = base + kiv::format("/%d_%lld", x.index, evals);
             fs::create_directories(dir);

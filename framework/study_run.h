@@ -95,7 +95,8 @@ void KIV_Study_mpi_worker(const KIV_Study& study, const std::vector<KIV_Experime
 // calibration: two one-run optiruns of a few generations each (in a
 // temporary directory, `jobs` at a time), their processor times told apart
 // into a start-up share and a share per evaluation, scaled to the
-// experiment's evaluations and runs. Experiments not in `which` get 0.
+// experiment's evaluations and runs. Experiments not in `which`, and those
+// too short for a probe of one generation, get 0.
 // `measured` (when given): whether the probes ran long enough to be told
 // apart from the processor clock's grain.
 std::vector<double> KIV_Study_calibrate(const std::vector<KIV_Experiment>& exps, const std::vector<bool>& which,
