@@ -432,7 +432,6 @@ void KIV_Study_indicators(const KIV_Study& study, const std::vector<KIV_Experime
                            csv_name(study, study.indicators[static_cast<std::size_t>(tasks[t].indicator)]).c_str(),
                            results[t]);
     }
-    write_whole((fs::path(study.output) / "study.csv").string(), csv);
 
     // Every indicator at every checkpoint of the traced runs, measured as the
     // final values are (the cache holds only those: these are made anew).
@@ -444,6 +443,7 @@ void KIV_Study_indicators(const KIV_Study& study, const std::vector<KIV_Experime
         std::remove(trace_file.c_str());
     } else {
         std::vector<std::string> lines(traced.size());
+        std::vector<std::vector<std::pair<double, double>>> curves(traced.size());  // HV's (evaluations, value)
         std::vector<std::string> trace_errors(traced.size());
         std::atomic<std::size_t> following{0};
         auto trace_work = [&]() {
@@ -473,6 +473,7 @@ void KIV_Study_indicators(const KIV_Study& study, const std::vector<KIV_Experime
                         PointValue estimate;
                         const double v = measure(x, *KIV_Indicator_find(name), &pts, b.rows, r, &estimate);
                         lines[t] += head + kiv::format("%lld,%.17g\n", static_cast<long long>(b.evaluations), v);
+                        if (name == "HV") curves[t].emplace_back(static_cast<double>(b.evaluations), v);
                     }
                 } catch (const std::exception& e) {
                     trace_errors[t] = x.name + " " + name + " run " + std::to_string(r) + ": " + trim(e.what());
@@ -489,7 +490,43 @@ void KIV_Study_indicators(const KIV_Study& study, const std::vector<KIV_Experime
         std::string text = "entry,problem,objectives,run,indicator,evaluations,value\n";
         for (const std::string& l : lines) text += l;
         write_whole(trace_file, text);
+
+        // The anytime value of a run: the area under its HV curve over
+        // log(evaluations), divided by the width of that range and by the
+        // reference set's HV (measured as the runs' are), so that 1 is a run
+        // at the reference set's HV from its first checkpoint on. A column
+        // of study.csv, tabled and tested as the final values are.
+        const std::string hv = csv_name(study, "HV");
+        const std::string anytime = hv.back() == ')' ? hv.substr(0, hv.size() - 1) + ", anytime)" : hv + "(anytime)";
+        std::map<std::string, double> scale;  // per problem and objective count
+        for (std::size_t t = 0; t < traced.size(); ++t) {
+            if (curves[t].empty()) continue;
+            const KIV_Experiment& x = exps[static_cast<std::size_t>(traced[t].exp)];
+            const std::string key = x.problem + "." + std::to_string(x.nobj);
+            if (scale.count(key) == 0) {
+                double s = 1;
+                if (refs.count(key) != 0) {
+                    std::vector<double> pts = refs.at(key).points;
+                    PointValue estimate;
+                    s = measure(x, *KIV_Indicator_find("HV"), &pts, refs.at(key).rows, 1, &estimate);
+                }
+                scale[key] = s > 0 ? s : 1;
+            }
+            const auto& c = curves[t];
+            double area = c.front().second;
+            const double width = std::log(c.back().first) - std::log(std::max(c.front().first, 1.0));
+            if (c.size() > 1 && width > 0) {
+                area = 0;
+                for (std::size_t i = 1; i < c.size(); ++i)
+                    area += 0.5 * (c[i - 1].second + c[i].second) *
+                            (std::log(c[i].first) - std::log(std::max(c[i - 1].first, 1.0)));
+                area /= width;
+            }
+            csv += kiv::format("%s,%s,%d,%d,%s,%.17g\n", study.entries[static_cast<std::size_t>(x.entry)].label.c_str(),
+                               x.problem.c_str(), x.nobj, traced[t].run, anytime.c_str(), area / scale[key]);
+        }
     }
+    write_whole((fs::path(study.output) / "study.csv").string(), csv);
 
     // Every Monte Carlo estimate with its interval; per indicator, problem and
     // objective count, how many values are estimates.

@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
@@ -23,6 +24,7 @@
 
 #include <kiv/lib/error.h>
 #include <kiv/lib/hvmc.h>
+#include <kiv/lib/hypervolume.h>
 #include <kiv/lib/io.h>
 #include <kiv/lib/lock.h>
 #include <kiv/lib/sha256.h>
@@ -179,6 +181,28 @@ TEST(Optistudy, TracedRunsGiveEveryIndicatorAtEveryCheckpoint) {
     int cells = 0;
     while (std::getline(final_values, line)) {
         const std::size_t value = line.rfind(',');
+        ++cells;
+        if (line.find(",HV(anytime),") != std::string::npos) {
+            // The area under HV over log(evaluations), per unit of log and of
+            // the reference set's HV (all of it beats the point 4).
+            const auto& c = traced.at(line.substr(0, line.find("(anytime)")));
+            double area = 0;
+            for (std::size_t i = 1; i < c.size(); ++i)
+                area += 0.5 * (std::stod(c[i - 1].second) + std::stod(c[i].second)) *
+                        std::log(static_cast<double>(c[i].first) / static_cast<double>(c[i - 1].first));
+            area /= std::log(static_cast<double>(c.back().first) / static_cast<double>(c.front().first));
+            const bool two = line.find(",2,") == line.find(',', line.find(',') + 1);
+            std::vector<double> ref;
+            int rows = 0, cols = 0;
+            KIV_File_read(&ref, &rows, &cols, dir.file(two ? "r2.txt" : "w3.txt").c_str(), 0);
+            KIV_Hypervolume w;
+            KIV_Hypervolume_alloc(&w, rows, cols);
+            const std::vector<double> point(static_cast<std::size_t>(cols), 4.0);
+            const double whole = KIV_Hypervolume_run(&w, ref.data(), nullptr, rows, point.data());
+            KIV_Hypervolume_free(&w);
+            EXPECT_NEAR(std::stod(line.substr(value + 1)), area / whole, 1e-12) << line;
+            continue;
+        }
         const auto it = traced.find(line.substr(0, value));
         ASSERT_NE(it, traced.end()) << line;
         const auto& points = it->second;
@@ -187,15 +211,20 @@ TEST(Optistudy, TracedRunsGiveEveryIndicatorAtEveryCheckpoint) {
         const std::size_t m = line.find(',', line.find(',') + 1) + 1;  // the objectives field
         EXPECT_EQ(points.front().first, line.compare(m, 2, "2,") == 0 ? 10 : 20) << line;  // the initial population
         EXPECT_TRUE(points[0].first < points[1].first && points[1].first < points[2].first) << line;
-        ++cells;
     }
-    EXPECT_EQ(cells, 3 * 4 * 2 * 3);  // entries x cells x runs x indicators
-    EXPECT_EQ(traced.size(), static_cast<std::size_t>(cells));
+    EXPECT_EQ(cells, 3 * 4 * 2 * 4);  // entries x cells x runs x (indicators + the anytime HV)
+    EXPECT_EQ(traced.size(), static_cast<std::size_t>(cells / 4 * 3));
+
+    // The anytime values are tabled and tested as the final ones.
+    EXPECT_TRUE(dir.exists("out/report/tables/HV_anytime__03D.md"));
+    EXPECT_NE(dir.read("out/report/tables.md").find("HV(anytime)"), std::string::npos);
 
     // The report measures the checkpoints anew, to the same values.
     const std::string before = dir.read("out/trace.csv");
+    const std::string values = dir.read("out/study.csv");
     ASSERT_EQ(study(dir, {"--report"}).status, 0);
     EXPECT_EQ(dir.read("out/trace.csv"), before);
+    EXPECT_EQ(dir.read("out/study.csv"), values);
 }
 
 // Longest expected first: the expectation weighs each problem's measured
