@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
+#include <limits>
 #include <new>
 #include <numeric>
 #include <stdexcept>
@@ -38,6 +39,12 @@ std::string need_word(KIV_Parser* parser, const char* key) {
 void update_ideal(double* z, const double* f, int nobj) {
     for (int j = 0; j < nobj; ++j)
         if (f[j] < z[j]) z[j] = f[j];
+}
+
+// CV with a value that is not a number as the largest: such a child replaces nothing.
+double violation(const double* g, int ncon) {
+    const double v = KIV_MOP_violation(g, ncon);
+    return std::isnan(v) ? std::numeric_limits<double>::infinity() : v;
 }
 
 }  // namespace
@@ -187,6 +194,8 @@ int KIV_MOEAD_replace(KIV_MOEAD* alg, KIV_Population* pop, const KIV_MOP* mop, i
     const int nobj = mop->nobj;
     const double* F = pop->obj.data();
     const double* fc = F + static_cast<std::size_t>(child) * nobj;
+    const int ncon = mop->ncon;
+    const double cc = ncon > 0 ? violation(pop->g.data() + static_cast<std::size_t>(child) * ncon, ncon) : 0.0;
     int* pool = alg->pool.data();
     int done = 0;
     for (int left = n; left > 0 && (rand == nullptr || done < limit); --left) {
@@ -200,8 +209,19 @@ int KIV_MOEAD_replace(KIV_MOEAD* alg, KIV_Population* pop, const KIV_MOP* mop, i
         } else {
             j = pool[n - left];
         }
-        if (KIV_MOEAD_value(alg, j, fc, nobj) <=
-            KIV_MOEAD_value(alg, j, F + static_cast<std::size_t>(j) * nobj, nobj)) {
+        bool better;
+        if (ncon > 0) {
+            // Constrained replacement: the smaller CV wins; between two
+            // feasible ones, the subproblem decides.
+            const double cj = violation(pop->g.data() + static_cast<std::size_t>(j) * ncon, ncon);
+            better = cc < cj || (cc == 0.0 && cj == 0.0 &&
+                                 KIV_MOEAD_value(alg, j, fc, nobj) <=
+                                     KIV_MOEAD_value(alg, j, F + static_cast<std::size_t>(j) * nobj, nobj));
+        } else {
+            better = KIV_MOEAD_value(alg, j, fc, nobj) <=
+                     KIV_MOEAD_value(alg, j, F + static_cast<std::size_t>(j) * nobj, nobj);
+        }
+        if (better) {
             KIV_Population_copy(pop, nullptr, nullptr, mop, j, child);
             ++done;
         }
@@ -266,7 +286,7 @@ int KIV_MOEAD_generation(KIV_MOEAD* alg, KIV_Param* param, KIV_Population* pop, 
             }
         }
         KIV_mutatePolynom(y, rand, mop, param->pm, param->nm);
-        mop->f(mop, fy, y);
+        KIV_MOP_eval(mop, fy, mop->ncon > 0 ? pop->g.data() + static_cast<std::size_t>(N) * mop->ncon : nullptr, y);
         update_ideal(alg->z.data(), fy, nobj);
         if (alg->variant == KIV_MOEAD_SBX)
             KIV_MOEAD_replace(alg, pop, mop, N, n, n, nullptr);

@@ -8,9 +8,14 @@
 // plus the rows of largest crowding distance of the front that does not fit.
 // Crowding distances are taken within each front, each objective scaled by
 // the front's own range (an objective the front does not spread in adds 0).
+// A constrained problem is sorted by constrained domination (KIV_Fronts_run),
+// which makes the same tournament the constrained one of the paper.
 #include <kiv/algorithms/nsga2.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstddef>
+#include <limits>
 #include <new>
 #include <stdexcept>
 
@@ -61,6 +66,31 @@ void crowding(KIV_NSGA2* alg, const double* F, const int* order, int b, int e, i
                           alg->lower.data(), nobj);
 }
 
+// Ranks under constrained domination: the feasible rows by the fast sorting,
+// then the infeasible ones one front per distinct CV, ascending. Uses order
+// as scratch; returns the number of fronts.
+int constrained_ranks(KIV_Fronts* s, const double* F, const double* G, int n, int nobj, int ncon) {
+    int* rank = s->rank.data();
+    double* cv = s->cv.data();
+    int* feasible = s->feasible.data();
+    int* infeasible = s->order.data();
+    int ninf = 0;
+    for (int r = 0; r < n; ++r) {
+        const double v = KIV_MOP_violation(G + static_cast<std::size_t>(r) * ncon, ncon);
+        cv[r] = std::isnan(v) ? std::numeric_limits<double>::infinity() : v;
+        feasible[r] = cv[r] == 0.0 ? 1 : 0;
+        if (feasible[r] == 0) infeasible[ninf++] = r;
+    }
+    int nf = ninf < n ? KIV_FastNDSort_run(&s->nd, rank, F, feasible, n, nobj) : 0;
+    std::sort(infeasible, infeasible + ninf,
+              [cv](int a, int b) { return cv[a] < cv[b] || (cv[a] == cv[b] && a < b); });
+    for (int p = 0; p < ninf; ++p) {
+        if (p == 0 || cv[infeasible[p]] != cv[infeasible[p - 1]]) ++nf;
+        rank[infeasible[p]] = nf - 1;
+    }
+    return nf;
+}
+
 }  // namespace
 
 void KIV_Fronts_alloc(KIV_Fronts* s, int cap, int nobj) {
@@ -71,6 +101,8 @@ void KIV_Fronts_alloc(KIV_Fronts* s, int cap, int nobj) {
         s->rank.assign(n, 0);
         s->order.assign(n, 0);
         s->start.assign(n + 2, 0);
+        s->cv.assign(n, 0.0);
+        s->feasible.assign(n, 0);
     } catch (const std::bad_alloc&) {
         kiv::fatal("Error, not enough memory in the non-dominated sorting.");
     } catch (const std::length_error&) {
@@ -85,15 +117,22 @@ void KIV_Fronts_free(KIV_Fronts* s) {
     s->rank = {};
     s->order = {};
     s->start = {};
+    s->cv = {};
+    s->feasible = {};
     s->cap = 0;
     s->nfront = 0;
 }
 
-int KIV_Fronts_run(KIV_Fronts* s, const double* F, int n, int nobj) {
+int KIV_Fronts_run(KIV_Fronts* s, const double* F, int n, int nobj, const double* G, int ncon) {
     if (n > s->cap) kiv::fatalf("Error, %d rows exceed the capacity %d of the non-dominated sorting.", n, s->cap);
     int* rank = s->rank.data();
     int* start = s->start.data();
-    const int nf = n > 0 ? KIV_FastNDSort_run(&s->nd, rank, F, nullptr, n, nobj) : 0;
+    int nf = 0;
+    if (G == nullptr || ncon <= 0) {
+        nf = n > 0 ? KIV_FastNDSort_run(&s->nd, rank, F, nullptr, n, nobj) : 0;
+    } else {
+        nf = constrained_ranks(s, F, G, n, nobj, ncon);
+    }
     // Counting sort of the rows by front, stable, so each front lists ascending rows.
     for (int k = 0; k <= nf + 1; ++k) start[k] = 0;
     for (int r = 0; r < n; ++r) ++start[rank[r] + 2];
@@ -134,9 +173,9 @@ void KIV_NSGA2_alloc(KIV_NSGA2* alg, KIV_Param* param, KIV_Population* pop, KIV_
     for (int r = 0; r < size; ++r) alg->items[r] = &alg->item_store[r];
 }
 
-void KIV_NSGA2_select(KIV_NSGA2* alg, const double* F, int n, int mu, int nobj) {
+void KIV_NSGA2_select(KIV_NSGA2* alg, const double* F, int n, int mu, int nobj, const double* G, int ncon) {
     KIV_Fronts* s = &alg->fronts;
-    KIV_Fronts_run(s, F, n, nobj);
+    KIV_Fronts_run(s, F, n, nobj, G, ncon);
     for (int r = 0; r < n; ++r) alg->keep[r] = 0;
     int kept = 0;
     for (int k = 0; k < s->nfront && kept < mu; ++k) {
@@ -161,7 +200,7 @@ void KIV_NSGA2_select(KIV_NSGA2* alg, const double* F, int n, int mu, int nobj) 
 void KIV_NSGA2_start(KIV_NSGA2* alg, KIV_Population* pop, KIV_MOP* mop) {
     const int mu = pop->mu;
     KIV_Fronts* s = &alg->fronts;
-    KIV_Fronts_run(s, pop->obj.data(), mu, mop->nobj);
+    KIV_Fronts_run(s, pop->obj.data(), mu, mop->nobj, pop->g.data(), mop->ncon);
     for (int k = 0; k < s->nfront; ++k) {
         crowding(alg, pop->obj.data(), s->order.data(), s->start[k], s->start[k + 1], mop->nobj);
         for (int p = s->start[k]; p < s->start[k + 1]; ++p) alg->rank[s->order[p]] = k;
@@ -186,7 +225,7 @@ void KIV_NSGA2_generation(KIV_NSGA2* alg, KIV_Param* param, KIV_Population* pop,
     }
     KIV_Param_evaluate(param, pop, mop, mu, pop->lambda - pop->lambda % 2);
 
-    KIV_NSGA2_select(alg, F, pop->size, mu, nobj);
+    KIV_NSGA2_select(alg, F, pop->size, mu, nobj, pop->g.data(), mop->ncon);
     KIV_Population_survive(pop, alg->rank.data(), alg->crowd.data(), mop, &alg->survivors, &alg->vacancies,
                            alg->keep.data());
     KIV_Plot_run(param->plot.get(), F, static_cast<int>(mop->feval / mu), 0);

@@ -31,6 +31,12 @@
 //   when there is a single one); with niche count 0 it takes the member
 //   nearest to the line (the lowest row on ties), otherwise a member drawn
 //   uniformly (one draw).
+// - Constrained problems (part II): the sorting follows constrained
+//   domination, and mating takes mu tournament winners from two
+//   permutations of the parents met in pairs (as NSGA2's tournaments): the
+//   feasible one over an infeasible one, the smaller CV between infeasible
+//   ones, and a fair draw between two feasible ones or two of equal CV.
+//   Unconstrained problems keep the permutation above and its draws.
 // - When the fronts fill exactly mu rows no normalization is made.
 #include <kiv/algorithms/nsga3.h>
 
@@ -148,6 +154,7 @@ void KIV_NSGA3_alloc(KIV_NSGA3* alg, KIV_Param* param, KIV_Population* pop, KIV_
         alg->keep.assign(static_cast<std::size_t>(size), 0);
         alg->rank.assign(static_cast<std::size_t>(size), 0);
         alg->idx.assign(static_cast<std::size_t>(mu), 0);
+        alg->mates.assign(static_cast<std::size_t>(mu), 0);
     });
     for (int j = 0; j < H; ++j) {
         double s = 0;
@@ -224,9 +231,10 @@ int KIV_NSGA3_normalize(KIV_NSGA3* alg, const double* F, const int* order, int n
     return alg->degenerate;
 }
 
-void KIV_NSGA3_select(KIV_NSGA3* alg, KIV_Rand* rand, const double* F, int n, int mu, int nobj) {
+void KIV_NSGA3_select(KIV_NSGA3* alg, KIV_Rand* rand, const double* F, int n, int mu, int nobj, const double* G,
+                      int ncon) {
     KIV_Fronts* s = &alg->fronts;
-    KIV_Fronts_run(s, F, n, nobj);
+    KIV_Fronts_run(s, F, n, nobj, G, ncon);
     const int* order = s->order.data();
     for (int r = 0; r < n; ++r) {
         alg->keep[r] = 0;
@@ -326,6 +334,25 @@ void KIV_NSGA3_select(KIV_NSGA3* alg, KIV_Rand* rand, const double* F, int n, in
     }
 }
 
+void KIV_NSGA3_tournaments(int* winners, KIV_Rand* rand, int* idx, const double* G, int mu, int ncon) {
+    const int half = mu / 2;
+    for (int round = 0; round < 2; ++round) {
+        // Each round: a fresh permutation of the parents, met in pairs.
+        for (int i = 0; i < mu; ++i) idx[i] = i;
+        KIV_Rand_shuffle(rand, idx, mu);
+        for (int k = 0; k < half; ++k) {
+            const int a = idx[2 * k], b = idx[2 * k + 1];
+            double ca = KIV_MOP_violation(G + static_cast<std::size_t>(a) * ncon, ncon);
+            double cb = KIV_MOP_violation(G + static_cast<std::size_t>(b) * ncon, ncon);
+            if (std::isnan(ca)) ca = KIV_MAXD;
+            if (std::isnan(cb)) cb = KIV_MAXD;
+            // Two feasible ones (CV 0 both) or two of equal CV: a fair draw.
+            const int w = ca != cb ? (ca < cb ? a : b) : (KIV_Rand_int1(rand, 0, 1) == 0 ? a : b);
+            winners[round * half + k] = w;
+        }
+    }
+}
+
 void KIV_NSGA3_start(KIV_NSGA3* alg, KIV_Population* pop, KIV_MOP* mop) {
     for (int j = 0; j < mop->nobj; ++j) alg->zideal[j] = KIV_MAXD;
     // Until the first survival the parents count as one front.
@@ -340,16 +367,18 @@ void KIV_NSGA3_generation(KIV_NSGA3* alg, KIV_Param* param, KIV_Population* pop,
 
     // Random mating: a fresh permutation of the parents, paired in order, so
     // that every parent mates once per generation.
-    for (int i = 0; i < mu; ++i) alg->idx[i] = i;
-    KIV_Rand_shuffle(rand, alg->idx.data(), mu);
-    for (int i = 0; i + 1 < pop->lambda; i += 2) {
-        const int a = alg->idx[i];
-        const int b = alg->idx[i + 1];
-        KIV_Param_sbx_pair(param, pop, mop, mu + i, a, b);
+    const int* mates = alg->idx.data();
+    if (mop->ncon > 0) {
+        KIV_NSGA3_tournaments(alg->mates.data(), rand, alg->idx.data(), pop->g.data(), mu, mop->ncon);
+        mates = alg->mates.data();
+    } else {
+        for (int i = 0; i < mu; ++i) alg->idx[i] = i;
+        KIV_Rand_shuffle(rand, alg->idx.data(), mu);
     }
+    for (int i = 0; i + 1 < pop->lambda; i += 2) KIV_Param_sbx_pair(param, pop, mop, mu + i, mates[i], mates[i + 1]);
     KIV_Param_evaluate(param, pop, mop, mu, pop->lambda - pop->lambda % 2);
 
-    KIV_NSGA3_select(alg, rand, F, pop->size, mu, nobj);
+    KIV_NSGA3_select(alg, rand, F, pop->size, mu, nobj, pop->g.data(), mop->ncon);
     KIV_Population_survive(pop, alg->rank.data(), nullptr, mop, &alg->survivors, &alg->vacancies,
                            alg->keep.data());
     KIV_Plot_run(param->plot.get(), F, static_cast<int>(mop->feval / mu), 0);
@@ -390,4 +419,5 @@ void KIV_NSGA3_free(KIV_NSGA3* alg) {
     alg->keep = {};
     alg->rank = {};
     alg->idx = {};
+    alg->mates = {};
 }

@@ -5,7 +5,9 @@
 //   solving problems with box constraints. IEEE Transactions on Evolutionary
 //   Computation 18(4):577-601, 2014.
 //
-// Random mating, SBX and polynomial mutation, non-dominated sorting of
+// Random mating (binary tournaments on feasibility and CV for a constrained
+// problem, after part II of the same work: H. Jain, K. Deb, IEEE TEC
+// 18(4):602-622, 2014), SBX and polynomial mutation, non-dominated sorting of
 // parents and offspring together; the front that does not fit whole is cut
 // by niching around the reference directions of the weight file, after a
 // normalization by the ideal point and the intercepts of the hyperplane
@@ -47,6 +49,7 @@ struct KIV_NSGA3 {
     std::vector<int> keep;              // survival flags
     std::vector<int> rank;              // front per row; moves with the rows
     std::vector<int> idx;               // mu parents in mating order
+    std::vector<int> mates;             // constrained problems: the tournament winners
     int degenerate = 0;                 // 1 when the last normalization fell back
 };
 
@@ -64,7 +67,13 @@ void KIV_NSGA3_start(KIV_NSGA3* alg, KIV_Population* pop, KIV_MOP* mop);
 void KIV_NSGA3_generation(KIV_NSGA3* alg, KIV_Param* param, KIV_Population* pop, KIV_MOP* mop);
 // Survival of mu of the n rows of F: writes keep (1 = survives) and rank;
 // normf, assoc, dist and rho describe the last normalization and niching.
-void KIV_NSGA3_select(KIV_NSGA3* alg, KIV_Rand* rand, const double* F, int n, int mu, int nobj);
+// G: the rows' constraint values (constrained domination, as KIV_Fronts_run).
+void KIV_NSGA3_select(KIV_NSGA3* alg, KIV_Rand* rand, const double* F, int n, int mu, int nobj,
+                      const double* G = nullptr, int ncon = 0);
+// Mating of a constrained problem: mu winners of binary tournaments between
+// the parents met in pairs of two permutations (idx: mu scratch entries), on
+// the parents' constraint values G (mu x ncon).
+void KIV_NSGA3_tournaments(int* winners, KIV_Rand* rand, int* idx, const double* G, int mu, int ncon);
 // Normalization of the rows order[0 .. ns) of F, the first nfirst of them the
 // non-dominated front: updates the ideal point, finds the intercepts (falling
 // back when the hyperplane is degenerate) and writes normf for those rows.

@@ -1,8 +1,10 @@
 #include <kiv/algorithms/smsemoa.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
+#include <limits>
 #include <new>
 #include <stdexcept>
 
@@ -344,6 +346,20 @@ void KIV_SMSEMOA_alloc(KIV_SMSEMOA* alg, KIV_Param* param, KIV_Population* pop, 
     KIV_Hypervolume_alloc(&alg->hv, n, nobj);
 }
 
+int KIV_SMSEMOA_most_violating(const double* G, int n, int ncon) {
+    int worst = -1;
+    double most = 0.0;
+    for (int r = 0; r < n; ++r) {
+        double cv = KIV_MOP_violation(G + static_cast<std::size_t>(r) * ncon, ncon);
+        if (std::isnan(cv)) cv = std::numeric_limits<double>::infinity();
+        if (cv > 0.0 && cv >= most) {
+            most = cv;
+            worst = r;
+        }
+    }
+    return worst;
+}
+
 void KIV_SMSEMOA_generation(KIV_SMSEMOA* alg, KIV_Param* param, KIV_Population* pop, KIV_MOP* mop) {
     KIV_Rand* rand = param->rand.get();
     const int mu = pop->mu;
@@ -360,9 +376,12 @@ void KIV_SMSEMOA_generation(KIV_SMSEMOA* alg, KIV_Param* param, KIV_Population* 
     KIV_crossSBX(y, y + nvar, X + static_cast<std::size_t>(a) * nvar, X + static_cast<std::size_t>(b) * nvar, rand,
                  mop, param->pc, param->nc);
     KIV_mutatePolynom(y, rand, mop, param->pm, param->nm);
-    mop->f(mop, F + static_cast<std::size_t>(mu) * nobj, y);
+    double* G = mop->ncon > 0 ? pop->g.data() : nullptr;
+    KIV_MOP_eval(mop, F + static_cast<std::size_t>(mu) * nobj,
+                 G != nullptr ? G + static_cast<std::size_t>(mu) * mop->ncon : nullptr, y);
 
-    const int w = KIV_SMSEMOA_worst(alg, F, mu + 1, nobj);
+    int w = G != nullptr ? KIV_SMSEMOA_most_violating(G, mu + 1, mop->ncon) : -1;
+    if (w < 0) w = KIV_SMSEMOA_worst(alg, F, mu + 1, nobj);
     if (w != mu) KIV_Population_copy(pop, nullptr, nullptr, mop, w, mu);
 
     if (mop->feval % mu == 0) KIV_Plot_run(param->plot.get(), F, static_cast<int>(mop->feval / mu), 0);

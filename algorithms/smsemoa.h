@@ -1,6 +1,7 @@
 // SMSEMOA: a steady-state (mu + 1) algorithm that, after each offspring,
 // removes the member of the worst non-dominated front whose exclusive
-// hypervolume contribution is smallest.
+// hypervolume contribution is smallest; on a constrained problem an
+// infeasible member, the largest CV first, goes before any feasible one.
 //
 //   N. Beume, B. Naujoks, M. Emmerich. SMS-EMOA: Multiobjective selection
 //   based on dominated hypervolume. European Journal of Operational Research
@@ -64,6 +65,10 @@ void KIV_SMSEMOA_generation(KIV_SMSEMOA* alg, KIV_Param* param, KIV_Population* 
 // NP-hard in general, but fast in practice", Theoretical Computer Science
 // 425, 2012).
 int KIV_SMSEMOA_worst(KIV_SMSEMOA* alg, const double* F, int n, int nobj);
+// Feasibility first: the infeasible row of largest CV among the n rows of G
+// (n x ncon), ties to the highest row, a CV that is not a number the largest;
+// -1 when every row is feasible (the removal then goes by contributions).
+int KIV_SMSEMOA_most_violating(const double* G, int n, int ncon);
 // The same row from every member's exact contribution (contrib filled for
 // the whole last front): the reference the bounds are checked against.
 int KIV_SMSEMOA_contributions(KIV_SMSEMOA* alg, const double* F, int n, int nobj);

@@ -1,10 +1,15 @@
 // TARKU2: survival by R2 ranks over a fixed weight set, with the objectives
 // normalized between the run's ideal point and a reference point that moves
-// by the history, epsilon and variance rules of update_refpoint.
+// by the history, epsilon and variance rules of update_refpoint. On a
+// constrained problem the feasible rows rank first, by their R2 ranks among
+// themselves, and the infeasible ones after them by CV; the normalization
+// still spans every row.
 #include <kiv/algorithms/tarku2.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstddef>
+#include <limits>
 #include <new>
 #include <stdexcept>
 #include <string>
@@ -132,6 +137,44 @@ int KIV_TARKU2_rank(KIV_TARKU2* alg, int n, int mu) {
     return n;
 }
 
+void KIV_TARKU2_rank_constrained(KIV_TARKU2* alg, const double* G, int ncon, int n, int mu) {
+    const int nobj = alg->utl.nobj;
+    int* rows = alg->feasible.data();
+    double* cv = alg->cv.data();
+    int nf = 0, ni = 0;
+    for (int r = 0; r < n; ++r) {
+        const double v = KIV_MOP_violation(G + static_cast<std::size_t>(r) * ncon, ncon);
+        cv[r] = std::isnan(v) ? std::numeric_limits<double>::infinity() : v;
+        if (cv[r] == 0.0) rows[nf++] = r;
+    }
+    if (nf == n) {
+        KIV_TARKU2_rank(alg, n, mu);
+        return;
+    }
+    for (int r = 0; r < n; ++r)
+        if (cv[r] != 0.0) rows[nf + ni++] = r;
+    // The feasible rows' R2 ranks among themselves, on their rows packed.
+    if (nf > 0) {
+        for (int k = 0; k < nf; ++k)
+            for (int j = 0; j < nobj; ++j)
+                alg->normc[static_cast<std::size_t>(k) * nobj + j] =
+                    alg->normf[static_cast<std::size_t>(rows[k]) * nobj + j];
+        alg->normf.swap(alg->normc);
+        KIV_TARKU2_rank(alg, nf, mu < nf ? mu : nf);
+        alg->normf.swap(alg->normc);
+        // Back to their rows; rows[k] >= k, so no rank is overwritten before it is read.
+        for (int k = nf - 1; k >= 0; --k) alg->rank[rows[k]] = alg->rank[k];
+    }
+    // Above every feasible rank (at most n): the infeasible ones by CV.
+    int* inf = rows + nf;
+    std::sort(inf, inf + ni, [cv](int a, int b) { return cv[a] < cv[b] || (cv[a] == cv[b] && a < b); });
+    double level = n + 1;
+    for (int p = 0; p < ni; ++p) {
+        if (p > 0 && cv[inf[p]] != cv[inf[p - 1]]) level += 1;
+        alg->rank[inf[p]] = level;
+    }
+}
+
 void KIV_TARKU2_load_param(KIV_TARKU2* alg, KIV_Param* param, int nvar) {
     KIV_Parser* parser = param->parser.get();
     KIV_Parser_need_int(parser, &param->mu, "psize");
@@ -170,6 +213,11 @@ void KIV_TARKU2_alloc(KIV_TARKU2* alg, KIV_Param* param, KIV_Population* pop, KI
         alg->fnorm.assign(static_cast<std::size_t>(size), 0.0);
         alg->item_store.assign(static_cast<std::size_t>(size), KIV_SortItem{});
         alg->items.resize(static_cast<std::size_t>(size));
+        if (mop->ncon > 0) {
+            alg->normc.assign(static_cast<std::size_t>(size) * nobj, 0.0);
+            alg->cv.assign(static_cast<std::size_t>(size), 0.0);
+            alg->feasible.assign(static_cast<std::size_t>(size), 0);
+        }
     });
     for (int r = 0; r < size; ++r) alg->items[r] = &alg->item_store[r];
     alg->nitems = size;
@@ -309,7 +357,10 @@ void KIV_TARKU2_generation(KIV_TARKU2* alg, KIV_Param* param, KIV_Population* po
     // b.-d. Reference point, normalization and the R2 ranking of all rows.
     update_refpoint(alg, param, F, mu, nobj);
     KIV_normalize(alg->normf.data(), F, nullptr, size, alg->zmin.data(), alg->zref.data(), nobj);
-    KIV_TARKU2_rank(alg, size, mu);
+    if (mop->ncon > 0)
+        KIV_TARKU2_rank_constrained(alg, pop->g.data(), mop->ncon, size, mu);
+    else
+        KIV_TARKU2_rank(alg, size, mu);
 
     // e.-g. The mu best ranks survive; parents win ties against offspring.
     sort_by_rank(alg, size);

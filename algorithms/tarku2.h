@@ -18,6 +18,9 @@ struct KIV_TARKU2 {
     KIV_List survivors;                 // work queues of the survival step
     KIV_List vacancies;
     std::vector<double> normf;          // size x nobj normalized objectives
+    std::vector<double> normc;          // constrained problems: the feasible rows of normf, packed
+    std::vector<double> cv;             // constrained problems: per row, its violation
+    std::vector<int> feasible;          // constrained problems: the feasible rows, then the others
     std::vector<double> rank;           // R2 rank per row, moves with the rows
     std::vector<double> fnorm;          // norm of each normalized row
     std::vector<KIV_SortItem*> items;   // sort items, pointing into item_store
@@ -65,6 +68,11 @@ void KIV_TARKU2_generation(KIV_TARKU2* alg, KIV_Param* param, KIV_Population* po
 // Start of a run: ideal point, reference point and history column 0 from the parents.
 void KIV_TARKU2_start(KIV_TARKU2* alg, const KIV_Population* pop, const KIV_MOP* mop);
 
+// Constrained ranking of the n rows (G: n x ncon): the feasible rows get
+// their R2 ranks among themselves (KIV_TARKU2_rank on their rows of normf),
+// every infeasible row a rank above them all, ordered by CV (equal CVs
+// share one; a CV that is not a number counts as the largest).
+void KIV_TARKU2_rank_constrained(KIV_TARKU2* alg, const double* G, int ncon, int n, int mu);
 // R2 ranks of the n rows of normf, exact for every row that the survival of
 // mu rows can keep: the mu first rows in (rank, row) order and their ranks are
 // those of the full R2 ranking; rows that cannot survive get a rank above all

@@ -323,12 +323,6 @@ void KIV_MOEA_alloc(KIV_MOEA* moea, KIV_Param* param, KIV_Population* pop, KIV_M
         KIV_to_upper(&upper);
         kiv::fatalf("Error, unknown MOEA %s.\n", upper.c_str());
     }
-    // No algorithm of the table handles constraints yet: running one on a
-    // constrained problem would ignore them and report infeasible fronts. A
-    // plug-in's algorithm is handed the constraint values.
-    if (mop->ncon > 0 && entry->plugin == nullptr)
-        kiv::fatalf("Error, MOEA %s does not handle constraints, and problem %s has %d.\n", entry->name,
-                    mop->name.c_str(), mop->ncon);
     if (param->threads > 1 && !entry->batches)
         kiv::fatalf("Error, %s evaluates one offspring at a time: threads must be 1.", entry->title);
     moea->alloc = entry->alloc;

@@ -75,29 +75,6 @@ TEST(Moea, UnknownNameIsFatal) {
     EXPECT_EQ(pop.size, 0);
 }
 
-// No algorithm handles constraints yet: a constrained problem is refused
-// before anything is allocated, whatever the algorithm.
-TEST(Moea, ConstrainedProblemIsRefused) {
-    for (const char* name : {"TARKU2", "NSGA2", "NSGA3", "MOEAD", "SMSEMOA"}) {
-        KIV_MOP mop;
-        myMOP_alloc(&mop);
-        mop.ncon = 2;
-        mop.name = "BOX";
-        KIV_Param param;
-        KIV_Population pop;
-        KIV_MOEA moea;
-        try {
-            KIV_MOEA_alloc(&moea, &param, &pop, &mop, name);
-            FAIL() << name << ": no error";
-        } catch (const kiv::FatalError& e) {
-            EXPECT_EQ(std::string(e.what()),
-                      std::string("Error, MOEA ") + name + " does not handle constraints, and problem BOX has 2.\n");
-        }
-        EXPECT_EQ(pop.size, 0);
-        EXPECT_EQ(moea.data, nullptr);
-    }
-}
-
 // The NSGA entries: each name selects its own record, which runs and frees.
 TEST(Moea, NsgaEntries) {
     for (const char* name : {"nsga2", "Nsga3"}) {

@@ -224,6 +224,45 @@ TEST(MoeadReplace, LimitedReplacementStopsAfterNrInRandomOrder) {
     EXPECT_EQ(fx.ids()[0], 0);
 }
 
+// Constrained replacement: the child takes the neighbour's place when its CV
+// is smaller, or when both are feasible and it is no worse on the subproblem
+// (Tchebycheff with weight (0.5, 0.5): the child (1, 1) is worth 0.5).
+TEST(MoeadReplace, ConstrainedReplacementTable) {
+    struct Case {
+        const char* what;
+        double neighbour;  // the neighbour's objectives are (n, n)
+        double gn, gc;     // the neighbour's and the child's constraint value
+        bool replaced;
+    };
+    const Case cases[] = {
+        {"both feasible, child better", 2, 0, -1, true},
+        {"both feasible, a tie", 1, -3, 0, true},
+        {"both feasible, child worse", 0.5, 0, 0, false},
+        {"feasible child, infeasible neighbour that is better", 0.5, 0.1, 0, true},
+        {"smaller violation, worse value", 0.5, 2, 1, true},
+        {"larger violation, better value", 2, 1, 2, false},
+        {"equal violations", 2, 1, 1, false},
+        {"infeasible child, feasible neighbour", 2, 0, 0.5, false},
+        {"a child whose CV is not a number", 2, 7, NAN, false},
+        {"a neighbour whose CV is not a number", 0.5, NAN, 7, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ReplaceFixture fx({5, 5, 5, 5, c.neighbour, c.neighbour, 5, 5, 5, 5}, {1, 1});
+        fx.mop.ncon = 1;
+        fx.pop.g.assign(7, -1.0);
+        fx.pop.gtmp.assign(1, 0.0);
+        fx.pop.g[2] = c.gn;
+        fx.pop.g[5] = c.gc;
+        fx.alg.pool[0] = 2;
+        EXPECT_EQ(KIV_MOEAD_replace(&fx.alg, &fx.pop, &fx.mop, 5, 1, 1, nullptr), c.replaced ? 1 : 0);
+        EXPECT_EQ(fx.ids()[2], c.replaced ? 99 : 2);
+        if (c.replaced) {
+            EXPECT_TRUE(std::isnan(c.gc) ? std::isnan(fx.pop.g[2]) : fx.pop.g[2] == c.gc);
+        }
+    }
+}
+
 // Replays a generation of the sbx variant when crossover and mutation change
 // nothing: per subproblem k, then l until l != k, the crossover coin and one
 // mutation coin per variable; replacement draws nothing.
@@ -344,8 +383,10 @@ TEST(MoeadRun, IdealPointIsTheBestSeenAndTheRunStopsOnTheBudget) {
 }
 
 TEST(MoeadRun, GenerationAllocatesNothing) {
-    for (const Keys& keys : {sbx_keys(), with(de_keys(), "delta", "0.5")}) {
-        KIV_MOP mop = sphere_problem(3, 12);
+    const std::pair<Keys, bool> cases[] = {
+        {sbx_keys(), false}, {with(de_keys(), "delta", "0.5"), false}, {with(de_keys(), "delta", "0.5"), true}};
+    for (const auto& [keys, constrained] : cases) {
+        KIV_MOP mop = constrained ? kiv_test::constrained_sphere(3, 12) : sphere_problem(3, 12);
         Fixture fx(keys, &mop);
         KIV_Population pop;
         KIV_MOEAD alg;

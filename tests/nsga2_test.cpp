@@ -95,6 +95,40 @@ TEST(Nsga2Fronts, AgreeWithTheLibrarySorting) {
     KIV_NDSort_free(&nd);
 }
 
+// Constrained domination: the feasible rows by Pareto fronts, then one front
+// per distinct CV, smallest first; a CV that is not a number last. Row 0
+// dominates all in objectives but is infeasible.
+TEST(Nsga2Fronts, ConstrainedDominationOrdersFeasibleThenByViolation) {
+    //                          row:  0     1     2     3     4     5       6
+    const std::vector<double> F = {0, 0, 1, 1, 2, 2, 0, 5, 5, 0, 3, 3, 0.5, 3};
+    const std::vector<double> G = {1, -1, 0, 0, -1, -5, 0.25, 0.25, 0.5, 0.5, NAN, 0, -2, 0};
+    KIV_Fronts s;
+    KIV_Fronts_alloc(&s, 7, 2);
+    EXPECT_EQ(KIV_Fronts_run(&s, F.data(), 7, 2, G.data(), 2), 5);
+    EXPECT_EQ(std::vector<int>(s.rank.begin(), s.rank.begin() + 7), (std::vector<int>{3, 0, 1, 2, 3, 4, 0}));
+    EXPECT_EQ(std::vector<int>(s.order.begin(), s.order.begin() + 7), (std::vector<int>{1, 6, 2, 3, 0, 4, 5}));
+    // All infeasible: the violation alone; all feasible: Pareto fronts alone.
+    const std::vector<double> bad = {3, 0, 1, 0, 2, 0, 1, 0, 1, 0, 9, 0, 0.5, 0};
+    EXPECT_EQ(KIV_Fronts_run(&s, F.data(), 7, 2, bad.data(), 2), 5);
+    EXPECT_EQ(std::vector<int>(s.rank.begin(), s.rank.begin() + 7), (std::vector<int>{3, 1, 2, 1, 1, 4, 0}));
+    const std::vector<double> good(14, -1.0);
+    const int nf = KIV_Fronts_run(&s, F.data(), 7, 2, good.data(), 2);
+    const std::vector<int> feasible_ranks(s.rank.begin(), s.rank.begin() + 7);
+    EXPECT_EQ(KIV_Fronts_run(&s, F.data(), 7, 2), nf);
+    EXPECT_EQ(std::vector<int>(s.rank.begin(), s.rank.begin() + 7), feasible_ranks);
+    KIV_Fronts_free(&s);
+
+    // The survivors: feasible ones first, then the least violating.
+    KIV_MOP mop = kiv_test::constrained_sphere(2, 4);
+    Fixture fx(default_keys("4"), &mop);
+    KIV_Population pop;
+    KIV_NSGA2 alg;
+    KIV_NSGA2_alloc(&alg, &fx.param, &pop, &mop);
+    KIV_NSGA2_select(&alg, F.data(), 7, 4, 2, G.data(), 2);
+    EXPECT_EQ(std::vector<int>(alg.keep.begin(), alg.keep.begin() + 7), (std::vector<int>{0, 1, 1, 1, 0, 0, 1}));
+    KIV_NSGA2_free(&alg);
+}
+
 // Row 0 dominates every other row; rows 1-5 form front 1, rows 6 and 7 fronts 2 and 3.
 // Front 1 spans 10 in each objective: (2,10) and (10,2) have crowding distance
 // 5/10 + 5/10 = 1, (6,6) 8/10 + 8/10 = 1.6, the two ends the largest double.
@@ -139,20 +173,23 @@ TEST(Nsga2Select, CrowdingDistanceCutsTheLastFront) {
 }
 
 TEST(Nsga2Run, GenerationAllocatesNothing) {
-    KIV_MOP mop = sphere_problem(3, 12);
-    Fixture fx(default_keys("92"), &mop);
-    KIV_Population pop;
-    KIV_NSGA2 alg;
-    KIV_NSGA2_alloc(&alg, &fx.param, &pop, &mop);
-    testing::internal::CaptureStdout();
-    KIV_Population_init(&pop, fx.param.rand.get(), &mop);
-    testing::internal::GetCapturedStdout();
-    KIV_NSGA2_start(&alg, &pop, &mop);
-    KIV_NSGA2_generation(&alg, &fx.param, &pop, &mop);
-    kiv_test::AllocationCounter counter;
-    for (int g = 0; g < 30; ++g) KIV_NSGA2_generation(&alg, &fx.param, &pop, &mop);
-    EXPECT_EQ(counter.count(), 0u);
-    KIV_NSGA2_free(&alg);
+    for (bool constrained : {false, true}) {
+        SCOPED_TRACE(constrained ? "constrained" : "unconstrained");
+        KIV_MOP mop = constrained ? kiv_test::constrained_sphere(3, 12) : sphere_problem(3, 12);
+        Fixture fx(default_keys("92"), &mop);
+        KIV_Population pop;
+        KIV_NSGA2 alg;
+        KIV_NSGA2_alloc(&alg, &fx.param, &pop, &mop);
+        testing::internal::CaptureStdout();
+        KIV_Population_init(&pop, fx.param.rand.get(), &mop);
+        testing::internal::GetCapturedStdout();
+        KIV_NSGA2_start(&alg, &pop, &mop);
+        KIV_NSGA2_generation(&alg, &fx.param, &pop, &mop);
+        kiv_test::AllocationCounter counter;
+        for (int g = 0; g < 30; ++g) KIV_NSGA2_generation(&alg, &fx.param, &pop, &mop);
+        EXPECT_EQ(counter.count(), 0u);
+        KIV_NSGA2_free(&alg);
+    }
 }
 
 // Nothing carries over between runs: run 2 of an experiment is run 1 of an

@@ -172,16 +172,69 @@ TEST(Nsga3Normalize, DegenerateHyperplaneFallsBack) {
 }
 
 TEST(Nsga3Run, GenerationAllocatesNothing) {
-    Fixture fx(3, "92", kiv_test::read_file(kiv_test::source_path("examples/weights/W03D_91.txt")));
+    for (bool constrained : {false, true}) {
+        SCOPED_TRACE(constrained ? "constrained" : "unconstrained");
+        Fixture fx(3, "92", kiv_test::read_file(kiv_test::source_path("examples/weights/W03D_91.txt")));
+        if (constrained) fx.mop = kiv_test::constrained_sphere(3, 6);
+        ASSERT_EQ(fx.alloc(), "");
+        testing::internal::CaptureStdout();
+        KIV_Population_init(&fx.pop, fx.param.rand.get(), &fx.mop);
+        testing::internal::GetCapturedStdout();
+        KIV_NSGA3_start(&fx.alg, &fx.pop, &fx.mop);
+        KIV_NSGA3_generation(&fx.alg, &fx.param, &fx.pop, &fx.mop);
+        kiv_test::AllocationCounter counter;
+        for (int g = 0; g < 30; ++g) KIV_NSGA3_generation(&fx.alg, &fx.param, &fx.pop, &fx.mop);
+        EXPECT_EQ(counter.count(), 0u);
+    }
+}
+
+// Constrained mating: binary tournaments between the parents met in pairs of
+// two permutations; the smaller CV wins, two feasible ones or equal CVs draw
+// a coin. Replayed draw by draw; the NaN row never wins, the CV-2 row only
+// against it.
+TEST(Nsga3Constrained, TournamentsOnFeasibilityAndViolation) {
+    const double cv[] = {0, 0, 0.5, 2, NAN, -1};
+    const std::vector<double> G(std::begin(cv), std::end(cv));
+    std::set<int> feasible_winners;
+    for (std::uint64_t seed = 1; seed <= 30; ++seed) {
+        KIV_Rand rand;
+        KIV_Rand_alloc(&rand, nullptr, seed);
+        KIV_Rand replay;
+        kiv_test::clone_rand(&replay, rand);
+        int winners[6], idx[6];
+        KIV_NSGA3_tournaments(winners, &rand, idx, G.data(), 6, 1);
+        for (int round = 0; round < 2; ++round) {
+            int p[6] = {0, 1, 2, 3, 4, 5};
+            KIV_Rand_shuffle(&replay, p, 6);
+            for (int k = 0; k < 3; ++k) {
+                const int a = p[2 * k], b = p[2 * k + 1];
+                const double ca = std::isnan(cv[a]) ? 9 : std::max(cv[a], 0.0);
+                const double cb = std::isnan(cv[b]) ? 9 : std::max(cv[b], 0.0);
+                const int want = ca != cb ? (ca < cb ? a : b) : (KIV_Rand_int1(&replay, 0, 1) == 0 ? a : b);
+                EXPECT_EQ(winners[3 * round + k], want) << "seed " << seed;
+                EXPECT_NE(winners[3 * round + k], 4);
+                if (winners[3 * round + k] == 3) {
+                    EXPECT_TRUE(a == 4 || b == 4);
+                }
+                if (ca == 0 && cb == 0) feasible_winners.insert(winners[3 * round + k]);
+            }
+        }
+        EXPECT_EQ(genrand64_int64(&rand), genrand64_int64(&replay));
+    }
+    EXPECT_EQ(feasible_winners, (std::set<int>{0, 1, 5}));
+}
+
+// Constrained survival: row 0 dominates in objectives but is infeasible; the
+// three feasible rows survive first, then the least violating one.
+TEST(Nsga3Constrained, SortingPutsTheFeasibleRowsFirst) {
+    const std::vector<double> F = {0, 0, 0, 1, 1, 0, 0.5, 0.5, 0.2, 0.3, 2, 2};
+    const std::vector<double> G = {1, 0, -1, 0, 0.25, 3};
+    Fixture fx(2, "4", kThree);
     ASSERT_EQ(fx.alloc(), "");
-    testing::internal::CaptureStdout();
-    KIV_Population_init(&fx.pop, fx.param.rand.get(), &fx.mop);
-    testing::internal::GetCapturedStdout();
     KIV_NSGA3_start(&fx.alg, &fx.pop, &fx.mop);
-    KIV_NSGA3_generation(&fx.alg, &fx.param, &fx.pop, &fx.mop);
-    kiv_test::AllocationCounter counter;
-    for (int g = 0; g < 30; ++g) KIV_NSGA3_generation(&fx.alg, &fx.param, &fx.pop, &fx.mop);
-    EXPECT_EQ(counter.count(), 0u);
+    KIV_NSGA3_select(&fx.alg, fx.param.rand.get(), F.data(), 6, 4, 2, G.data(), 1);
+    EXPECT_EQ(std::vector<int>(fx.alg.keep.begin(), fx.alg.keep.begin() + 6), (std::vector<int>{0, 1, 1, 1, 1, 0}));
+    EXPECT_EQ(std::vector<int>(fx.alg.rank.begin(), fx.alg.rank.begin() + 6), (std::vector<int>{2, 0, 0, 0, 1, 3}));
 }
 
 // Nothing carries over between runs (the ideal point restarts): run 2 of an

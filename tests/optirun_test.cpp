@@ -14,6 +14,7 @@
 #include <vector>
 
 #include <kiv/lib/indicator.h>
+#include <kiv/lib/sha256.h>
 #include "tests/support/support.h"
 
 namespace {
@@ -692,6 +693,127 @@ TEST(Optirun, ShippedExampleConvergesAndSpreadsOnDtlz2) {
     ASSERT_EQ(ex.run(args).status, 0);
     EXPECT_NE(ex.read("res/TARKU2_DTLZ2_03D_R01.pof"), first[0]);
     EXPECT_NE(ex.read("res/TARKU2_DTLZ2_03D_R02.pof"), first[1]);
+}
+
+// Unconstrained problems take none of the constraint paths: one run of every
+// shipped example writes the run files it wrote before the algorithms
+// learned to handle constraints (their digests recorded then).
+TEST(Optirun, ShippedExamplesKeepTheirRunFiles) {
+    struct Case {
+        const char* alg;
+        const char* file;
+        const char* problem;
+        const char* pos;
+        const char* pof;
+    };
+    const Case cases[] = {
+        {"TARKU2", "tarku2_dtlz2.txt", "DTLZ2", "90b5876a68395b3aea6fcfd20ac26cbf0697b663c55dfc7328571826c823519a",
+         "1df44467f58d622e103bf0370965ae82e55cc595fc9f7abb36702f9a8148d96f"},
+        {"NSGA2", "nsga2_dtlz2.txt", "DTLZ2", "9076fc4cd68060d4df440a2c968cb125a533841298acac4361eb578f42eb20f2",
+         "f01a96d78171ae74d96d82792217f8e94b9da652a07a815d22ca17a0e3a8db50"},
+        {"NSGA3", "nsga3_dtlz2.txt", "DTLZ2", "a0b3b1c879c1cd36d0778f9aaf234e3c53fdc8a01cf93c11337f93a6892087bb",
+         "d7cceb2430a28c61ab766d3cc731e1652bf946aedf77e5c43ee062e90edfa003"},
+        {"MOEAD", "moead_dtlz2.txt", "DTLZ2", "0edc885d0fb203a7244992c5ce077d1297de941fb176b59450cbb91c03d2cbfe",
+         "e1513bff7ddd1201151533d73c9fb27ffc86c8c2ae5f3914f703f5536f3d8431"},
+        {"MOEAD", "moead_de_dtlz2.txt", "DTLZ2", "e83ac080f41a95252a1ab241341b4fa2c40232b515abc9381f89dbb5ce12b5e6",
+         "458bc102e154e27e6a1dbd9c4c0e9667e73c8ebd7ff2b7d6579d11b6a86132f1"},
+        {"SMSEMOA", "smsemoa_dtlz2.txt", "DTLZ2", "b6f623265141875cb2106ed1433020167693161d0d6eb696538280688562a931",
+         "8acb34399b2d3e83dca920817ba20fc10e3fc1d7337a1698ed6319dba4ceb101"},
+        {"NSGA3", "nsga3_paper/dtlz1_03.txt", "DTLZ1", "05f257ca6c01d6b7430ce83e57f054e0fa5fd80edabd84093493d36855f803ec",
+         "89600ed39e414bd0417c03db0409de3dead3d7cdb5fc99cc3fae5d1ff3447060"},
+        {"NSGA3", "nsga3_paper/dtlz1_05.txt", "DTLZ1", "6c8cb50b01f4a70fd676f43d4800044dcb3f4f4f8d596e89a79399603e2f1451",
+         "0f671feee28c8db96db7644e05dc076d65ffc35c2f821351b9561c15baf9fa56"},
+        {"NSGA3", "nsga3_paper/dtlz1_08.txt", "DTLZ1", "86cb0267ee1cf0adc95228b905109cfe84cf03c8fcd03adb7d5ffb2c29f20779",
+         "942afc1a696a443bf2310f3017c49f5ae8795cd1397d3c885ec7d1dcf678669e"},
+        {"NSGA3", "nsga3_paper/dtlz1_10.txt", "DTLZ1", "70a671a673e5f4f8954e7e7f67a8936733c6e3592c643dd315cbc5f5263daa1f",
+         "0ab121ff991952de0d3aa65fb576ff36bef329348da3d137952a23223c9a0183"},
+        {"NSGA3", "nsga3_paper/dtlz2_03.txt", "DTLZ2", "62b60bc59cbd458af175417deba1d68a55c4874e71856f849ba8e5022d841224",
+         "a7a1a2951caf7cf5b0aaedfc962cae44db6d5c76494ed5f66bdb72c332c457e2"},
+        {"NSGA3", "nsga3_paper/dtlz2_05.txt", "DTLZ2", "7887a557ccbe5afc2eb2fd4a2158fbeb21721399f63cc830f59fd1a3b0374ca9",
+         "98c0015aadc970173a734deab631c97c2e517a9f333c11519be6fb690353fd9d"},
+        {"NSGA3", "nsga3_paper/dtlz2_08.txt", "DTLZ2", "8496dc696270c9be4a37c681bcd508f6ae871663941594cab2be702920771368",
+         "d026742cc191b8a9cf6562006580136df3c33ece51bd86b47239739b436f9366"},
+        {"NSGA3", "nsga3_paper/dtlz2_10.txt", "DTLZ2", "02e29e65db32ce035069f7f5bb8709f502b8cd945eae10d5075e7e340ac04118",
+         "d84b7186597797dcd7d763c0277b6534aff03ede88845cd4a57369e90a4b944e"},
+        {"NSGA3", "nsga3_paper/dtlz3_03.txt", "DTLZ3", "47227ba09819b0c594c96c38549303d8e1e99347ae4ebdd8a56e67a70a8dd1dc",
+         "2ec449c63a99c18dc42a47877ebfbdb8a937602fdcab7f060fa0e6bb8c5d0fdc"},
+        {"NSGA3", "nsga3_paper/dtlz3_05.txt", "DTLZ3", "d7f1c8026211d17bd44f072a18df80a347b3533d9ef61d6b514693f42de16d40",
+         "4bee4c737200dba77b7253c59737a43d210e036744eabe66e34eaadf81f27861"},
+        {"NSGA3", "nsga3_paper/dtlz3_08.txt", "DTLZ3", "92b97b94806ea2d3cdce8e6d8bae0ebbfbb4ee53eda6582ec00a6b0e76da9472",
+         "e36ed8963128dde16eeec91ee2320ec9136f4b6b8260c33315a0633f79436bef"},
+        {"NSGA3", "nsga3_paper/dtlz3_10.txt", "DTLZ3", "d400dd19376bf94dc4a2c29eadfe9358408c415e526de6444a3bb476a57afd88",
+         "a4c320c62cfdde12ed14a3596fd99f0ec99260bb6e23bb44041475587a37c20f"},
+        {"NSGA3", "nsga3_paper/dtlz4_03.txt", "DTLZ4", "8756e1652bc7f2b2fa8b6a7467272f59b578785430d1e3f0ef04bf94a63b0750",
+         "edaf222fb444e54b80b1c29d478e708e110a6b9f92eebe11c627edc195903160"},
+        {"NSGA3", "nsga3_paper/dtlz4_05.txt", "DTLZ4", "af7e7ed4d04b83cf1c79eb412758e3c408e601b7bb853491bcb7826eaef6ca7e",
+         "43cd9cedf2b1e04fd4c6abbae9ea0716d360af942feeda423d0d0dce318ce49f"},
+        {"NSGA3", "nsga3_paper/dtlz4_08.txt", "DTLZ4", "a7dba6b0281c668c49a74e264d14c15155718f2dcd19c493468f77ddca747198",
+         "cf60d0d9bb49150b53307ba5d83ac2d6c21a22a73761f0376a0f0de5d82cb232"},
+        {"NSGA3", "nsga3_paper/dtlz4_10.txt", "DTLZ4", "3c1d687ec204b7e83087e3986df52f4a51fa034e1a1a788cabbc1f3d63aba9eb",
+         "c7a95be3d558056c441ed7dcf41ddfae676ac18dd256b16951a2db804d2bab2e"},
+    };
+    Experiment ex;
+    fs::copy(kiv_test::source_path("examples"), ex.dir.path() / "examples", fs::copy_options::recursive);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        ASSERT_EQ(ex.run({c.alg, std::string("examples/") + c.file, c.problem, "1"}).status, 0);
+        const std::string file = c.file;
+        const std::string nobj = file.starts_with("nsga3_paper/") ? file.substr(file.size() - 6, 2) : "03";
+        const std::string stem = std::string("res/") + c.alg + "_" + c.problem + "_" + nobj + "D_R01";
+        EXPECT_EQ(KIV_Sha256_text(ex.read(stem + ".pos")), c.pos);
+        EXPECT_EQ(KIV_Sha256_text(ex.read(stem + ".pof")), c.pof);
+        EXPECT_FALSE(ex.exists(stem + ".pcv"));
+    }
+}
+
+// Every algorithm on C2-DTLZ2 (three objectives, feasible only near the
+// front's corners and centre; a random population is all infeasible): the
+// final population is feasible and on the unit sphere, and the .pcv holds
+// one row per member in population order, in the run files' format.
+TEST(Optirun, EveryAlgorithmReachesTheFeasibleFrontOfAConstrainedProblem) {
+    Experiment ex;
+    for (const char* alg : {"TARKU2", "NSGA2", "NSGA3", "MOEAD", "SMSEMOA"}) {
+        SCOPED_TRACE(alg);
+        const bool moead = std::string(alg) == "MOEAD";
+        Keys keys = with(with(with(all_keys("w3.txt"), "nobj", "3"), "feval", "20000"), "psize", moead ? "91" : "92");
+        if (moead) keys.insert(keys.end(), {{"variant", "sbx"}, {"neighbours", "20"}, {"scalarizing", "tchebycheff"}});
+        ex.params(keys);
+        const auto r = ex.run(alg, "C2-DTLZ2", "1");
+        ASSERT_EQ(r.status, 0) << r.out;
+        const std::string stem = std::string("res/") + alg + "_C2-DTLZ2_03D_R01";
+        int rows = 0, cols = 0, grows = 0, gcols = 0;
+        const auto F = matrix(ex.read(stem + ".pof"), &rows, &cols);
+        const std::string pcv = ex.read(stem + ".pcv");
+        const auto G = matrix(pcv, &grows, &gcols);
+        ASSERT_EQ(grows, rows);
+        ASSERT_EQ(gcols, 1);
+        EXPECT_EQ(lines(pcv)[0].substr(0, 1), "#");
+        EXPECT_NE(lines(pcv)[1].find("e"), std::string::npos);
+        for (int i = 0; i < rows; ++i) {
+            EXPECT_LE(G[i], 0.0) << "row " << i;
+            const double* f = F.data() + 3 * i;
+            EXPECT_NEAR(std::sqrt(f[0] * f[0] + f[1] * f[1] + f[2] * f[2]), 1.0, 0.05) << "row " << i;
+            // The row's own constraint (Jain and Deb's C2 with r = 0.4): the
+            // rows of .pcv and .pof belong together.
+            double g = 0;
+            for (int k = 0; k < 3; ++k) g += (f[k] - 1 / std::sqrt(3.0)) * (f[k] - 1 / std::sqrt(3.0));
+            for (int k = 0; k < 3; ++k) {
+                double gk = 0;
+                for (int j = 0; j < 3; ++j) gk += j == k ? (f[j] - 1) * (f[j] - 1) : f[j] * f[j];
+                g = std::min(g, gk);
+            }
+            EXPECT_NEAR(G[i], g - 0.16, 1e-5) << "row " << i;
+        }
+        // Offspring evaluated in batches over threads: the same run files.
+        if (std::string(alg) == "NSGA2" || std::string(alg) == "NSGA3") {
+            const std::string pos = ex.read(stem + ".pos");
+            keys.push_back({"threads", "3"});
+            ex.params(keys);
+            ASSERT_EQ(ex.run(alg, "C2-DTLZ2", "1").status, 0);
+            EXPECT_EQ(ex.read(stem + ".pcv"), pcv);
+            EXPECT_EQ(ex.read(stem + ".pos"), pos);
+        }
+    }
 }
 
 }  // namespace

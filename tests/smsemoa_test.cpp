@@ -263,8 +263,9 @@ TEST(SmsemoaRun, StepDrawOrderAndReplacement) {
 }
 
 TEST(SmsemoaRun, StepAllocatesNothing) {
-    for (int nobj : {2, 3, 5}) {
-        KIV_MOP mop = sphere_problem(nobj, nobj + 9);
+    for (int nobj : {2, 3, 5, -3}) {
+        // -3: three objectives and constraints.
+        KIV_MOP mop = nobj > 0 ? sphere_problem(nobj, nobj + 9) : kiv_test::constrained_sphere(-nobj, 12);
         Fixture fx(default_keys("40"), &mop);
         KIV_Population pop;
         KIV_SMSEMOA alg;
@@ -275,6 +276,49 @@ TEST(SmsemoaRun, StepAllocatesNothing) {
         for (int g = 0; g < 200; ++g) KIV_SMSEMOA_generation(&alg, &fx.param, &pop, &mop);
         EXPECT_EQ(counter.count(), 0u) << nobj;
     }
+}
+
+// Feasibility first: the infeasible row of largest CV goes, ties to the
+// highest row, a CV that is not a number the largest; none when all are feasible.
+TEST(SmsemoaWorst, MostViolatingRowGoesFirst) {
+    struct Case {
+        const char* what;
+        std::vector<double> G;  // rows of two constraint values
+        int want;
+    };
+    const Case cases[] = {
+        {"all feasible", {0, -1, -2, 0, -0.5, -0.5}, -1},
+        {"the largest sum of violations", {0.5, 0.5, 0, 2, 1.5, -9}, 1},
+        {"ties to the highest row", {1, 1, 0, 0, 2, 0, -1, -1}, 2},
+        {"not a number", {5, 5, NAN, -1, 0, 0}, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(KIV_SMSEMOA_most_violating(c.G.data(), static_cast<int>(c.G.size()) / 2, 2), c.want);
+    }
+    // In a step: with an infeasible member the removal takes it, whatever its
+    // objectives; the population then never loses a feasible member.
+    KIV_MOP mop = kiv_test::constrained_sphere(2, 4);
+    Fixture fx(default_keys("20"), &mop);
+    KIV_Population pop;
+    KIV_SMSEMOA alg;
+    KIV_SMSEMOA_alloc(&alg, &fx.param, &pop, &mop);
+    init_population(&fx.param, &pop, &mop);
+    auto feasible = [&] {
+        int n = 0;
+        for (int r = 0; r < pop.mu; ++r) n += KIV_MOP_violation(pop.g.data() + 2 * r, 2) == 0.0;
+        return n;
+    };
+    int before = feasible();
+    ASSERT_LT(before, 20);
+    for (int step = 0; step < 400; ++step) {
+        KIV_SMSEMOA_generation(&alg, &fx.param, &pop, &mop);
+        const int now = feasible();
+        EXPECT_GE(now, before);
+        before = now;
+    }
+    EXPECT_EQ(before, 20);
+    KIV_SMSEMOA_free(&alg);
 }
 
 // DTLZ2 with three objectives, 40 members and 12 000 evaluations (kept small

@@ -469,19 +469,77 @@ TEST(Tarku2Rank, MatchesTheFullRankingOnRandomSets) {
 }
 
 TEST(Tarku2Run, GenerationAllocatesNothing) {
-    KIV_MOP mop = sphere_problem(3, 12);
-    Keys keys = default_keys();
-    keys[0].second = "92";
-    Fixture fx(keys, &mop);
-    KIV_Population pop;
-    KIV_TARKU2 alg;
-    KIV_TARKU2_alloc(&alg, &fx.param, &pop, &mop);
-    init_population(&fx.param, &pop, &mop);
-    KIV_TARKU2_start(&alg, &pop, &mop);
-    KIV_TARKU2_generation(&alg, &fx.param, &pop, &mop);
-    kiv_test::AllocationCounter counter;
-    for (int g = 0; g < 30; ++g) KIV_TARKU2_generation(&alg, &fx.param, &pop, &mop);
-    EXPECT_EQ(counter.count(), 0u);
+    for (bool constrained : {false, true}) {
+        SCOPED_TRACE(constrained ? "constrained" : "unconstrained");
+        KIV_MOP mop = constrained ? kiv_test::constrained_sphere(3, 12) : sphere_problem(3, 12);
+        Keys keys = default_keys();
+        keys[0].second = "92";
+        Fixture fx(keys, &mop);
+        KIV_Population pop;
+        KIV_TARKU2 alg;
+        KIV_TARKU2_alloc(&alg, &fx.param, &pop, &mop);
+        init_population(&fx.param, &pop, &mop);
+        KIV_TARKU2_start(&alg, &pop, &mop);
+        KIV_TARKU2_generation(&alg, &fx.param, &pop, &mop);
+        kiv_test::AllocationCounter counter;
+        for (int g = 0; g < 30; ++g) KIV_TARKU2_generation(&alg, &fx.param, &pop, &mop);
+        EXPECT_EQ(counter.count(), 0u);
+    }
+}
+
+// Constrained ranking: the feasible rows keep the R2 ranks they have among
+// themselves and all rank before the infeasible ones, which follow by CV
+// (equal CVs share a rank, a CV that is not a number last). Cases: some
+// feasible rows, none, and fewer feasible rows than survivors.
+TEST(Tarku2Rank, FeasibleRowsFirstThenByViolation) {
+    for (int feasible_every : {3, 0, 10}) {
+        SCOPED_TRACE(feasible_every);
+        KIV_MOP mop = kiv_test::constrained_sphere(3, 12);
+        Fixture fx(default_keys(), &mop);
+        KIV_Population pop;
+        KIV_TARKU2 alg;
+        KIV_TARKU2_alloc(&alg, &fx.param, &pop, &mop);
+        KIV_Rand rand;
+        KIV_Rand_alloc(&rand, nullptr, 5);
+        const int n = 40, mu = 20;
+        for (double& v : alg.normf) v = KIV_Rand_real1(&rand, 0, 1);
+        std::vector<double> G(2 * n), cv(n);
+        for (int r = 0; r < n; ++r) {
+            const bool feasible = feasible_every > 0 && r % feasible_every == 0;
+            G[2 * r] = feasible ? -1 : KIV_Rand_int1(&rand, 1, 4) * 0.5;  // few levels: equal CVs
+            G[2 * r + 1] = -1;
+            cv[r] = feasible ? 0 : G[2 * r];
+        }
+        G[2 * 7] = NAN;
+        cv[7] = 1e9;
+        const std::vector<double> normf = alg.normf;
+        KIV_TARKU2_rank_constrained(&alg, G.data(), 2, n, mu);
+        const std::vector<double> rank(alg.rank.begin(), alg.rank.begin() + n);
+
+        // The reference: the feasible rows alone, packed, ranked as without constraints.
+        std::vector<int> rows;
+        for (int r = 0; r < n; ++r)
+            if (cv[r] == 0) rows.push_back(r);
+        const int nf = static_cast<int>(rows.size());
+        for (int k = 0; k < nf; ++k)
+            std::copy_n(normf.begin() + 3 * rows[k], 3, alg.normf.begin() + 3 * k);
+        if (nf > 0) KIV_TARKU2_rank(&alg, nf, std::min(mu, nf));
+        std::vector<double> feasible_rank(nf);
+        for (int k = 0; k < nf; ++k) feasible_rank[k] = rank[rows[k]];
+        const int keep = std::min(mu, nf);
+        EXPECT_EQ(survivors(feasible_rank, nf, keep), survivors(alg.rank, nf, keep));
+
+        for (int a = 0; a < n; ++a)
+            for (int b = 0; b < n; ++b) {
+                if (cv[a] == 0 && cv[b] > 0) {
+                    EXPECT_LT(rank[a], rank[b]) << a << " " << b;
+                }
+                if (cv[a] > 0 && cv[b] > 0) {
+                    EXPECT_EQ(cv[a] < cv[b], rank[a] < rank[b]) << a << " " << b;
+                    EXPECT_EQ(cv[a] == cv[b], rank[a] == rank[b]) << a << " " << b;
+                }
+            }
+    }
 }
 
 }  // namespace

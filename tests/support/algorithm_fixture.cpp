@@ -39,6 +39,22 @@ KIV_MOP sphere_problem(int nobj, int nvar) {
     return mop;
 }
 
+namespace {
+// x0 >= 0.5, and x1 >= 0.25 (two values, so CV sums them).
+void half_box(KIV_MOP*, double* g, const double*, const double* x) {
+    g[0] = 0.5 - x[0];
+    g[1] = 0.25 - x[1];
+}
+}  // namespace
+
+KIV_MOP constrained_sphere(int nobj, int nvar) {
+    KIV_MOP mop = sphere_problem(nobj, nvar);
+    mop.ncon = 2;
+    mop.con = half_box;
+    mop.name = "CSPHERE";
+    return mop;
+}
+
 void set_up_param(KIV_Param* param, const Keys& keys, KIV_MOP* mop, const std::string& logpath,
                   std::uint64_t seed) {
     KIV_Param_alloc(param, static_cast<int>(keys.size()));

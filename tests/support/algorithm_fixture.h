@@ -21,6 +21,8 @@ using Keys = std::vector<std::pair<std::string, std::string>>;
 // tested on its own.
 void sphere(KIV_MOP* mop, double* f, const double* x);
 KIV_MOP sphere_problem(int nobj, int nvar);
+// The same with two constraints, x0 >= 0.5 and x1 >= 0.25 (nvar >= 2).
+KIV_MOP constrained_sphere(int nobj, int nvar);
 
 // Fills `param` with `keys`, a log at `logpath`, a generator seeded with
 // `seed`, a stop tracker and a silent plot.
