@@ -1,6 +1,8 @@
 // NSGA2 and NSGA3 on DTLZ2: the non-dominated sorting of 2 * psize rows (the
 // algorithms' KIV_Fronts beside the library's KIV_NDSort_run on the same
-// rows) and one whole generation of each algorithm.
+// rows) and one whole generation of each algorithm; the same sorting under
+// constrained domination (BM_SortConstrained beside BM_SortFronts: the ratio
+// of their times is the constraint handling's cost in the sorting).
 //
 // Sizes (psize, objectives): (92, 3), (212, 5), (276, 10); the reference
 // points of NSGA3 are the shipped weight sets (91, 210, 275).
@@ -9,6 +11,8 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <memory>
 #include <string>
@@ -151,6 +155,41 @@ void BM_SortFronts(benchmark::State& state) {
     state.counters["fronts"] = fronts.nfront;
 }
 
+// The same rows with one constraint: C2-DTLZ2's (radius 0.4 at 3 objectives,
+// 0.5 beyond), shifted so that a third of the rows is feasible, as some way
+// into a constrained run; the infeasible ones have distinct violations.
+void BM_SortConstrained(benchmark::State& state) {
+    SortRows rows(static_cast<int>(state.range(0)));
+    const int m = rows.nobj;
+    const double r = m <= 3 ? 0.4 : 0.5;
+    std::vector<double> G(static_cast<std::size_t>(rows.n));
+    int feasible = 0;
+    for (int i = 0; i < rows.n; ++i) {
+        const double* f = rows.F.data() + static_cast<std::size_t>(i) * m;
+        double centre = 0, all = 0;
+        for (int j = 0; j < m; ++j) {
+            centre += (f[j] - 1 / std::sqrt(double(m))) * (f[j] - 1 / std::sqrt(double(m)));
+            all += f[j] * f[j];
+        }
+        double g = centre - r * r;
+        for (int j = 0; j < m; ++j) g = std::min(g, all - f[j] * f[j] + (f[j] - 1) * (f[j] - 1) - r * r);
+        G[i] = g;
+    }
+    std::vector<double> sorted = G;
+    std::nth_element(sorted.begin(), sorted.begin() + rows.n / 3, sorted.end());
+    const double cut = sorted[rows.n / 3];
+    for (double& g : G) {
+        g -= cut;
+        feasible += g <= 0;
+    }
+    KIV_Fronts fronts;
+    KIV_Fronts_alloc(&fronts, rows.n, rows.nobj);
+    for (auto _ : state)
+        benchmark::DoNotOptimize(KIV_Fronts_run(&fronts, rows.F.data(), rows.n, rows.nobj, G.data(), 1));
+    state.counters["fronts"] = fronts.nfront;
+    state.counters["feasible"] = feasible;
+}
+
 void BM_SortLibrary(benchmark::State& state) {
     SortRows rows(static_cast<int>(state.range(0)));
     KIV_NDSort nd;
@@ -164,6 +203,7 @@ void BM_SortLibrary(benchmark::State& state) {
 }
 
 BENCHMARK(BM_SortFronts)->ArgName("psize")->Arg(92)->Arg(212)->Arg(276)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_SortConstrained)->ArgName("psize")->Arg(92)->Arg(212)->Arg(276)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_SortLibrary)->ArgName("psize")->Arg(92)->Arg(212)->Arg(276)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_Nsga2Generation)->ArgName("psize")->Arg(92)->Arg(212)->Arg(276)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_Nsga3Generation)->ArgName("psize")->Arg(92)->Arg(212)->Arg(276)->Unit(benchmark::kMicrosecond);

@@ -631,9 +631,9 @@ def test_python_problems_give_the_registry_run(name, nobj, algorithm, keys):
     assert counting.calls == [(keys["psize"], p.nvar)] * (want.generations + 1)
 
 
-# A per-row function's (f, g) pairs make the (F, G) of the rows; no algorithm
-# handles constraints yet, so a constrained run is refused as optirun refuses it.
-def test_per_row_constraints_and_the_refused_constrained_run():
+# A per-row function's (f, g) pairs make the (F, G) of the rows, and a
+# constrained run returns the final population's constraint values with it.
+def test_per_row_constraints_and_a_constrained_run():
     p = kiv.Problem("CF6", nobj=2)
     lo, hi = p.bounds
     X = lo + (hi - lo) * np.random.default_rng(2).random((30, p.nvar))
@@ -641,8 +641,32 @@ def test_per_row_constraints_and_the_refused_constrained_run():
                                   ncon=p.ncon, vectorized=False)
     for got, want in zip(q.evaluate(X), p.evaluate(X, constraints=True)):
         assert np.array_equal(got, want)
-    with pytest.raises(ValueError, match="does not handle constraints"):
-        kiv.minimize(q, "NSGA2", feval=400, psize=20, pc=0.9, pm=-1, nc=20, nm=20)
+    r = kiv.minimize(q, "NSGA2", feval=400, psize=20, pc=0.9, pm=-1, nc=20, nm=20)
+    assert r.G.shape == (20, p.ncon)
+    for x, f, g in zip(r.X, r.F, r.G):
+        want_f, want_g = p.evaluate(x[None], constraints=True)
+        assert np.array_equal(f, want_f[0]) and np.array_equal(g, want_g[0])
+
+
+# kiv.run gives (X, F, G) per run for a constrained problem, G the .pcv that
+# optirun writes for the same seeds; read_run reads it with constraints=True.
+def test_run_returns_the_constraint_values(tmp_path):
+    params = dict(feval=600, psize=20, pc=0.9, pm=-1, nc=20, nm=20)
+    got = kiv.run("NSGA2", "C1-DTLZ1", dict(params, nobj=3), [4, 5], 2)
+    (tmp_path / "res").mkdir()
+    lines = ["output = res", "seed = seeds.txt", "nvar = 0", "nobj = 3", "npos = 0", "plot = 0", "term = dumb",
+             "debug = 0"] + ["%s = %s" % kv for kv in params.items()]
+    (tmp_path / "params.txt").write_text("\n".join(lines) + "\n")
+    (tmp_path / "seeds.txt").write_text("4\n5\n")
+    prog("optirun", "NSGA2", "params.txt", "C1-DTLZ1", 2, cwd=tmp_path)
+    for r, run in enumerate(got, 1):
+        X, F, G = run
+        base = str(tmp_path / "res" / ("NSGA2_C1-DTLZ1_03D_R%02d" % r))
+        assert np.array_equal(G, kiv.read_matrix(base + ".pcv"))
+        assert G.shape == (20, 1)
+        for got_part, want in zip((X, F, G), kiv.read_run(base[: -len("_R01")], r, constraints=True)):
+            assert np.array_equal(got_part, want)
+    assert len(kiv.run("NSGA2", "DTLZ2", dict(params, nobj=3), [4], 1)[0]) == 2
 
 
 # The callback sees every generation (copies of the population) and a truthy

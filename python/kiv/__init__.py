@@ -106,11 +106,20 @@ def write_matrix(path, matrix, fmt="%.17g"):
             f.write(" ".join(fmt % v for v in row) + "\n")
 
 
-def read_run(prefix, run):
+def read_run(prefix, run, constraints=False):
     """(X, F): the decision and objective matrices of run `run` of an experiment,
-    read from PREFIX_RNN.pos and PREFIX_RNN.pof as optirun names them."""
+    read from PREFIX_RNN.pos and PREFIX_RNN.pof as optirun names them. With
+    constraints=True, (X, F, G) with G the constraint values of PREFIX_RNN.pcv
+    (one row per member, in the same order), of no columns when the run wrote
+    no .pcv (an unconstrained problem)."""
     base = "%s_R%02d" % (prefix, _count(run, "run", 1))
-    return read_matrix(base + ".pos"), read_matrix(base + ".pof")
+    X, F = read_matrix(base + ".pos"), read_matrix(base + ".pof")
+    if not constraints:
+        return X, F
+    G = read_matrix(base + ".pcv") if _os.path.exists(base + ".pcv") else _np.empty((F.shape[0], 0))
+    if G.shape[0] != F.shape[0]:
+        raise ValueError("%s.pcv has %d rows, %s.pof %d" % (base, G.shape[0], base, F.shape[0]))
+    return X, F, G
 
 
 # qualind's indicator names (upper case) and the suffixes of its result files.
@@ -381,7 +390,9 @@ def run(algorithm, problem, params, seeds, runs, optirun=None):
     """Runs an experiment of `runs` runs of `algorithm` on `problem` with optirun,
     in a fresh temporary directory, and returns a list of (X, F) per run: the
     final decision and objective arrays, exactly what optirun writes to its run
-    files for the same parameters and seeds.
+    files for the same parameters and seeds. For a constrained problem each
+    run is (X, F, G), G the final population's constraint values (n, ncon),
+    row by row with F, each <= 0 when satisfied.
 
     params: the parameter-file keys (feval, psize, nobj, ...), as a dict; `output`
     and `seed` are set by run(), and nvar, nobj, npos (0: the problem's
@@ -430,7 +441,8 @@ def run(algorithm, problem, params, seeds, runs, optirun=None):
         if len(names) != 1:
             raise ValueError("optirun wrote no run files")
         prefix = _os.path.join(work, "res", names[0][: -len("_R01.pof")])
-        return [read_run(prefix, r) for r in range(1, runs + 1)]
+        constrained = _os.path.exists(prefix + "_R01.pcv")
+        return [read_run(prefix, r, constraints=constrained) for r in range(1, runs + 1)]
     finally:
         _shutil.rmtree(work, ignore_errors=True)
 
