@@ -27,9 +27,9 @@ struct Syntax {
 };
 
 const Syntax& syntax(ReportFormat f) {
-    static const Syntax md{"**", "**", {"+", "−", "≈"}, "—", "+/−/≈"};
-    static const Syntax html{"<b>", "</b>", {"+", "−", "≈"}, "—", "+/−/≈"};
-    static const Syntax tex{"\\textbf{", "}", {"$+$", "$-$", "$\\approx$"}, "---", "$+/-/\\approx$"};
+    static const Syntax md{"**", "**", {"+", "−", "≈"}, "–", "+/−/≈"};
+    static const Syntax html{"<b>", "</b>", {"+", "−", "≈"}, "–", "+/−/≈"};
+    static const Syntax tex{"\\textbf{", "}", {"$+$", "$-$", "$\\approx$"}, "--", "$+/-/\\approx$"};
     static const Syntax csv{"", "", {"+", "-", "="}, "", ""};
     switch (f) {
         case ReportFormat::Markdown: return md;

@@ -963,6 +963,9 @@ TEST(Optistudy, EntryLimitedToSomeCells) {
     EXPECT_EQ(csv.find("\nb,DTLZ2,2,"), std::string::npos);
     EXPECT_NE(csv.find("\nb,DTLZ2,3,1,HV,"), std::string::npos);
     EXPECT_EQ(csv.find("\nb,WFG4,"), std::string::npos);
+    // Its cells at 2 objectives and on WFG4 are marked missing in the tables.
+    const std::string md = dir.read("out/report/tables.md");
+    EXPECT_NE(md.find(" | – |"), std::string::npos) << md;
 }
 
 // The .pof, .pos and the summary without its time column of every run.

@@ -271,7 +271,7 @@ TEST(Report, CompareAllTestsEveryPairWithinOneHolmFamily) {
     std::snprintf(want, sizeof want, "P1,B<&',C,%.17g,%.17g,+,1\n", p[2], adj[2]);
     EXPECT_NE(pairs.find(want), std::string::npos) << pairs;
     const std::string md = file(d, "tables/IGDplus_05D.md");
-    EXPECT_NE(md.find("| B<&' | 2/0/1 | — | 3/0/0 |\n| C | 0/3/0 | 0/3/0 | — |"), std::string::npos) << md;
+    EXPECT_NE(md.find("| B<&' | 2/0/1 | – | 3/0/0 |\n| C | 0/3/0 | 0/3/0 | – |"), std::string::npos) << md;
     EXPECT_NE(file(d, "tables.tex").find("\\caption{IGD+, 5 objectives: problems on which"), std::string::npos);
 }
 
