@@ -641,8 +641,7 @@ void take_matrix(const py::handle& obj, const char* what, int rows, int cols, do
         for (py::ssize_t d = 0; d < a.ndim(); ++d) got += (d > 0 ? ", " : "") + std::to_string(a.shape(d));
         throw py::value_error(expected + ", not " + got + (a.ndim() == 1 ? ",)" : ")"));
     }
-    const Array c = Array::ensure(a);
-    if (!c) throw py::error_already_set();
+    const Array c = as_real(a, what, 2);  // refuses 64-bit integers beyond 2^53 too
     std::copy(c.data(), c.data() + static_cast<std::ptrdiff_t>(rows) * cols, out);
 }
 

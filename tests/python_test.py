@@ -717,6 +717,7 @@ def three_columns(n, bad):
     (lambda X: np.zeros(len(X) * 3), 0, True, None, ValueError, "shape (92, 3), not (276,)"),
     (lambda X: np.zeros((len(X), 3), complex), 0, True, None, ValueError, "not of dtype complex128"),
     (lambda X: None, 0, True, None, ValueError, "shape (92, 3), not of dtype object"),
+    (lambda X: np.full((len(X), 3), 2 ** 60), 0, True, None, ValueError, "F holds integers that a double cannot"),
     (lambda X: (np.zeros((len(X), 3)), np.zeros((len(X), 2))), 0, True, None, ValueError,
      "G returned by the problem must be a real array of shape (92, 0), not (92, 2)"),
     (lambda x: np.zeros(2), 0, False, None, ValueError, "shape (3,), not (2,)"),
