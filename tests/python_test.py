@@ -581,6 +581,7 @@ def matrix_text(a):
     ("TARKU2", "DTLZ2", 3, {k: v for k, v in tarku2_params().items() if k not in ("nvar", "nobj", "npos", "plot",
                                                                                  "term", "debug")}, -1),
     ("NSGA2", "ZDT1", 2, dict(feval=800, psize=20, pc=0.9, pm=-1, nc=20, nm=20), 7),
+    ("NSGA2", "CF6", 2, dict(feval=800, psize=20, pc=0.9, pm=-1, nc=20, nm=20), 11),
 ])
 def test_minimize_equals_optirun_run_files(tmp_path, algorithm, problem, nobj, keys, seed):
     r = kiv.minimize(kiv.Problem(problem, nobj=nobj), algorithm, seed=seed, **keys)
@@ -593,8 +594,13 @@ def test_minimize_equals_optirun_run_files(tmp_path, algorithm, problem, nobj, k
     base = tmp_path / "res" / ("%s_%s_%02dD_R01" % (algorithm, problem, nobj))
     assert (tmp_path / (str(base) + ".pos")).read_text() == matrix_text(r.X)
     assert (tmp_path / (str(base) + ".pof")).read_text() == matrix_text(r.F)
+    pcv = tmp_path / (str(base) + ".pcv")
+    if r.G.shape[1] > 0:
+        assert pcv.read_text() == matrix_text(r.G)
+    else:
+        assert not pcv.exists()
     assert r.evaluations == kiv.read_summary(str(base)[:-4])["feval"][0]
-    assert r.G.shape == (keys["psize"], 0) and r.seed == seed
+    assert r.G.shape == (keys["psize"], kiv.Problem(problem, nobj=nobj).ncon) and r.seed == seed
 
 
 class CountingCalls:
@@ -609,20 +615,27 @@ class CountingCalls:
 
 
 # A Python problem evaluating the registry's own values gives the registry
-# problem's run, in every form it may take; a vectorised one is called once
-# per generation's batch.
+# problem's run, in every form it may take, with or without constraints; a
+# vectorised one is called once per generation's batch.
 @pytest.mark.parametrize("name,nobj,algorithm,keys", [
     ("DTLZ2", 3, "NSGA3", NSGA3_KEYS),
     ("ZDT1", 2, "NSGA2", dict(feval=400, psize=20, pc=0.9, pm=-1, nc=20, nm=20)),
+    ("CF6", 2, "NSGA2", dict(feval=400, psize=20, pc=0.9, pm=-1, nc=20, nm=20)),
 ])
 def test_python_problems_give_the_registry_run(name, nobj, algorithm, keys):
     p = kiv.Problem(name, nobj=nobj)
     want = kiv.minimize(p, algorithm, seed=3, **keys)
     lo, hi = p.bounds
     counting = CountingCalls(p)
-    forms = [kiv.Problem.from_function(p.evaluate, nobj, lo, hi),
-             kiv.Problem.from_function(lambda X: (p.evaluate(X), None), nobj, lo, hi),
-             kiv.Problem.from_function(lambda x: p.evaluate(x[None])[0], nobj, lo, hi, vectorized=False), counting]
+    if p.ncon:
+        forms = [kiv.Problem.from_function(lambda X: p.evaluate(X, constraints=True), nobj, lo, hi, ncon=p.ncon),
+                 kiv.Problem.from_function(lambda x: tuple(a[0] for a in p.evaluate(x[None], constraints=True)),
+                                           nobj, lo, hi, ncon=p.ncon, vectorized=False)]
+    else:
+        forms = [kiv.Problem.from_function(p.evaluate, nobj, lo, hi),
+                 kiv.Problem.from_function(lambda X: (p.evaluate(X), None), nobj, lo, hi),
+                 kiv.Problem.from_function(lambda x: p.evaluate(x[None])[0], nobj, lo, hi, vectorized=False)]
+    forms.append(counting)
     for q in forms:
         got = kiv.minimize(q, algorithm, seed=3, **keys)
         for a, b in ((got.X, want.X), (got.F, want.F), (got.G, want.G)):
@@ -720,6 +733,10 @@ def three_columns(n, bad):
     (lambda X: np.full((len(X), 3), 2 ** 60), 0, True, None, ValueError, "F holds integers that a double cannot"),
     (lambda X: (np.zeros((len(X), 3)), np.zeros((len(X), 2))), 0, True, None, ValueError,
      "G returned by the problem must be a real array of shape (92, 0), not (92, 2)"),
+    (lambda X: np.zeros((len(X), 3)), 1, True, None, ValueError, "must return (F, G)"),
+    (lambda X: (np.zeros((len(X), 3)), np.zeros((len(X), 2))), 1, True, None, ValueError,
+     "G returned by the problem must be a real array of shape (92, 1), not (92, 2)"),
+    (lambda x: (np.zeros(3), np.zeros(2)), 1, False, None, ValueError, "g returned by the function for a row"),
     (lambda x: np.zeros(2), 0, False, None, ValueError, "shape (3,), not (2,)"),
 ])
 def test_errors_of_the_users_code(function, ncon, vectorized, callback, error, text):
