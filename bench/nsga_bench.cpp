@@ -156,8 +156,9 @@ void BM_SortFronts(benchmark::State& state) {
 }
 
 // The same rows with one constraint: C2-DTLZ2's (radius 0.4 at 3 objectives,
-// 0.5 beyond), shifted so that a third of the rows is feasible, as some way
-// into a constrained run; the infeasible ones have distinct violations.
+// 0.5 beyond), shifted so that the given percentage of the rows is feasible
+// (100: the sorting's whole work plus the violations; 33: as some way into a
+// constrained run, the infeasible ones with distinct violations).
 void BM_SortConstrained(benchmark::State& state) {
     SortRows rows(static_cast<int>(state.range(0)));
     const int m = rows.nobj;
@@ -176,8 +177,9 @@ void BM_SortConstrained(benchmark::State& state) {
         G[i] = g;
     }
     std::vector<double> sorted = G;
-    std::nth_element(sorted.begin(), sorted.begin() + rows.n / 3, sorted.end());
-    const double cut = sorted[rows.n / 3];
+    std::sort(sorted.begin(), sorted.end());
+    const int share = static_cast<int>(state.range(1));
+    const double cut = share >= 100 ? sorted.back() : sorted[static_cast<std::size_t>(rows.n * share / 100)];
     for (double& g : G) {
         g -= cut;
         feasible += g <= 0;
@@ -203,7 +205,10 @@ void BM_SortLibrary(benchmark::State& state) {
 }
 
 BENCHMARK(BM_SortFronts)->ArgName("psize")->Arg(92)->Arg(212)->Arg(276)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_SortConstrained)->ArgName("psize")->Arg(92)->Arg(212)->Arg(276)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_SortConstrained)
+    ->ArgNames({"psize", "feasible%"})
+    ->ArgsProduct({{92, 212, 276}, {100, 33}})
+    ->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_SortLibrary)->ArgName("psize")->Arg(92)->Arg(212)->Arg(276)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_Nsga2Generation)->ArgName("psize")->Arg(92)->Arg(212)->Arg(276)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_Nsga3Generation)->ArgName("psize")->Arg(92)->Arg(212)->Arg(276)->Unit(benchmark::kMicrosecond);
