@@ -109,7 +109,8 @@ int KIV_Report_build(const KIV_ReportOptions& opt) {
     std::vector<KIV_ReportRow> rows;
     KIV_Report_read_csv(&rows, opt.csv.c_str());
     ReportModel m = report_analyse(
-        rows, {opt.csv, opt.base_entry, opt.entry_order, opt.alpha, opt.values, opt.compare_all, opt.estimated});
+        rows, {opt.csv, opt.base_entry, opt.entry_order, opt.alpha, opt.values, opt.compare_all, opt.estimated,
+                   opt.feasibility});
     m.reference_notes = opt.reference_notes;
     const ReportNames n(m);
     const std::string& out = opt.outdir;
@@ -118,13 +119,14 @@ int KIV_Report_build(const KIV_ReportOptions& opt) {
         kiv::fatalf("Error, the report directory %s does not exist.\n", out.c_str());
     mkdir_p(out + "/tables");
 
-    // Once per experiment: runs with no point beating the reference point.
+    // Once per experiment: runs with no point beating the reference point
+    // (runs without a feasible point have their own warning).
     for (const ReportTable& t : m.tables)
         for (const auto& [key, c] : t.cell)
-            if (c.at_zero > 0)
+            if (const int beaten = c.at_zero - (c.feasibility.runs - c.feasibility.feasible_runs); beaten > 0)
                 kiv::warnf("Warning, %d of %zu runs of %s on %s with %d objectives have %s 0: no point beats the "
                            "reference point.\n",
-                           c.at_zero, c.values.size(), m.entries[static_cast<std::size_t>(key.second)].c_str(),
+                           beaten, c.values.size(), m.entries[static_cast<std::size_t>(key.second)].c_str(),
                            m.problems[static_cast<std::size_t>(key.first)].c_str(), t.nobj, t.indicator.c_str());
 
     std::vector<ReportRanks> ranks;

@@ -33,6 +33,9 @@ struct KIV_ReportOptions {
     std::map<std::pair<std::string, int>, std::string> reference_notes;
     // (entry, problem, objective count) -> how many of its HV values are Monte Carlo estimates.
     std::map<std::tuple<std::string, std::string, int>, int> estimated;
+    // (entry, problem, objective count) -> the feasibility of the runs of an
+    // experiment on a constrained problem, marked in its cells.
+    std::map<std::tuple<std::string, std::string, int>, KIV_ReportFeasibility> feasibility;
 };
 
 // Writes the report; returns the number of figures gnuplot failed to draw

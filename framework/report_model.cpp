@@ -204,6 +204,12 @@ ReportModel report_analyse(const std::vector<KIV_ReportRow>& rows, const ReportM
                         if (hypervolume && v == 0) ++c.at_zero;
                     }
                     c.s = KIV_Report_summary(c.values);
+                    const auto feasible = opt.feasibility.find(
+                        {m.entries[static_cast<std::size_t>(e)], m.problems[static_cast<std::size_t>(p)], nobj});
+                    if (feasible != opt.feasibility.end()) {
+                        c.constrained = true;
+                        c.feasibility = feasible->second;
+                    }
                     if (hypervolume) {
                         const auto est = opt.estimated.find({m.entries[static_cast<std::size_t>(e)],
                                                              m.problems[static_cast<std::size_t>(p)], nobj});

@@ -40,6 +40,15 @@ struct KIV_ReportSummary {
 };
 KIV_ReportSummary KIV_Report_summary(std::vector<double> values);
 
+// The runs of an experiment on a constrained problem: how many have at least
+// one feasible final point, and the median over its runs of the feasible share
+// of the final population.
+struct KIV_ReportFeasibility {
+    int runs = 0;
+    int feasible_runs = 0;
+    double median_share = 0;
+};
+
 namespace kiv::detail {
 
 struct ReportCell {
@@ -51,6 +60,8 @@ struct ReportCell {
     bool best_median = false, best_mean = false;
     int at_zero = 0;              // runs whose hypervolume is 0 (no point beats the reference point)
     int estimated = 0;            // runs whose hypervolume is a Monte Carlo estimate
+    bool constrained = false;     // feasibility holds its runs' feasibility
+    KIV_ReportFeasibility feasibility;
 };
 
 // One test of `compare = all`: entry a against entry b (a < b) on a problem.
@@ -104,6 +115,7 @@ struct ReportModelOptions {
     int values = 4;
     bool compare_all = false;
     std::map<std::tuple<std::string, std::string, int>, int> estimated;  // (entry, problem, nobj) -> HV estimates
+    std::map<std::tuple<std::string, std::string, int>, KIV_ReportFeasibility> feasibility;  // constrained ones
 };
 
 ReportModel report_analyse(const std::vector<KIV_ReportRow>& rows, const ReportModelOptions& opt);

@@ -66,6 +66,14 @@ std::string at_zero(const ReportCell& c) {
     return c.at_zero > 0 ? kiv::format("[%d of %zu at 0]", c.at_zero, c.values.size()) : std::string();
 }
 
+// Runs without a feasible point are never silent: their distance indicators
+// are not among the values.
+std::string feasible(const ReportCell& c) {
+    return c.constrained ? kiv::format("[%d of %d feasible, median share %.2f]", c.feasibility.feasible_runs,
+                                       c.feasibility.runs, c.feasibility.median_share)
+                         : std::string();
+}
+
 // Estimates are never silent.
 std::string estimated(const ReportCell& c) {
     return c.estimated > 0 ? kiv::format("[%d of %zu by Monte Carlo]", c.estimated, c.values.size()) : std::string();
@@ -87,11 +95,13 @@ std::string median_cell(const ReportCell& c, const ReportModel& m, ReportFormat 
                                           "(" + significant(c.s.iqr, m.values) + ")"};
         if (c.at_zero > 0) lines.push_back("\\scriptsize " + at_zero(c));
         if (c.estimated > 0) lines.push_back("\\scriptsize " + estimated(c));
+        if (c.constrained) lines.push_back("\\scriptsize " + feasible(c));
         return latex_stack(lines);
     }
     std::string v = bold(fmt("%.4e", c.s.median) + " (" + fmt("%.2e", c.s.iqr) + ")", c.best_median, f);
     if (c.at_zero > 0) v += " " + at_zero(c);
     if (c.estimated > 0) v += " " + estimated(c);
+    if (c.constrained) v += " " + feasible(c);
     return v + mark;
 }
 

@@ -12,8 +12,11 @@
 #include <set>
 #include <sstream>
 #include <thread>
+#include <tuple>
 
+#include <kiv/framework/common.h>
 #include <kiv/framework/report.h>
+#include <kiv/framework/runfiles.h>
 #include <kiv/framework/trace.h>
 #include <kiv/lib/debug.h>
 #include <kiv/lib/error.h>
@@ -46,6 +49,44 @@ void read_matrix(const std::string& path, int cols, std::vector<double>* data, i
     int c = cols;
     *rows = 0;
     KIV_File_read(data, rows, &c, path.c_str(), 0);
+}
+
+// The final points of run r that the study measures: all of them, or on a
+// constrained problem only those its .pcv file marks feasible (none at all
+// for a run that found no feasible point).
+void measured_points(const KIV_Experiment& x, int r, std::vector<double>* pts, int* rows) {
+    const std::string pof = (fs::path(x.workdir) / run_file(x, r, ".pof")).string();
+    read_matrix(pof, x.nobj, pts, rows);
+    if (x.ncon > 0) KIV_RunFiles_keep_feasible(pts, rows, x.nobj, pof, KIV_RunFiles_constraint_file(pof));
+}
+
+// Feasibility of every run of the finished experiments of a constrained
+// problem, OUTPUT/feasibility.csv: how many final points each run has and how
+// many of them are feasible. The report's tables mark these experiments with
+// it; the distance indicators of a run without a feasible point are not
+// defined, so study.csv has no line for them, and this file counts the run.
+constexpr const char* kFeasibility = "feasibility.csv";
+
+void write_feasibility(const KIV_Study& study, const std::vector<KIV_Experiment>& exps,
+                       const std::vector<bool>& finished) {
+    std::string csv = "entry,problem,objectives,run,points,feasible\n";
+    bool any = false;
+    for (const KIV_Experiment& x : exps) {
+        if (!finished[static_cast<std::size_t>(x.index)] || x.ncon == 0) continue;
+        any = true;
+        for (int r = 1; r <= study.runs; ++r) {
+            std::vector<double> pts;
+            int rows = 0;
+            read_matrix((fs::path(x.workdir) / run_file(x, r, ".pof")).string(), x.nobj, &pts, &rows);
+            const int all = rows;
+            measured_points(x, r, &pts, &rows);
+            csv += kiv::format("%s,%s,%d,%d,%d,%d\n", study.entries[static_cast<std::size_t>(x.entry)].label.c_str(),
+                               x.problem.c_str(), x.nobj, r, all, rows);
+        }
+    }
+    const std::string file = (fs::path(study.output) / kFeasibility).string();
+    if (any) write_whole(file, csv);
+    else std::remove(file.c_str());
 }
 
 // The indicator values computed before, by their key (see
@@ -87,7 +128,8 @@ std::string matrix_text(const std::vector<double>& pts, int rows, int nobj) {
 }
 
 // reference = merged: the non-dominated union of the final runs of every
-// finished experiment on the problem with nobj objectives, copies once.
+// finished experiment on the problem with nobj objectives (their feasible
+// points on a constrained problem), copies once.
 void merged_set(const std::vector<KIV_Experiment>& exps, const std::vector<bool>& finished, int runs,
                 const KIV_Experiment& like, RefSet* r) {
     std::vector<double> all;
@@ -97,7 +139,7 @@ void merged_set(const std::vector<KIV_Experiment>& exps, const std::vector<bool>
         for (int run = 1; run <= runs; ++run) {
             std::vector<double> pts;
             int rows = 0;
-            read_matrix((fs::path(x.workdir) / run_file(x, run, ".pof")).string(), x.nobj, &pts, &rows);
+            measured_points(x, run, &pts, &rows);
             all.insert(all.end(), pts.begin(), pts.end());
             n += rows;
         }
@@ -285,7 +327,9 @@ void KIV_Study_indicators(const KIV_Study& study, const std::vector<KIV_Experime
                              .string();
                 write_whole(r.file, matrix_text(r.points, r.rows, x.nobj));
             }
-            if (r.rows <= 0) kiv::fatalf("Error, the reference set for %s is empty\n", key.c_str());
+            if (r.rows <= 0)
+                kiv::fatalf("Error, the reference set for %s is empty%s\n", key.c_str(),
+                            r.kind == "merged" && x.ncon > 0 ? " (no run found a feasible point)" : "");
             r.ideal.assign(static_cast<std::size_t>(x.nobj), std::numeric_limits<double>::infinity());
             r.nadir.assign(static_cast<std::size_t>(x.nobj), -std::numeric_limits<double>::infinity());
             for (int i = 0; i < r.rows; ++i)
@@ -375,6 +419,8 @@ void KIV_Study_indicators(const KIV_Study& study, const std::vector<KIV_Experime
                                         seeds.empty() ? 0 : seeds[static_cast<std::size_t>(r - 1)]);
             return estimate->value;
         }
+        // No feasible point: a distance is not defined.
+        if (rows == 0 && x.ncon > 0) return std::numeric_limits<double>::quiet_NaN();
         KIV_IndicatorInput in;
         in.A = pts->data();
         in.nA = rows;
@@ -398,7 +444,7 @@ void KIV_Study_indicators(const KIV_Study& study, const std::vector<KIV_Experime
                 const int r = tasks[t].run;
                 std::vector<double> pts;
                 int rows = 0;
-                read_matrix((fs::path(x.workdir) / run_file(x, r, ".pof")).string(), x.nobj, &pts, &rows);
+                measured_points(x, r, &pts, &rows);
                 results[t] = measure(x, *KIV_Indicator_find(name), &pts, rows, r, &estimates[t]);
             } catch (const std::exception& e) {
                 errors[t] = x.name + " " + name + ": " + trim(e.what());
@@ -427,6 +473,7 @@ void KIV_Study_indicators(const KIV_Study& study, const std::vector<KIV_Experime
     std::string csv = "entry,problem,objectives,run,indicator,value\n";
     for (std::size_t t = 0; t < tasks.size(); ++t) {
         const KIV_Experiment& x = exps[static_cast<std::size_t>(tasks[t].exp)];
+        if (x.ncon > 0 && std::isnan(results[t])) continue;  // no feasible point: counted in feasibility.csv
         csv += kiv::format("%s,%s,%d,%d,%s,%.17g\n", study.entries[static_cast<std::size_t>(x.entry)].label.c_str(),
                            x.problem.c_str(), x.nobj, tasks[t].run,
                            csv_name(study, study.indicators[static_cast<std::size_t>(tasks[t].indicator)]).c_str(),
@@ -465,13 +512,18 @@ void KIV_Study_indicators(const KIV_Study& study, const std::vector<KIV_Experime
                                     x.problem.c_str(), x.nobj, r, csv_name(study, name).c_str());
                     std::vector<double> pts;
                     for (const KIV_TraceBlock& b : blocks) {
+                        // The feasible rows only, as of the final population.
                         pts.clear();
+                        int kept = 0;
                         for (int i = 0; i < b.rows; ++i) {
                             const auto row = b.values.begin() + static_cast<std::ptrdiff_t>(i) * (nobj + ncon);
+                            if (ncon > 0 && KIV_MOP_violation(&*(row + nobj), ncon) != 0.0) continue;
                             pts.insert(pts.end(), row, row + nobj);
+                            ++kept;
                         }
                         PointValue estimate;
-                        const double v = measure(x, *KIV_Indicator_find(name), &pts, b.rows, r, &estimate);
+                        const double v = measure(x, *KIV_Indicator_find(name), &pts, kept, r, &estimate);
+                        if (std::isnan(v) && x.ncon > 0) continue;  // no feasible point yet
                         lines[t] += head + kiv::format("%lld,%.17g\n", static_cast<long long>(b.evaluations), v);
                         if (name == "HV") curves[t].emplace_back(static_cast<double>(b.evaluations), v);
                     }
@@ -527,6 +579,7 @@ void KIV_Study_indicators(const KIV_Study& study, const std::vector<KIV_Experime
         }
     }
     write_whole((fs::path(study.output) / "study.csv").string(), csv);
+    write_feasibility(study, exps, finished);
 
     // Every Monte Carlo estimate with its interval; per indicator, problem and
     // objective count, how many values are estimates.
@@ -631,6 +684,34 @@ int KIV_Study_report(const KIV_Study& study, const std::vector<KIV_Experiment>& 
         while (std::getline(lines, line)) {
             const std::vector<std::string> f = KIV_split_fields(line, ',');
             if (f.size() == 10) ++opt.estimated[{f[0], f[1], std::atoi(f[2].c_str())}];
+        }
+    }
+    // The feasibility of the constrained experiments' runs, marked in their
+    // cells; runs without a feasible point are said once per experiment.
+    bool have_feasibility = false;
+    const std::string feasibility =
+        read_text((fs::path(study.output) / kFeasibility).string(), &have_feasibility);
+    if (have_feasibility) {
+        std::map<std::tuple<std::string, std::string, int>, std::vector<double>> shares;
+        std::istringstream lines(feasibility);
+        std::string line;
+        std::getline(lines, line);
+        while (std::getline(lines, line)) {
+            const std::vector<std::string> f = KIV_split_fields(line, ',');
+            if (f.size() != 6) continue;
+            const int points = std::atoi(f[4].c_str()), feasible = std::atoi(f[5].c_str());
+            KIV_ReportFeasibility& r = opt.feasibility[{f[0], f[1], std::atoi(f[2].c_str())}];
+            ++r.runs;
+            r.feasible_runs += feasible > 0;
+            shares[{f[0], f[1], std::atoi(f[2].c_str())}].push_back(points > 0 ? double(feasible) / points : 0.0);
+        }
+        for (auto& [key, r] : opt.feasibility) {
+            r.median_share = KIV_Report_summary(shares[key]).median;
+            if (r.feasible_runs < r.runs)
+                kiv::warnf("Warning, %d of %d runs of %s on %s with %d objectives have no feasible point: their HV "
+                           "is 0 and their distance indicators are not defined.\n",
+                           r.runs - r.feasible_runs, r.runs, std::get<0>(key).c_str(), std::get<1>(key).c_str(),
+                           std::get<2>(key));
         }
     }
     for (const KIV_StudyEntry& e : study.entries) opt.entry_order.push_back(e.label);

@@ -21,13 +21,14 @@ std::string kiv::detail::study::run_file(const KIV_Experiment& exp, int run, con
 namespace {
 
 // The run files that must be reproduced exactly: the fronts and sets of every
-// run, and its trace when the experiment traces. The summary and the log hold
-// times and are left out.
+// run, its constraint values on a constrained problem, and its trace when the
+// experiment traces. The summary and the log hold times and are left out.
 std::vector<std::string> result_files(const KIV_Experiment& exp, int runs) {
     std::vector<std::string> out;
     for (int r = 1; r <= runs; ++r) {
         out.push_back(run_file(exp, r, ".pof"));
         out.push_back(run_file(exp, r, ".pos"));
+        if (exp.ncon > 0) out.push_back(run_file(exp, r, ".pcv"));
         if (exp.traced) out.push_back(run_file(exp, r, ".trace"));
     }
     return out;
@@ -105,7 +106,7 @@ KIV_ExperimentState KIV_Study_state(const KIV_Experiment& exp, std::string* why)
     for (const fs::directory_entry& d : fs::directory_iterator(exp.workdir, ec)) {
         const std::string name = d.path().filename().string();
         const std::string ext = d.path().extension().string();
-        if (name.rfind(exp.prefix, 0) == 0 && (ext == ".pof" || ext == ".pos" || ext == ".trace") &&
+        if (name.rfind(exp.prefix, 0) == 0 && (ext == ".pof" || ext == ".pos" || ext == ".pcv" || ext == ".trace") &&
             listed.count(name) == 0)
             return pending("a run file " + name + " that it did not make is in its directory");
     }

@@ -467,6 +467,7 @@ std::vector<KIV_Experiment> KIV_Study_expand(const KIV_Study& study, bool fronts
                         if (mop.nobj != o.nobj)
                             fail(kiv::format("%s%s has %d objectives, not %d", where.c_str(), problem.c_str(), mop.nobj,
                                              o.nobj));
+                        x.ncon = mop.ncon;
                         x.prefix = kiv::format("%s_%s_%02dD_R", entry.algorithm.c_str(), mop.name.c_str(), mop.nobj);
                         const std::string shape = kiv::format("%s %d %d", mop.name.c_str(), mop.nobj, mop.nvar);
                         auto known = eval_seconds.find(shape);

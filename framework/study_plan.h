@@ -26,6 +26,7 @@ struct KIV_Experiment {
     std::string algorithm;
     std::string problem;
     int nobj = 0;
+    int ncon = 0;                  // the problem's constraints: its runs write .pcv files too
     int runs = 0;                  // the study's runs
     std::string name;              // "label/PROBLEM_MMD"
     std::string workdir;           // absolute working directory

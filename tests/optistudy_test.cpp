@@ -636,10 +636,12 @@ TEST(Optistudy, BadExperimentsStopTheStudyBeforeAnythingRuns) {
         TempDir dir;
         populate(dir);
         dir.write(c.file, c.content);
-        const auto r = study(dir, {});
-        EXPECT_EQ(r.status, 1) << c.message;
-        EXPECT_NE(r.out.find(c.message), std::string::npos) << "want: " << c.message << "\ngot: " << r.out;
-        EXPECT_FALSE(dir.exists("out")) << c.message;
+        for (const std::vector<std::string>& args : {std::vector<std::string>{}, std::vector<std::string>{"--check"}}) {
+            const auto r = study(dir, args);
+            EXPECT_EQ(r.status, 1) << c.message;
+            EXPECT_NE(r.out.find(c.message), std::string::npos) << "want: " << c.message << "\ngot: " << r.out;
+            EXPECT_FALSE(dir.exists("out")) << c.message;
+        }
     }
 }
 

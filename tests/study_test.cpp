@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <filesystem>
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -10,7 +12,12 @@
 #include <kiv/benchmark/benchmark.h>
 #include <kiv/benchmark/refront.h>
 #include <kiv/framework/study.h>
+#include <kiv/framework/study_indicators.h>
+#include <kiv/framework/study_manifest.h>
 #include <kiv/lib/error.h>
+#include <kiv/lib/indicator.h>
+
+#include "tests/support/support.h"
 
 namespace {
 
@@ -302,6 +309,135 @@ TEST(StudyRun, WithoutMpiUnderALauncherRefuses) {
         EXPECT_NE(std::string(e.what()).find("built without MPI"), std::string::npos) << e.what();
     }
     unsetenv("OMPI_COMM_WORLD_SIZE");
+}
+
+}  // namespace
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// A finished-looking experiment of TARKU2 on the constrained CF1 (one
+// constraint) with two runs written by hand: run 1 has two feasible points of
+// three, run 2 none. Algorithms cannot run constrained problems yet, so the
+// study's side is tested on files like the ones optirun writes for them.
+struct ConstrainedStudy {
+    kiv_test::TempDir dir;
+    KIV_Study study;
+    KIV_Experiment exp;
+
+    ConstrainedStudy() {
+        dir.write("seeds.txt", "11\n22\n");
+        dir.write("base.txt", "nobj = 2\n");
+        dir.write("r2.txt", "# 3 2\n0 1\n0.5 0.5\n1 0\n");
+        KIV_Study_parse_text(&study,
+                             "output = out\nruns = 2\nseed = seeds.txt\nentry = a TARKU2 base.txt\nproblems = CF1\n"
+                             "objectives = 2\nindicators = HV IGD\nhv_reference = point 4\nreference.CF1.2 = r2.txt\n"
+                             "figures = no\n",
+                             dir.file("s.study"), dir.path().string());
+        exp.algorithm = "TARKU2";
+        exp.problem = "CF1";
+        exp.nobj = 2;
+        exp.ncon = 1;
+        exp.runs = 2;
+        exp.name = "a/CF1_02D";
+        exp.workdir = (fs::path(study.output) / "experiments/a/CF1_02D").string();
+        exp.prefix = "TARKU2_CF1_02D_R";
+        fs::create_directories(exp.workdir);
+        write("01.pof", "# 3 2\n1 2\n2 1\n0 0\n");
+        write("01.pos", "# 3 1\n0.1\n0.2\n0.3\n");
+        write("01.pcv", "# 3 1\n-1\n0\n0.5\n");
+        write("02.pof", "# 2 2\n0.5 0.5\n1 1\n");
+        write("02.pos", "# 2 1\n0.4\n0.5\n");
+        write("02.pcv", "# 2 1\n1\n2\n");
+    }
+    std::string path(const std::string& run_file) const { return exp.workdir + "/" + exp.prefix + run_file; }
+    void write(const std::string& run_file, const std::string& text) const { kiv_test::write_file(path(run_file), text); }
+};
+
+// The manifest of a constrained experiment covers its .pcv files as it does
+// the fronts and sets: missing, altered or extra ones leave it unfinished.
+TEST(StudyManifest, ConstraintFilesOfAConstrainedExperiment) {
+    struct Damage {
+        std::string what;
+        std::function<void(ConstrainedStudy&)> apply;
+        std::string why;
+    };
+    const std::vector<Damage> damages = {
+        {"none", [](ConstrainedStudy&) {}, ""},
+        {"missing", [](ConstrainedStudy& c) { fs::remove(c.path("02.pcv")); },
+         "its run file TARKU2_CF1_02D_R02.pcv is missing"},
+        {"altered", [](ConstrainedStudy& c) { c.write("01.pcv", "# 3 1\n-1\n0\n0\n"); },
+         "its run file TARKU2_CF1_02D_R01.pcv differs from the manifest"},
+        {"extra", [](ConstrainedStudy& c) { c.write("03.pcv", "# 1 1\n0\n"); },
+         "a run file TARKU2_CF1_02D_R03.pcv that it did not make is in its directory"},
+        {"unlisted",
+         [](ConstrainedStudy& c) {
+             KIV_Experiment unconstrained = c.exp;
+             unconstrained.ncon = 0;
+             ASSERT_TRUE(KIV_Study_write_manifest(unconstrained, 2, nullptr));
+         },
+         "its manifest does not list the run file TARKU2_CF1_02D_R01.pcv"},
+    };
+    for (const Damage& d : damages) {
+        ConstrainedStudy c;
+        std::string message;
+        ASSERT_TRUE(KIV_Study_write_manifest(c.exp, 2, &message)) << message;
+        d.apply(c);
+        std::string why;
+        EXPECT_EQ(KIV_Study_state(c.exp, &why),
+                  d.why.empty() ? KIV_ExperimentState::finished : KIV_ExperimentState::pending)
+            << d.what;
+        EXPECT_EQ(why, d.why) << d.what;
+    }
+    ConstrainedStudy c;
+    fs::remove(c.path("01.pcv"));
+    std::string message;
+    EXPECT_FALSE(KIV_Study_write_manifest(c.exp, 2, &message));
+    EXPECT_EQ(message, "optirun left no run file TARKU2_CF1_02D_R01.pcv");
+}
+
+// Indicators of a constrained experiment measure each run's feasible points:
+// a run without any has HV 0 and no distance value, and is counted in
+// feasibility.csv and in the tables' marks.
+TEST(StudyIndicators, FeasiblePointsOnlyAndEveryRunCounted) {
+    ConstrainedStudy c;
+    ASSERT_TRUE(KIV_Study_write_manifest(c.exp, 2, nullptr));
+    const std::vector<KIV_Experiment> exps = {c.exp};
+    KIV_Study_indicators(c.study, exps, {true}, 2);
+
+    // IGD of run 1's feasible points (1,2) and (2,1), by the library's row.
+    const std::vector<double> feasible = {1, 2, 2, 1}, ref = {0, 1, 0.5, 0.5, 1, 0};
+    KIV_IndicatorInput in;
+    in.A = feasible.data();
+    in.nA = 2;
+    in.dim = 2;
+    in.R = ref.data();
+    in.nR = 3;
+    in.p = 1;
+    const double igd = KIV_Indicator_find("IGD")->fn(in);
+    // HV to (4, 4) of (1,2) and (2,1): 6 + 6 - 4, where (0,0), infeasible, would make it 16.
+    EXPECT_EQ(kiv_test::read_file(c.study.output + "/study.csv"),
+              "entry,problem,objectives,run,indicator,value\n"
+              "a,CF1,2,1,HV,8\n"
+              "a,CF1,2,2,HV,0\n" +
+                  kiv::format("a,CF1,2,1,IGD,%.17g\n", igd));
+    EXPECT_EQ(kiv_test::read_file(c.study.output + "/feasibility.csv"),
+              "entry,problem,objectives,run,points,feasible\n"
+              "a,CF1,2,1,3,2\n"
+              "a,CF1,2,2,2,0\n");
+
+    // Both tables carry the mark: one run of two feasible, median share of
+    // 2/3 and 0 = 1/3.
+    EXPECT_EQ(KIV_Study_report(c.study, exps), 0);
+    int marked = 0;
+    for (const fs::directory_entry& f : fs::directory_iterator(c.study.output + "/report/tables"))
+        if (f.path().extension() == ".md") {
+            const std::string table = kiv_test::read_file(f.path().string());
+            EXPECT_NE(table.find("[1 of 2 feasible, median share 0.33]"), std::string::npos) << table;
+            ++marked;
+        }
+    EXPECT_EQ(marked, 2);
 }
 
 }  // namespace
