@@ -551,6 +551,12 @@ def test_read_study(tmp_path):
     with open(a["traces"][0], "w") as f:
         f.write(trace)
     assert state() == ("finished", "")
+    # A constraint file beside the runs is one it did not make, as optistudy judges it.
+    stray = os.path.join(here, "NSGA2_ZDT1_02D_R01.pcv")
+    with open(stray, "w") as f:
+        f.write("# 1 1\n0\n")
+    assert state() == ("pending", "a run file NSGA2_ZDT1_02D_R01.pcv that it did not make is in its directory")
+    os.remove(stray)
     with open(a["runs"][1][1], "a") as f:
         f.write(" ")
     assert state() == ("pending", "its run file NSGA2_ZDT1_02D_R02.pof differs from the manifest")

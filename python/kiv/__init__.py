@@ -254,7 +254,7 @@ def _experiment_state(directory, names, prefix):
         if _sha256(file) != digest:
             return "pending", "its run file %s differs from the manifest" % name
     for name in names:
-        if prefix and name.startswith(prefix) and name.endswith((".pof", ".pos")) and name not in listed:
+        if prefix and name.startswith(prefix) and name.endswith((".pof", ".pos", ".pcv")) and name not in listed:
             return "pending", "a run file %s that it did not make is in its directory" % name
     return "finished", ""
 
