@@ -87,7 +87,7 @@ std::map<std::string, std::string> results(const fs::path& out) {
         if (!e.is_regular_file()) continue;
         const std::string rel = e.path().lexically_relative(out).string();
         const std::string ext = e.path().extension().string();
-        if (ext == ".pof" || ext == ".pos" || e.path().filename() == "params.txt" ||
+        if (ext == ".pof" || ext == ".pos" || ext == ".pcv" || e.path().filename() == "params.txt" ||
             e.path().filename() == "manifest.txt" || rel == "study.csv" || rel.rfind("weights/", 0) == 0) {
             files[rel] = kiv_test::read_file(e.path().string());
         } else if (ext == ".sum") {
@@ -755,6 +755,68 @@ TEST(Optistudy, ManifestMustListExactlyTheRunFiles) {
         EXPECT_FALSE(fs::exists(exp / "TARKU2_DTLZ2_03D_R03.pof"));
         expect_same(finished, results(dir.path() / "out"));
     }
+}
+
+// A study of a constrained problem end to end: the manifests list each run's
+// .pcv, every run's feasibility is counted, the indicators measure the
+// feasible points only (no distance line for a run without any), the tables
+// mark the cells, and an altered .pcv runs the experiment again.
+TEST(Optistudy, ConstrainedProblemMeasuresFeasiblePointsAndCountsEveryRun) {
+    TempDir dir;
+    populate(dir);
+    dir.write("s.study",
+              "output = out\nruns = 2\nseed = seeds.txt\nentry = a NSGA2 nsga2.txt\nproblems = CF1 DTLZ2\n"
+              "objectives = 2\npsize.2 = 20\nfeval.2 = 400\nindicators = HV IGD\nhv_reference = point 4\n"
+              "reference.CF1.2 = r2.txt\nreference.DTLZ2.2 = r2.txt\nfigures = no\n");
+    ASSERT_EQ(study(dir, {}).status, 0);
+    const fs::path exp = dir.path() / "out/experiments/a/CF1_02D";
+    const std::string manifest = kiv_test::read_file((exp / "manifest.txt").string());
+    std::string feasibility = "entry,problem,objectives,run,points,feasible\n";
+    int feasible_runs = 0;
+    std::vector<double> shares;
+    for (int r = 1; r <= 2; ++r) {
+        const std::string pcv = kiv::format("NSGA2_CF1_02D_R%02d.pcv", r);
+        EXPECT_NE(manifest.find("output\t" + pcv + "\t"), std::string::npos) << manifest;
+        // CF1 has one constraint: a row is feasible when its value is <= 0.
+        std::istringstream in(kiv_test::read_file((exp / pcv).string()));
+        std::string line;
+        int points = 0, feasible = 0;
+        while (std::getline(in, line))
+            if (!line.empty() && line[0] != '#') {
+                ++points;
+                feasible += std::strtod(line.c_str(), nullptr) <= 0;
+            }
+        feasibility += kiv::format("a,CF1,2,%d,%d,%d\n", r, points, feasible);
+        feasible_runs += feasible > 0;
+        shares.push_back(static_cast<double>(feasible) / points);
+    }
+    EXPECT_EQ(dir.read("out/feasibility.csv"), feasibility);
+    EXPECT_EQ(dir.read("out/experiments/a/DTLZ2_02D/manifest.txt").find(".pcv"), std::string::npos);
+    const std::string csv = dir.read("out/study.csv");
+    auto count = [&](const std::string& what) {
+        int n = 0;
+        for (std::size_t at = csv.find(what); at != std::string::npos; at = csv.find(what, at + 1)) ++n;
+        return n;
+    };
+    EXPECT_EQ(count("a,CF1,2,"), 2 + feasible_runs) << csv;  // HV of every run, IGD of the feasible ones
+    const std::string mark = kiv::format("[%d of 2 feasible, median share %.2f]", feasible_runs,
+                                         (shares[0] + shares[1]) / 2);
+    const std::string table = dir.read("out/report/tables/HV_02D.md");
+    EXPECT_NE(table.find("| CF1 | "), std::string::npos);
+    EXPECT_NE(table.substr(table.find("| CF1 | ")).find(mark), std::string::npos) << mark << "\n" << table;
+    const std::size_t unconstrained = table.find("| DTLZ2 | ");
+    ASSERT_NE(unconstrained, std::string::npos) << table;
+    EXPECT_EQ(table.substr(unconstrained, table.find('\n', unconstrained) - unconstrained).find("feasible"),
+              std::string::npos);
+
+    const auto finished = results(dir.path() / "out");
+    kiv_test::write_file((exp / "NSGA2_CF1_02D_R01.pcv").string(), "# 1 1\n0\n");
+    EXPECT_NE(study(dir, {"--check"}).out.find("a/CF1_02D pending\n"), std::string::npos);
+    ASSERT_EQ(study(dir, {}).status, 0);
+    EXPECT_NE(dir.read("out/study.log").find("its run file NSGA2_CF1_02D_R01.pcv differs from the manifest"),
+              std::string::npos);
+    expect_same(finished, results(dir.path() / "out"));
+    EXPECT_EQ(dir.read("out/feasibility.csv"), feasibility);
 }
 
 // A generated weight file is known by its content: an edited one is made

@@ -319,8 +319,7 @@ namespace fs = std::filesystem;
 
 // A finished-looking experiment of TARKU2 on the constrained CF1 (one
 // constraint) with two runs written by hand: run 1 has two feasible points of
-// three, run 2 none. Algorithms cannot run constrained problems yet, so the
-// study's side is tested on files like the ones optirun writes for them.
+// three, run 2 none: a small fixture that shows both cases at once.
 struct ConstrainedStudy {
     kiv_test::TempDir dir;
     KIV_Study study;
