@@ -10,6 +10,7 @@
 #include <string>
 
 #include <kiv/benchmark/knapsack.h>
+#include <kiv/framework/evaluator.h>
 #include <kiv/framework/param.h>
 #include <kiv/framework/plugin.h>
 #include <kiv/lib/debug.h>
@@ -223,6 +224,15 @@ void KIV_Benchmark_plugin(KIV_Parser* parser) {
 }
 
 void KIV_Benchmark_alloc(KIV_MOP* mop, KIV_Param* param, const char* name) {
+    // An outside program as the problem: the name only names its files.
+    if (param != nullptr && KIV_Evaluator_named(param->parser.get())) {
+        try {
+            KIV_Evaluator_alloc(mop, param->parser.get(), name);
+        } catch (const kiv::FatalError& e) {
+            refuse(mop, e.what(), e.category());
+        }
+        return;
+    }
     mop->name = name;
     KIV_to_upper(&mop->name);
     const std::string& uname = mop->name;
@@ -402,7 +412,8 @@ KIV_FrontFn KIV_Benchmark_front(const char* name) {
 }
 
 const char* const* KIV_Benchmark_keys(const char* name) {
-    static const char* const size_keys[] = {"nvar", "nvar_wfg", "nobj", "npos", nullptr};
+    static const char* const size_keys[] = {"nvar", "nvar_wfg", "nobj", "npos", "evaluator", "evaluator_workers",
+                                            "evaluator_timeout", "ncon", "lower", "upper", nullptr};
     static const char* const knapsack_keys[] = {"nvar",          "nvar_wfg",         "nobj",         "npos",
                                                 "knapsack_weights", "knapsack_profits", "knapsack_seed", nullptr};
     std::string upper = name == nullptr ? "" : name;

@@ -35,7 +35,7 @@ KIV_FrontFn KIV_Benchmark_front(const char* name);
 // The parameter keys the registry may read for `name` (any case; the built-in
 // problem included), null-terminated: the size keys nvar, nvar_wfg, nobj and
 // npos for every problem (which nvar is read depends only on how the name is
-// typed), and the knapsack keys for KNAPSACK.
+// typed) and the external evaluator's keys, or the knapsack keys for KNAPSACK.
 const char* const* KIV_Benchmark_keys(const char* name);
 
 // The knapsack row's evaluation: the knapsack module's objectives, feval + 1.

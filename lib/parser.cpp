@@ -1,5 +1,6 @@
 #include <kiv/lib/parser.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -49,6 +50,7 @@ void make_slots(KIV_Parser* parser, int capacity) {
     }
     try {
         parser->value.resize(static_cast<std::size_t>(parser->size));
+        parser->words.resize(static_cast<std::size_t>(parser->size));
     } catch (const std::bad_alloc&) {
         kiv::fatal("Error al asignar memoria en parametros 2.");
     }
@@ -63,22 +65,29 @@ void parse(KIV_Parser* parser, const std::string& text) {
     bool has_value = false;  // "=" seen on this line before any comment
     std::string name;
     std::string value;
+    std::string words;       // the value with one blank where the line had any
+    bool gap = false;        // a blank since the value's last character
     auto store = [&]() {
         if (has_value && parser->pos < parser->size) {
             parser->name[static_cast<std::size_t>(parser->pos)] = name;
             parser->value[static_cast<std::size_t>(parser->pos)] = value;
+            parser->words[static_cast<std::size_t>(parser->pos)] = words;
             ++parser->pos;
         }
         state = State::name;
         has_value = false;
         name.clear();
         value.clear();
+        words.clear();
+        gap = false;
     };
     for (const char c : text) {
         if (c == '\n') {
             store();
-        } else if (is_blank(c) || state == State::comment) {
+        } else if (state == State::comment) {
             continue;
+        } else if (is_blank(c)) {
+            gap = true;
         } else if (c == '#') {
             state = State::comment;
         } else if (c == '=' && state == State::name) {
@@ -86,6 +95,11 @@ void parse(KIV_Parser* parser, const std::string& text) {
             has_value = true;
         } else {
             (state == State::name ? name : value).push_back(c);
+            if (state == State::value) {
+                if (gap && !words.empty()) words.push_back(' ');
+                words.push_back(c);
+            }
+            gap = false;
         }
     }
     store();  // the end of the file ends the last line
@@ -202,5 +216,19 @@ void KIV_Parser_set(KIV_Parser* parser, const char* name, const char* value) {
     }
     parser->name[static_cast<std::size_t>(parser->pos)] = name == nullptr ? "" : name;
     parser->value[static_cast<std::size_t>(parser->pos)] = value == nullptr ? "" : value;
+    parser->words[static_cast<std::size_t>(parser->pos)] = value == nullptr ? "" : value;
     ++parser->pos;
+}
+
+int KIV_Parser_get_words(KIV_Parser* parser, std::vector<std::string>* out, const char* name) {
+    const int i = find_param(parser, name);
+    if (i < 0 || out == nullptr) return 0;
+    out->clear();
+    const std::string& w = parser->words[static_cast<std::size_t>(i)];
+    for (std::size_t at = 0; at < w.size();) {
+        const std::size_t end = std::min(w.find(' ', at), w.size());
+        out->push_back(w.substr(at, end - at));
+        at = end + 1;
+    }
+    return 1;
 }

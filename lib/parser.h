@@ -10,6 +10,7 @@ struct KIV_Debug;
 struct KIV_Parser {
     std::vector<std::string> name;
     std::vector<std::string> value;
+    std::vector<std::string> words;  // each value as written: its words, one blank between them
     int size = 0;                 // number of slots
     int pos = 0;                  // pairs added with KIV_Parser_set (entries stored when read from a file)
     KIV_Debug* dbg = nullptr;     // receives the lookup lines; may be null
@@ -31,6 +32,9 @@ void KIV_Parser_need_double(KIV_Parser* parser, double* out, const char* name);
 // A null `out` returns 0 at once, as an empty output buffer does.
 int KIV_Parser_get_char(KIV_Parser* parser, std::string* out, const char* name);
 void KIV_Parser_set(KIV_Parser* parser, const char* name, const char* value);
+// The words of a key's value as the file has them (every other lookup reads
+// the value with its blanks removed): 1 and out filled when present.
+int KIV_Parser_get_words(KIV_Parser* parser, std::vector<std::string>* out, const char* name);
 // Warns about every stored key that none of the nlists null-terminated lists
 // names, once per key in file order: "Warning, unknown key KEY in FILE." on
 // standard error and, whatever its enabled state, in the parser's log (when

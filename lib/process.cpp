@@ -49,9 +49,10 @@ std::string step_text(int step, const KIV_ProcessOptions& o, const std::string& 
     }
 }
 
-}  // namespace
-
-pid_t KIV_Process_start(const std::vector<std::string>& argv, const KIV_ProcessOptions& options, std::string* error) {
+// Starts the child; with `pipes` (child's stdin read end, stdout write end)
+// those become its standard input and output in place of the options' files.
+pid_t start(const std::vector<std::string>& argv, const KIV_ProcessOptions& options, const int* pipes,
+            std::string* error) {
     auto fail = [&](const std::string& m) {
         if (error != nullptr) *error = m;
         return static_cast<pid_t>(-1);
@@ -91,8 +92,15 @@ pid_t KIV_Process_start(const std::vector<std::string>& argv, const KIV_ProcessO
             if (getppid() != parent) _exit(127);
         }
         if (!options.workdir.empty() && chdir(options.workdir.c_str()) != 0) child_fails(fds[1], kWorkdir);
-        if (!options.input.empty() && !redirect(options.input.c_str(), O_RDONLY, 0)) child_fails(fds[1], kInput);
-        if (!options.output.empty() && !redirect(options.output.c_str(), out_flags, 1)) child_fails(fds[1], kOutput);
+        if (pipes != nullptr) {
+            // dup2 leaves the copies open across exec; the originals close there.
+            if (dup2(pipes[0], 0) < 0) child_fails(fds[1], kInput);
+            if (dup2(pipes[1], 1) < 0) child_fails(fds[1], kOutput);
+        } else {
+            if (!options.input.empty() && !redirect(options.input.c_str(), O_RDONLY, 0)) child_fails(fds[1], kInput);
+            if (!options.output.empty() && !redirect(options.output.c_str(), out_flags, 1))
+                child_fails(fds[1], kOutput);
+        }
         if (same_file) {
             if (dup2(1, 2) < 0) child_fails(fds[1], kErrors);
         } else if (!options.errors.empty() && !redirect(options.errors.c_str(), out_flags, 2)) {
@@ -112,6 +120,41 @@ pid_t KIV_Process_start(const std::vector<std::string>& argv, const KIV_ProcessO
         KIV_Process_wait(pid);
         return fail(step_text(f.step, options, program) + ": " + std::strerror(f.error));
     }
+    return pid;
+}
+
+}  // namespace
+
+pid_t KIV_Process_start(const std::vector<std::string>& argv, const KIV_ProcessOptions& options, std::string* error) {
+    return start(argv, options, nullptr, error);
+}
+
+pid_t KIV_Process_start_piped(const std::vector<std::string>& argv, const KIV_ProcessOptions& options, int* to_child,
+                              int* from_child, std::string* error) {
+    int in[2];
+    int out[2];
+    if (pipe2(in, O_CLOEXEC) != 0) {
+        if (error != nullptr) *error = std::string("cannot make a pipe: ") + std::strerror(errno);
+        return -1;
+    }
+    if (pipe2(out, O_CLOEXEC) != 0) {
+        const int saved = errno;
+        close(in[0]);
+        close(in[1]);
+        if (error != nullptr) *error = std::string("cannot make a pipe: ") + std::strerror(saved);
+        return -1;
+    }
+    const int child[2] = {in[0], out[1]};
+    const pid_t pid = start(argv, options, child, error);
+    close(in[0]);
+    close(out[1]);
+    if (pid < 0) {
+        close(in[1]);
+        close(out[0]);
+        return -1;
+    }
+    *to_child = in[1];
+    *from_child = out[0];
     return pid;
 }
 

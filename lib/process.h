@@ -23,6 +23,13 @@ struct KIV_ProcessOptions {
 // that cannot be opened), in which case no child is left.
 pid_t KIV_Process_start(const std::vector<std::string>& argv, const KIV_ProcessOptions& options, std::string* error);
 
+// As KIV_Process_start, with the child's standard input and output pipes to
+// the caller (options.input and options.output unused): *to_child is the
+// write end of its input, *from_child the read end of its output, both
+// close-on-exec. The caller closes them.
+pid_t KIV_Process_start_piped(const std::vector<std::string>& argv, const KIV_ProcessOptions& options, int* to_child,
+                              int* from_child, std::string* error);
+
 // Waits for a started child: its exit status, or 128 + the signal that ended it.
 int KIV_Process_wait(pid_t pid);
 

@@ -276,4 +276,29 @@ TEST(Parser, UnreadableFileIsFatalAfterTheLogLine) {
     }
 }
 
+// A value's words as written, for the one key that needs them (a command
+// line); every other lookup still sees the value with its blanks gone.
+TEST(Parser, WordsKeepTheValuesBlanksAsSeparators) {
+    kiv_test::TempDir dir;
+    dir.write("p.txt", "evaluator =  python3\t sim.py  -n 3  # a comment\nempty =\nnvar = 4\n");
+    KIV_Parser p;
+    testing::internal::CaptureStdout();
+    KIV_Parser_alloc_from_file(&p, nullptr, dir.file("p.txt").c_str());
+    testing::internal::GetCapturedStdout();
+    std::vector<std::string> words;
+    ASSERT_EQ(KIV_Parser_get_words(&p, &words, "evaluator"), 1);
+    EXPECT_EQ(words, (std::vector<std::string>{"python3", "sim.py", "-n", "3"}));
+    std::string value;
+    ASSERT_EQ(KIV_Parser_get_char(&p, &value, "evaluator"), 1);
+    EXPECT_EQ(value, "python3sim.py-n3");
+    ASSERT_EQ(KIV_Parser_get_words(&p, &words, "empty"), 1);
+    EXPECT_TRUE(words.empty());
+    EXPECT_EQ(KIV_Parser_get_words(&p, &words, "missing"), 0);
+    KIV_Parser set;
+    KIV_Parser_alloc(&set, nullptr, 1);
+    KIV_Parser_set(&set, "evaluator", "a b");
+    ASSERT_EQ(KIV_Parser_get_words(&set, &words, "evaluator"), 1);
+    EXPECT_EQ(words, (std::vector<std::string>{"a", "b"}));
+}
+
 }  // namespace

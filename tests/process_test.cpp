@@ -37,6 +37,26 @@ TEST(Process, RunsWithoutAShellInItsDirectoryWithItsStreamsRedirected) {
     EXPECT_NE(dir.read("both.txt").find("no-such-file-here"), std::string::npos);
 }
 
+// Pipes to the child's standard input and from its output; its end of each
+// is closed in the parent, so closing our input ends it.
+TEST(Process, PipedChildReadsWhatIsWrittenAndAnswers) {
+    int to = -1, from = -1;
+    std::string error;
+    const pid_t pid = KIV_Process_start_piped({"tr", "a-z", "A-Z"}, KIV_ProcessOptions{}, &to, &from, &error);
+    ASSERT_GT(pid, 0) << error;
+    const std::string text = "two rows\nof text\n";
+    ASSERT_EQ(write(to, text.data(), text.size()), static_cast<ssize_t>(text.size()));
+    close(to);
+    std::string got;
+    char buf[64];
+    for (ssize_t n; (n = read(from, buf, sizeof buf)) > 0;) got.append(buf, static_cast<std::size_t>(n));
+    close(from);
+    EXPECT_EQ(got, "TWO ROWS\nOF TEXT\n");
+    EXPECT_EQ(KIV_Process_wait(pid), 0);
+    EXPECT_EQ(KIV_Process_start_piped({"no-such-program-kiv"}, KIV_ProcessOptions{}, &to, &from, &error), -1);
+    EXPECT_NE(error.find("cannot start no-such-program-kiv"), std::string::npos) << error;
+}
+
 TEST(Process, StatusesAndFailuresToStart) {
     kiv_test::TempDir dir;
     KIV_ProcessOptions o;
