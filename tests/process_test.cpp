@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <stdexcept>
 #include <string>
 #include <thread>
@@ -82,14 +83,21 @@ TEST(Process, StatusesAndFailuresToStart) {
     const Case cases[] = {
         {plain, "/nonexistent/program", "cannot start /nonexistent/program: No such file or directory"},
         {plain, "no-such-program-on-path", "cannot start no-such-program-on-path: No such file or directory"},
-        {missing_dir, "true", "cannot enter the directory " + dir.file("none") + ": No such file or directory"},
-        {bad_output, "true", "cannot create " + dir.file("none/out.txt") + ": No such file or directory"},
+        {missing_dir, "/bin/true", "cannot enter the directory " + dir.file("none") + ": No such file or directory"},
+        {bad_output, "/bin/true", "cannot create " + dir.file("none/out.txt") + ": No such file or directory"},
     };
+    // The lookup runs on a PATH of one empty directory: a PATH entry the user
+    // may not search (another user's home) turns a missing program into
+    // "Permission denied", as execvp does.
+    kiv_test::TempDir empty;
+    const std::string old_path = std::getenv("PATH") != nullptr ? std::getenv("PATH") : "";
+    setenv("PATH", empty.path().c_str(), 1);
     for (const Case& c : cases) {
         error.clear();
         EXPECT_EQ(KIV_Process_start({c.program}, c.options, &error), -1) << c.program;
         EXPECT_EQ(error, c.message);
     }
+    setenv("PATH", old_path.c_str(), 1);
     int status = 0;
     EXPECT_EQ(waitpid(-1, &status, WNOHANG), -1) << "a child that could not start is reaped";
 }
