@@ -4,6 +4,7 @@
 #include <poll.h>
 #include <pthread.h>
 #include <signal.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -37,6 +38,26 @@ struct Worker {
     bool eof = false;
 };
 
+// How long a worker may take to exit once its input is closed (or its
+// output has ended) before it is killed.
+constexpr double kExitGrace = 2.0;
+
+// Waits up to `seconds` for the worker to end on its own, then kills it:
+// its status as KIV_Process_wait gives it.
+int reap(pid_t pid, double seconds) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+    for (;;) {
+        int status = 0;
+        const pid_t r = waitpid(pid, &status, WNOHANG);
+        if (r == pid) return KIV_Process_status(status);
+        if (r < 0 && errno != EINTR) return 1;
+        if (std::chrono::steady_clock::now() >= end) break;
+        usleep(5000);
+    }
+    kill(pid, SIGKILL);
+    return KIV_Process_wait(pid);
+}
+
 struct Evaluator {
     std::vector<std::string> command;
     int workers = 1;
@@ -49,17 +70,19 @@ struct Evaluator {
     ~Evaluator() { stop(false); }
 
     // Closes every input (a worker ends at the end of its input) and reaps
-    // the workers; `kill` ends them first.
+    // the workers, killing one that outstays the grace; `kill` ends them at once.
     void stop(bool kill) {
         for (Worker& w : pool) {
             if (w.in >= 0) close(w.in);
             w.in = -1;
             if (kill && w.pid > 0) ::kill(w.pid, SIGKILL);
         }
+        const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(kExitGrace);
         for (Worker& w : pool) {
             if (w.out >= 0) close(w.out);
             w.out = -1;
-            if (w.pid > 0) KIV_Process_wait(w.pid);
+            if (w.pid > 0)
+                reap(w.pid, std::max(0.0, std::chrono::duration<double>(end - std::chrono::steady_clock::now()).count()));
             w.pid = -1;
         }
         pool.clear();
@@ -87,9 +110,8 @@ struct Evaluator {
         const Worker& w = pool[k];
         std::string status;
         if (w.eof && w.pid > 0) {
-            // It closed its output: say how it ended, if it has.
-            ::kill(w.pid, SIGKILL);
-            const int s = KIV_Process_wait(w.pid);
+            // It closed its output: say how it ended.
+            const int s = reap(w.pid, kExitGrace);
             pool[k].pid = -1;
             status = s > 128 ? kiv::format(" (the worker ended on signal %d)", s - 128)
                              : kiv::format(" (the worker exited with status %d)", s);

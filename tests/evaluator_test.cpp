@@ -35,9 +35,12 @@ TEST(Evaluator, APythonZdt1GivesTheBuiltinRunFilesWithAnyWorkerCount) {
     populate(builtin, "");
     const auto b = run_program("optirun", {"NSGA2", "p.txt", "ZDT1", "2"}, builtin.path());
     ASSERT_EQ(b.status, 0) << b.out;
-    for (const char* workers : {"1", "3"}) {
+    // A worker that stays after the end of its input is ended, not waited for.
+    for (const char* workers : {"1", "3 linger"}) {
         TempDir dir;
-        populate(dir, evaluator("") + "evaluator_workers = " + workers + "\nevaluator_timeout = 60\n");
+        const std::string w = workers;
+        populate(dir, evaluator(w.size() > 1 ? " linger" : "") + "evaluator_workers = " + w.substr(0, 1) +
+                          "\nevaluator_timeout = 60\n");
         const auto r = run_program("optirun", {"NSGA2", "p.txt", "zdt1", "2"}, dir.path());
         ASSERT_EQ(r.status, 0) << r.out << r.err;
         for (const char* f : {"NSGA2_ZDT1_02D_R01.pof", "NSGA2_ZDT1_02D_R01.pos", "NSGA2_ZDT1_02D_R02.pof",

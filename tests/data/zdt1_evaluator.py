@@ -4,7 +4,8 @@
 # rows and an empty line, and is answered the same way. An optional first
 # argument makes it misbehave: crash (exit 3 on the second batch), short (one
 # row too few), malformed (a word for a number), stall (never answer), or
-# delay SECONDS (sleep that long per row).
+# delay SECONDS (sleep that long per row), linger (stay a minute after the
+# end of its input).
 import math
 import sys
 import time
@@ -38,3 +39,5 @@ for line in sys.stdin:
     sys.stdout.write("".join(out) + "\n")
     sys.stdout.flush()
     rows = []
+if mode == "linger":
+    time.sleep(60)
