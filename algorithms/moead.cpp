@@ -166,8 +166,14 @@ void KIV_MOEAD_alloc(KIV_MOEAD* alg, KIV_Param* param, KIV_Population* pop, KIV_
     KIV_Population_alloc(pop, mop, N, 2);
     kiv::working_memory("moead", [&] {
         alg->wt = alg->W;
+        // A zero weight counts as 1e-4 in the Tchebycheff function, the value of
+        // the MOEA/D authors' code. With 1e-6 a boundary subproblem all but
+        // ignores its zero-weight objectives, keeps weakly optimal solutions far
+        // along them, and the run ends with a smaller hypervolume (DTLZ1, 2 and
+        // 4 at 3 objectives, 15 seeds: medians 0.1221, 0.6913, 0.7022 against
+        // 0.1247, 0.6937, 0.7030).
         for (double& w : alg->wt)
-            if (w == 0.0) w = 1e-6;
+            if (w == 0.0) w = 1e-4;
         alg->wnorm.assign(static_cast<std::size_t>(N), 0.0);
         for (int i = 0; i < N; ++i) {
             double s = 0;

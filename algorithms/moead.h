@@ -38,7 +38,7 @@ struct KIV_MOEAD {
     std::string wfile;
     int wsize = 0;               // number of subproblems N
     std::vector<double> W;       // N x nobj weights as read
-    std::vector<double> wt;      // W with zero weights as 1e-6 (Tchebycheff)
+    std::vector<double> wt;      // W with zero weights as 1e-4 (Tchebycheff)
     std::vector<double> wnorm;   // Euclidean norm of each weight (PBI)
     std::vector<int> B;          // N x T neighbours, nearest weight first, ties by index
     std::vector<double> z;       // ideal point of the run

@@ -117,7 +117,7 @@ TEST(MoeadNeighbours, NearestWeightsWithTiesByIndex) {
 TEST(MoeadValue, TchebycheffAndPbiFromTheIdealPoint) {
     KIV_MOEAD alg;
     alg.W = {0.5, 0, 1, 1};
-    alg.wt = {0.5, 1e-6, 1, 1};
+    alg.wt = {0.5, 1e-4, 1, 1};
     alg.wnorm = {0.5, std::sqrt(2.0)};
     alg.z = {1, 1};
     alg.theta = 2;
@@ -128,8 +128,8 @@ TEST(MoeadValue, TchebycheffAndPbiFromTheIdealPoint) {
     };
     const double r = std::sqrt(0.5);
     const Case cases[] = {
-        {KIV_MOEAD_TCHEBYCHEFF, 0, {1.2, 1.3}, 0.1},                 // zero weight counts as 1e-6
-        {KIV_MOEAD_TCHEBYCHEFF, 0, {1.0, 1e7}, 1e-6 * (1e7 - 1)},
+        {KIV_MOEAD_TCHEBYCHEFF, 0, {1.2, 1.3}, 0.1},                 // zero weight counts as 1e-4
+        {KIV_MOEAD_TCHEBYCHEFF, 0, {1.0, 1e7}, 1e-4 * (1e7 - 1)},
         {KIV_MOEAD_TCHEBYCHEFF, 1, {0.5, 1.25}, 0.5},                 // |f - z| below the ideal point
         {KIV_MOEAD_PBI, 1, {2, 1}, r + 2 * r},                        // d1 = d2 = 1/sqrt(2)
         {KIV_MOEAD_PBI, 1, {2, 2}, 2 * r},                            // on the direction: d2 = 0
@@ -158,7 +158,7 @@ struct ReplaceFixture {
         alg.W = {0, 1, 0.25, 0.75, 0.5, 0.5, 0.75, 0.25, 1, 0};
         alg.wt = alg.W;
         for (double& w : alg.wt)
-            if (w == 0) w = 1e-6;
+            if (w == 0) w = 1e-4;
         alg.z = {0, 0};
         alg.pool.assign(5, 0);
         alg.wsize = 5;
@@ -367,6 +367,7 @@ TEST(MoeadRun, IdealPointIsTheBestSeenAndTheRunStopsOnTheBudget) {
         KIV_MOEA moea;
         KIV_MOEA_alloc(&moea, &fx.param, &pop, &mop, "MOEAD");
         KIV_MOEAD& alg = moea.moead;
+        for (std::size_t k = 0; k < alg.W.size(); ++k) EXPECT_EQ(alg.wt[k], alg.W[k] == 0 ? 1e-4 : alg.W[k]);
         KIV_Stop_start(fx.param.stop.get());
         init_population(&fx.param, &pop, &mop);
         KIV_MOEA_run(&moea, &fx.param, &pop, &mop);
@@ -425,7 +426,7 @@ double igd_sphere(const KIV_MOEAD& alg, const double* F, int n) {
 // other points of the front, and the boundary weights share the three
 // corners; the bound 0.1 is the spacing: on average a direction's point has
 // a solution nearer than its neighbour. Its corner solutions feel the
-// distance function only through the 1e-6 of the zero weights and approach
+// distance function only through the 1e-4 of the zero weights and approach
 // the sphere slowly, hence the wider radius (random starts lie beyond 1.4).
 TEST(MoeadRun, ConvergesOnDtlz2) {
     struct Case {

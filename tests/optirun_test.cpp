@@ -697,7 +697,8 @@ TEST(Optirun, ShippedExampleConvergesAndSpreadsOnDtlz2) {
 
 // Unconstrained problems take none of the constraint paths: one run of every
 // shipped example writes the run files it wrote before the algorithms
-// learned to handle constraints (their digests recorded then).
+// learned to handle constraints (their digests recorded then; the
+// Tchebycheff example of MOEAD's DE variant since a zero weight counts as 1e-4).
 TEST(Optirun, ShippedExamplesKeepTheirRunFiles) {
     struct Case {
         const char* alg;
@@ -715,8 +716,8 @@ TEST(Optirun, ShippedExamplesKeepTheirRunFiles) {
          "d7cceb2430a28c61ab766d3cc731e1652bf946aedf77e5c43ee062e90edfa003"},
         {"MOEAD", "moead_dtlz2.txt", "DTLZ2", "0edc885d0fb203a7244992c5ce077d1297de941fb176b59450cbb91c03d2cbfe",
          "e1513bff7ddd1201151533d73c9fb27ffc86c8c2ae5f3914f703f5536f3d8431"},
-        {"MOEAD", "moead_de_dtlz2.txt", "DTLZ2", "e83ac080f41a95252a1ab241341b4fa2c40232b515abc9381f89dbb5ce12b5e6",
-         "458bc102e154e27e6a1dbd9c4c0e9667e73c8ebd7ff2b7d6579d11b6a86132f1"},
+        {"MOEAD", "moead_de_dtlz2.txt", "DTLZ2", "adba39c612811c675ba0231326ab87361dc6eb61bb27eb6aa65474a34be20c77",
+         "d920a1d928cc6731034dfcfe89439a7bbcd7a569cf7f41346b49f9d44aa13d1d"},
         {"SMSEMOA", "smsemoa_dtlz2.txt", "DTLZ2", "b6f623265141875cb2106ed1433020167693161d0d6eb696538280688562a931",
          "8acb34399b2d3e83dca920817ba20fc10e3fc1d7337a1698ed6319dba4ceb101"},
         {"NSGA3", "nsga3_paper/dtlz1_03.txt", "DTLZ1", "05f257ca6c01d6b7430ce83e57f054e0fa5fd80edabd84093493d36855f803ec",
