@@ -189,6 +189,8 @@ TEST(KivRun, Errors) {
          "Error, seed is not a key of kiv::run (the seeds are its argument, and it writes no file)."},
         {"NSGA2", &user, with(nsga, "trace", "5"),
          "Error, trace is not a key of kiv::run (the seeds are its argument, and it writes no file)."},
+        {"NSGA2", &user, with(nsga, "plugin", "./lib.so"),
+         "Error, plugin is not a key of kiv::run: its problem is a kiv::Problem."},
         {"NSGA2",
          &user,
          {{"psize", "20"}, {"pc", "0.9"}, {"pm", "-1"}, {"nc", "20"}, {"nm", "20"}},
