@@ -54,8 +54,9 @@ TEST(Evaluator, AFailingWorkerStopsTheRunNamingWorkerAndBatch) {
         std::string extra, message;
     };
     const std::vector<Case> cases = {
-        {evaluator(" crash") + "evaluator_workers = 2\n",
-         "Error, evaluator worker 1 of 2, batch 2: its answer ended after 0 of 10 rows (the worker exited with "
+        // Of 20 rows, 3 workers take 6, 7 and 7: only the first crashes.
+        {evaluator(" crash 6") + "evaluator_workers = 3\n",
+         "Error, evaluator worker 1 of 3, batch 2: its answer ended after 0 of 6 rows (the worker exited with "
          "status 3)."},
         {evaluator(" short"), "Error, evaluator worker 1 of 1, batch 1: its answer has 19 of 20 rows."},
         {evaluator(" malformed"),

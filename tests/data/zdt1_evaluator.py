@@ -2,7 +2,8 @@
 # ZDT1 as an external evaluator, with the same operations as the built-in
 # row, so its answers are the built-in's to the last bit. A batch comes as
 # rows and an empty line, and is answered the same way. An optional first
-# argument makes it misbehave: crash (exit 3 on the second batch), short (one
+# argument makes it misbehave: crash N (exit 3 on the second batch when
+# it has N rows, so one worker of several can be picked by its share), short (one
 # row too few), malformed (a word for a number), stall (never answer), or
 # delay SECONDS (sleep that long per row), linger (stay a minute after the
 # end of its input).
@@ -19,7 +20,7 @@ for line in sys.stdin:
         rows.append([float(v) for v in line.split()])
         continue
     batch += 1
-    if mode == "crash" and batch == 2:
+    if mode == "crash" and batch == 2 and len(rows) == int(sys.argv[2]):
         sys.exit(3)
     if mode == "stall":
         time.sleep(60)
