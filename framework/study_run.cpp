@@ -174,7 +174,12 @@ std::string run_name(const KIV_Experiment& exp, int run, const char* ext) {
     return exp.prefix + kiv::format("%02d", run) + ext;
 }
 
-// The records of runs.txt: "run K KEY POF_DIGEST POS_DIGEST HEADER SUMMARY_LINE", tab-separated.
+// The digest of run K's constraint values, or "-" on an unconstrained problem.
+std::string constraint_digest(const KIV_Experiment& exp, int run) {
+    return exp.ncon > 0 ? file_digest((fs::path(exp.workdir) / run_name(exp, run, ".pcv")).string()) : "-";
+}
+
+// The records of runs.txt: "run K KEY POF_DIGEST POS_DIGEST PCV_DIGEST HEADER SUMMARY_LINE", tab-separated.
 std::vector<std::vector<std::string>> run_records(const KIV_Experiment& exp) {
     std::vector<std::vector<std::string>> out;
     bool ok = false;
@@ -182,7 +187,7 @@ std::vector<std::vector<std::string>> run_records(const KIV_Experiment& exp) {
     std::string line;
     while (std::getline(in, line)) {
         std::vector<std::string> f = KIV_split_fields(line, '\t');
-        if (f.size() == 7 && f[0] == "run") out.push_back(std::move(f));
+        if (f.size() == 8 && f[0] == "run") out.push_back(std::move(f));
     }
     return out;
 }
@@ -198,10 +203,11 @@ KIV_StudyRuns kept_runs(const KIV_Experiment& exp) {
         const fs::path dir(exp.workdir);
         if (file_digest((dir / run_name(exp, static_cast<int>(run), ".pof")).string()) != f[3] ||
             file_digest((dir / run_name(exp, static_cast<int>(run), ".pos")).string()) != f[4] ||
+            constraint_digest(exp, static_cast<int>(run)) != f[5] ||
             !regular_file((dir / kiv::format("run%02lld.out", run)).string()))
             continue;
-        kept.header = f[5];
-        kept.sum_lines[static_cast<int>(run)] = f[6];
+        kept.header = f[6];
+        kept.sum_lines[static_cast<int>(run)] = f[7];
     }
     return kept;
 }
@@ -336,7 +342,8 @@ int KIV_Study_collect_run(const KIV_Experiment& exp, int run, int status, KIV_St
     std::string records = read_text((work / kRuns).string(), &had);
     records += kiv::format("run\t%d\t", run) + run_key(exp, run) + "\t" +
                file_digest((work / run_name(exp, run, ".pof")).string()) + "\t" +
-               file_digest((work / run_name(exp, run, ".pos")).string()) + "\t" + header + "\t" +
+               file_digest((work / run_name(exp, run, ".pos")).string()) + "\t" + constraint_digest(exp, run) +
+               "\t" + header + "\t" +
                runs->sum_lines[run] + "\n";
     write_whole((work / kRuns).string(), records);
     return 0;

@@ -1105,20 +1105,30 @@ TEST(Optistudy, IndependentRunsAreTasksOfTheirOwn) {
 // A resume keeps the finished runs of an experiment whose runs run alone:
 // killed after its first run, the study goes on from the second, and the
 // results are those of a study that was never killed.
-// Traced runs keep their traces too (the manifests, compared, hold their digests).
+// Traced runs keep their traces too (the manifests, compared, hold their digests);
+// a finished run whose constraint values were altered runs again.
 TEST(Optistudy, ResumeKeepsFinishedRunsOfIndependentRuns) {
-    for (const std::string extra : {"", "trace = 3\n"}) {
-        SCOPED_TRACE(extra);
+    struct Variant {
+        std::string cell, extra;  // "PROBLEM_MMD"
+        bool alter_pcv;
+    };
+    for (const Variant& v : {Variant{"DTLZ2_03D", "", false}, Variant{"DTLZ2_03D", "trace = 3\n", false},
+                             Variant{"CF1_02D", "", true}}) {
+        SCOPED_TRACE(v.cell + " " + v.extra);
+        const std::string& extra = v.extra;
+        const std::string problem = v.cell.substr(0, v.cell.find('_'));
+        const std::string m = v.cell.substr(v.cell.size() - 2, 1);
         TempDir whole, killed;
         const std::string text = "output = out\nruns = 3\nseed = seeds.txt\nentry = n NSGA2 nsga2.txt\n"
-                                 "problems = DTLZ2\nobjectives = 3\nfeval.3 = 300000\nhv_reference = point 4\n"
-                                 "figures = no\n" + extra;
+                                 "problems = " + problem + "\nobjectives = " + m + "\nfeval." + m +
+                                 " = 300000\nhv_reference = point 4\nfigures = no\n" + extra;
         for (const TempDir* d : {&whole, &killed}) {
             populate(*d);
             d->write("s.study", text);
         }
         ASSERT_EQ(study(whole, {"-j", "1"}).status, 0);
-        const fs::path exp = killed.path() / "out/experiments/n/DTLZ2_03D";
+        const fs::path exp = killed.path() / ("out/experiments/n/" + v.cell);
+        const std::string first = "NSGA2_" + v.cell + "_R01";
         const std::string exe = kiv_test::bin_path("optistudy");
         const pid_t pid = fork();
         ASSERT_GE(pid, 0);
@@ -1142,16 +1152,19 @@ TEST(Optistudy, ResumeKeepsFinishedRunsOfIndependentRuns) {
         waitpid(pid, &status, 0);
         ASSERT_TRUE(WIFSIGNALED(status)) << "the study ended before it could be killed";
         ASSERT_FALSE(fs::exists(exp / "manifest.txt"));
-        const auto kept = fs::last_write_time(exp / "NSGA2_DTLZ2_03D_R01.pof");
+        const auto kept = fs::last_write_time(exp / (first + ".pof"));
+        if (v.alter_pcv) kiv_test::write_file((exp / (first + ".pcv")).string(), "# 1 1\n0\n");
 
         const auto again = study(killed, {"-j", "1"});
         ASSERT_EQ(again.status, 0) << again.out;
-        EXPECT_NE(killed.read("out/study.log").find("resume n/DTLZ2_03D: 1 finished runs kept"), std::string::npos)
+        EXPECT_EQ(killed.read("out/study.log").find("resume n/" + v.cell + ": 1 finished runs kept") ==
+                      std::string::npos,
+                  v.alter_pcv)
             << killed.read("out/study.log");
-        EXPECT_EQ(fs::last_write_time(exp / "NSGA2_DTLZ2_03D_R01.pof"), kept) << "run 1 ran again";
+        EXPECT_EQ(fs::last_write_time(exp / (first + ".pof")) == kept, !v.alter_pcv) << "whether run 1 ran again";
         expect_same(results(whole.path() / "out"), results(killed.path() / "out"));
         EXPECT_FALSE(fs::exists(exp / "runs.txt"));
-        EXPECT_EQ(fs::exists(exp / "NSGA2_DTLZ2_03D_R01.trace"), !extra.empty());
+        EXPECT_EQ(fs::exists(exp / (first + ".trace")), !extra.empty());
     }
 }
 
