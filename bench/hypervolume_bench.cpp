@@ -23,6 +23,8 @@
 #include <kiv/lib/io.h>
 #include <kiv/lib/slicevol.h>
 
+#include "hypervolume_old.h"
+
 #ifdef KIV_HAVE_PAGMO
 #include <pagmo/utils/hypervolume.hpp>
 #endif
@@ -53,9 +55,19 @@ struct Set {
     int d = 0;
 };
 
-// 0: sphere, 1: simplex, 2: the real front.
+// 0: sphere, 1: simplex, 2: the real front, 3: the uniform cube (mostly
+// dominated).
 Set make_set(int kind, int d, int n) {
     Set s;
+    if (kind == 3) {
+        std::mt19937_64 gen(20240601 + 31 * n + d);
+        std::uniform_real_distribution<double> unit(0, 1);
+        s.pts.resize(static_cast<std::size_t>(n) * d);
+        for (double& x : s.pts) x = unit(gen);
+        s.n = n;
+        s.d = d;
+        return s;
+    }
     if (kind == 2) {
         std::string path = __FILE__;
         path = path.substr(0, path.find_last_of('/') + 1) + "data/tarku2_dtlz2_10d_r01.pof";
@@ -141,6 +153,43 @@ void BM_contribution4_before(benchmark::State& state) {
         }
         benchmark::DoNotOptimize(contrib.data());
     }
+    KIV_Hypervolume_free(&w);
+}
+
+// Three objectives side by side: every iteration runs the entry point and
+// the frozen copy of the contributions before the sweep gave the total too
+// (bench/hypervolume_old.h) on the same set in turn; vs_old is the entry
+// point's time over the old one's. The sets (kind 0 or 3, 3, rows):
+//   hypervolume_bench --benchmark_filter=BM_contribution3_ratio --benchmark_repetitions=5
+//       --benchmark_report_aggregates_only=true
+void BM_contribution3_ratio(benchmark::State& state) {
+    const Set s = make_set(state);
+    const std::vector<double> ref(s.d, 1.1);
+    std::vector<double> got(s.n), want(s.n);
+    KIV_Hypervolume w;
+    KIV_Hypervolume_alloc(&w, s.n, s.d);
+    // Both give the same contributions and total before they are timed.
+    const double t_got = KIV_Hypervolume_contribution(&w, got.data(), s.pts.data(), nullptr, s.n, ref.data());
+    const double t_want = old_hypervolume::contribution(&w, want.data(), s.pts.data(), s.n, ref.data());
+    bool same = t_got == t_want;
+    for (int i = 0; i < s.n && same; ++i) same = std::fabs(got[i] - want[i]) <= 1e-12 * std::fabs(want[i]);
+    if (!same) state.SkipWithError("the contributions differ from the old ones");
+    using Clock = std::chrono::steady_clock;
+    double t_new = 0, t_old = 0;
+    for (auto _ : state) {
+        const auto a = Clock::now();
+        benchmark::DoNotOptimize(
+            KIV_Hypervolume_contribution(&w, got.data(), s.pts.data(), nullptr, s.n, ref.data()));
+        const auto b = Clock::now();
+        benchmark::DoNotOptimize(old_hypervolume::contribution(&w, want.data(), s.pts.data(), s.n, ref.data()));
+        const auto c = Clock::now();
+        t_new += std::chrono::duration<double>(b - a).count();
+        t_old += std::chrono::duration<double>(c - b).count();
+    }
+    const double runs = static_cast<double>(state.iterations());
+    state.counters["new_ms"] = 1e3 * t_new / runs;
+    state.counters["old_ms"] = 1e3 * t_old / runs;
+    state.counters["vs_old"] = t_new / t_old;
     KIV_Hypervolume_free(&w);
 }
 
@@ -270,6 +319,7 @@ BENCHMARK(BM_contribution_new)->ArgsProduct({{0}, {2, 3}, {1000, 10000, 100000}}
 BENCHMARK(BM_contribution_new)->ArgsProduct({{0, 1}, {3}, {1000000}})->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_contribution_new)->ArgsProduct({{0, 1}, {4}, {300, 1000, 3000}})->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_contribution4_before)->ArgsProduct({{0, 1}, {4}, {300, 1000, 3000}})->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_contribution3_ratio)->ArgsProduct({{0, 3}, {3}, {10000, 100000, 1000000}})->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_contribution_hv2)->ArgsProduct({{0}, {2, 3}, {1000}})->Unit(benchmark::kMillisecond);
 #ifdef KIV_HAVE_PAGMO
 BENCHMARK(BM_pagmo)->Apply(all_sizes);

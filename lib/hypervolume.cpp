@@ -471,29 +471,77 @@ double hv4d(KIV_Hypervolume& w, const Row* rows, int n, const double* ref) {
     return vol;
 }
 
+// The staircase sweeps sort by radix from this many rows (below, std::sort
+// is faster).
+constexpr int kRadixFrom = 2048;
+
+// Unsigned keys in the order of the doubles (no NaN); -0 and 0 are one key.
+std::uint64_t sort_bits(double v) {
+    v += 0.0;
+    std::uint64_t u;
+    std::memcpy(&u, &v, sizeof u);
+    return (u >> 63) != 0 ? ~u : u | (std::uint64_t{1} << 63);
+}
+
+// Stable least-significant-digit radix sort of n (key, value) pairs, two
+// words each in a, with b as scratch (2n words each); digits that every key
+// shares cost no pass. Returns the buffer holding the result.
+std::uint64_t* radix_sort(std::uint64_t* a, std::uint64_t* b, int n) {
+    constexpr int kBits = 11;
+    constexpr int kDigits = 6;
+    constexpr std::uint64_t kMask = (std::uint64_t{1} << kBits) - 1;
+    std::uint32_t count[kDigits][kMask + 1] = {};
+    for (int i = 0; i < n; ++i) {
+        const std::uint64_t k = a[2 * i];
+        for (int d = 0; d < kDigits; ++d) ++count[d][(k >> (d * kBits)) & kMask];
+    }
+    for (int d = 0; d < kDigits; ++d) {
+        std::uint32_t* c = count[d];
+        const int shift = d * kBits;
+        if (c[(a[0] >> shift) & kMask] == static_cast<std::uint32_t>(n)) continue;
+        std::uint32_t sum = 0;
+        for (std::uint64_t k = 0; k <= kMask; ++k) {
+            const std::uint32_t t = c[k];
+            c[k] = sum;
+            sum += t;
+        }
+        for (int i = 0; i < n; ++i) {
+            const std::uint64_t k = a[2 * i];
+            const std::uint32_t at = c[(k >> shift) & kMask]++;
+            b[2 * at] = k;
+            b[2 * at + 1] = a[2 * i + 1];
+        }
+        std::swap(a, b);
+    }
+    return a;
+}
+
 // ---------------------------------------------------------------------------
-// Exclusive contributions in two and three objectives in O(n log n): a sweep
-// in objective 2 (one height for two objectives) over the staircase A of the
-// first two objectives. A staircase point t's exclusive base is the rectangle
-// from t to its right neighbour's objective 0 and its left neighbour's
-// objective 1, less the boxes of the points only t dominates (its
-// secondaries B, which lie in t's rectangle and so between t and its right
-// neighbour in the order of objective 0). C[t] is the area they cover; every
-// change of t's base first books its area times the height since the last.
-// Points dominated by two staircase points never matter again.
+// Exclusive contributions in two and three objectives in O(n log n), and the
+// total, in one sweep in objective 2 (one height for two objectives) over the
+// staircase A of the first two objectives, shared by all points as in HV3D+.
+// A staircase point t's exclusive base is the rectangle from t to its right
+// neighbour's objective 0 and its left neighbour's objective 1, less the boxes
+// of the points only t dominates (its secondaries B, which lie in t's
+// rectangle and so between t and its right neighbour in the order of
+// objective 0). C[t] is the area they cover; every change of t's base first
+// books its area times the height since the last. Points dominated by two
+// staircase points never matter again. Every array of the sweep is indexed by
+// rank (objective 0, then 1, then sweep order), so neighbours on the
+// staircase sit close in memory. The total repeats hv3d's arithmetic
+// operation for operation (the strips a new staircase point covers, nearest
+// in objective 1 first), so it equals KIV_Hypervolume_run's bit for bit.
 struct Contributions3 {
     SlotSet A, B;
-    const Pt* pt;
-    const int* byrank;  // point at each rank (objective 0, then 1, then sweep order)
+    const Pt* pt;  // by rank: objectives 0, 1, 2 and the point
     double* C;
     double* zlast;
     unsigned char* full;  // a secondary equal to t covers t's whole base
     double* out;
-    int n;
     double rx, ry;
 
-    double X(int r) const { return pt[byrank[r]].x; }
-    double Y(int r) const { return pt[byrank[r]].y; }
+    double X(int r) const { return pt[r].x; }
+    double Y(int r) const { return pt[r].y; }
     double right_of(int r) const {
         const int s = A.succ(r);
         return s >= 0 ? X(s) : rx;
@@ -503,85 +551,127 @@ struct Contributions3 {
         return u >= 0 ? Y(u) : ry;
     }
     void book(int r, double z) {
-        const int t = byrank[r];
-        if (full[t] == 0) out[t] += ((right_of(r) - X(r)) * (top_of(r) - Y(r)) - C[t]) * (z - zlast[t]);
-        zlast[t] = z;
+        if (full[r] == 0) out[r] += ((right_of(r) - X(r)) * (top_of(r) - Y(r)) - C[r]) * (z - zlast[r]);
+        zlast[r] = z;
     }
 };
 
-void contributions3(KIV_Hypervolume& w, const Row* rows, int n, const double* ref, bool three, double* out) {
+// Contributions by rank into out; returns the total (three objectives) and
+// leaves each rank's point in w.pt[rank].slot.
+double contributions3(KIV_Hypervolume& w, const Row* rows, int n, const double* ref, bool three, double* out) {
     int* order = w.worder.data();
-    if (three)
-        order_by(w, order, rows, n, 2);
-    else
-        for (int j = 0; j < n; ++j) order[j] = j;
     int* zpos = w.zpos.data();
-    for (int j = 0; j < n; ++j) zpos[order[j]] = j;
     Key* keys = w.keys.data();
-    for (int i = 0; i < n; ++i) keys[i] = Key{rows[i][0], rows[i][1], zpos[i], i};
-    std::sort(keys, keys + n, [](const Key& a, const Key& b) {
+    const auto by_rank = [](const Key& a, const Key& b) {
         if (a.a != b.a) return a.a < b.a;
         if (a.b != b.b) return a.b < b.b;
         return a.c < b.c;
-    });
-    int* byrank = w.zorder.data();
-    int* rank = w.slot.data();
+    };
+    if (n < kRadixFrom) {
+        if (three)
+            order_by(w, order, rows, n, 2);
+        else
+            for (int j = 0; j < n; ++j) order[j] = j;
+        for (int j = 0; j < n; ++j) zpos[order[j]] = j;
+        for (int i = 0; i < n; ++i) keys[i] = Key{rows[i][0], rows[i][1], zpos[i], i};
+        std::sort(keys, keys + n, by_rank);
+    } else {
+        // The same orders by stable radix sorts: objective 2 from row order,
+        // then objective 0 from the sweep's order; runs of equal objective 0
+        // then go by objective 1 and sweep order.
+        std::uint64_t* a = w.radix.data();
+        std::uint64_t* b = a + 2 * static_cast<std::ptrdiff_t>(n);
+        if (three) {
+            for (int i = 0; i < n; ++i) {
+                a[2 * i] = sort_bits(rows[i][2]);
+                a[2 * i + 1] = static_cast<std::uint64_t>(i);
+            }
+            const std::uint64_t* sorted = radix_sort(a, b, n);
+            for (int j = 0; j < n; ++j) order[j] = static_cast<int>(sorted[2 * j + 1]);
+        } else {
+            for (int j = 0; j < n; ++j) order[j] = j;
+        }
+        for (int j = 0; j < n; ++j) {
+            const int q = order[j];
+            zpos[q] = j;
+            a[2 * j] = sort_bits(rows[q][0]);
+            a[2 * j + 1] = static_cast<std::uint64_t>(q);
+        }
+        const std::uint64_t* sorted = radix_sort(a, b, n);
+        for (int r = 0; r < n; ++r) {
+            const int i = static_cast<int>(sorted[2 * r + 1]);
+            keys[r] = Key{rows[i][0], rows[i][1], zpos[i], i};
+        }
+        for (int r = 0; r < n;) {
+            int e = r + 1;
+            while (e < n && keys[e].a == keys[r].a) ++e;
+            if (e - r > 1) std::sort(keys + r, keys + e, by_rank);
+            r = e;
+        }
+    }
     Pt* pt = w.pt.data();
     for (int r = 0; r < n; ++r) {
         const int i = keys[r].i;
-        byrank[r] = i;
-        rank[i] = r;
-        pt[i] = Pt{rows[i][0], rows[i][1], three ? rows[i][2] : 0.0, r};
+        order[keys[r].c] = r;  // the sweep by rank
+        pt[r] = Pt{rows[i][0], rows[i][1], three ? rows[i][2] : 0.0, i};
     }
     Contributions3 c{slot_set(w), SlotSet{w.bits2.data(), w.level_offset, w.level_words, w.nlevels},
-                     pt, byrank, w.sx.data(), w.sy.data(), w.flags.data(), out, n, ref[0], ref[1]};
+                     pt, w.sx.data(), w.sy.data(), w.flags.data(), out, ref[0], ref[1]};
     c.A.clear();
     c.B.clear();
-    for (int i = 0; i < n; ++i) {
-        out[i] = 0;
-        c.C[i] = 0;
-        c.full[i] = 0;
+    for (int r = 0; r < n; ++r) {
+        out[r] = 0;
+        c.C[r] = 0;
+        c.full[r] = 0;
     }
     int* removed = w.tmp.data();
+    const double top = three ? ref[2] : 1.0;
+    double area = 0;
+    double vol = 0;
+    // A point dominated in objectives 0 and 1 by t = tr: irrelevant when t's
+    // left neighbour dominates it too, else a secondary of t.
+    const auto secondary = [&c, n](int r, int tr, int sr, double z) {
+        const double qx = c.X(r);
+        const double qy = c.Y(r);
+        const int ur = c.A.pred(tr);
+        if (ur >= 0 && c.Y(ur) <= qy) return;
+        if (c.full[tr] != 0) return;
+        c.book(tr, z);
+        if (c.X(tr) == qx && c.Y(tr) == qy) {
+            c.full[tr] = 1;
+            return;
+        }
+        const int bound = sr >= 0 ? sr : n;
+        const double right = sr >= 0 ? c.X(sr) : c.rx;
+        const int pu = c.B.pred(r);
+        double ty = ur >= 0 ? c.Y(ur) : c.ry;
+        if (pu > tr) {
+            if (c.Y(pu) <= qy) return;
+            ty = c.Y(pu);
+        }
+        double gone = 0;
+        int cur = c.B.succ(r);
+        while (cur >= 0 && cur < bound && c.Y(cur) >= qy) {
+            const int nx = c.B.succ(cur);
+            gone += ((nx >= 0 && nx < bound ? c.X(nx) : right) - c.X(cur)) * (ty - c.Y(cur));
+            c.B.erase(cur);
+            cur = nx;
+        }
+        const double edge = cur >= 0 && cur < bound ? c.X(cur) : right;
+        c.B.insert(r);
+        c.C[tr] += (edge - qx) * (ty - qy) - gone;
+    };
     for (int j = 0; j < n; ++j) {
-        const int q = order[j];
-        const int r = rank[q];
-        const double z = pt[q].z;
-        const double qx = pt[q].x;
-        const double qy = pt[q].y;
+        const int r = order[j];
+        const double z = pt[r].z;
+        const double qx = pt[r].x;
+        const double qy = pt[r].y;
+        const double h = (j + 1 < n ? pt[order[j + 1]].z : top) - z;
         const int tr = c.A.pred(r);
         const int sr = c.A.succ(r);
         if (tr >= 0 && c.Y(tr) <= qy) {
-            // Dominated by t: irrelevant when its left neighbour dominates too,
-            // else a secondary of t.
-            const int ur = c.A.pred(tr);
-            if (ur >= 0 && c.Y(ur) <= qy) continue;
-            const int t = byrank[tr];
-            if (c.full[t] != 0) continue;
-            c.book(tr, z);
-            if (c.X(tr) == qx && c.Y(tr) == qy) {
-                c.full[t] = 1;
-                continue;
-            }
-            const int bound = sr >= 0 ? sr : n;
-            const double right = sr >= 0 ? c.X(sr) : c.rx;
-            const int pu = c.B.pred(r);
-            double ty = ur >= 0 ? c.Y(ur) : c.ry;
-            if (pu > tr) {
-                if (c.Y(pu) <= qy) continue;
-                ty = c.Y(pu);
-            }
-            double gone = 0;
-            int cur = c.B.succ(r);
-            while (cur >= 0 && cur < bound && c.Y(cur) >= qy) {
-                const int nx = c.B.succ(cur);
-                gone += ((nx >= 0 && nx < bound ? c.X(nx) : right) - c.X(cur)) * (ty - c.Y(cur));
-                c.B.erase(cur);
-                cur = nx;
-            }
-            const double edge = cur >= 0 && cur < bound ? c.X(cur) : right;
-            c.B.insert(r);
-            c.C[t] += (edge - qx) * (ty - qy) - gone;
+            secondary(r, tr, sr, z);
+            if (h > 0) vol += area * h;
             continue;
         }
         // q joins the staircase; the points it dominates become its secondaries.
@@ -596,26 +686,31 @@ void contributions3(KIV_Hypervolume& w, const Row* rows, int n, const double* re
         if (br >= 0) c.book(br, z);
         const double bx = br >= 0 ? c.X(br) : c.rx;
         const double ay = tr >= 0 ? c.Y(tr) : c.ry;
+        for (int k = nrem - 1; k >= 0; --k) {
+            const int d = removed[k];
+            area -= ((k > 0 ? c.Y(removed[k - 1]) : ay) - c.Y(d)) * (bx - c.X(d));
+        }
+        area += (ay - qy) * (bx - qx);
+        if (h > 0) vol += area * h;
         if (tr >= 0) {
             // The left neighbour's base now ends at q: its secondaries from q on go.
-            const int a = byrank[tr];
             const int end = nrem > 0 ? removed[0] : (br >= 0 ? br : n);
             const double oldright = nrem > 0 ? c.X(removed[0]) : bx;
-            const double top = c.top_of(tr);
+            const double ttop = c.top_of(tr);
             const int kr = c.B.pred(r);
             int cur = c.B.succ(r);
-            double cov = c.C[a];
+            double cov = c.C[tr];
             if (kr > tr) {
                 const double xnext = cur >= 0 && cur < end ? c.X(cur) : oldright;
-                cov += ((qx - c.X(kr)) - (xnext - c.X(kr))) * (top - c.Y(kr));
+                cov += ((qx - c.X(kr)) - (xnext - c.X(kr))) * (ttop - c.Y(kr));
             }
             while (cur >= 0 && cur < end) {
                 const int nx = c.B.succ(cur);
-                cov -= ((nx >= 0 && nx < end ? c.X(nx) : oldright) - c.X(cur)) * (top - c.Y(cur));
+                cov -= ((nx >= 0 && nx < end ? c.X(nx) : oldright) - c.X(cur)) * (ttop - c.Y(cur));
                 c.B.erase(cur);
                 cur = nx;
             }
-            c.C[a] = kr > tr ? cov : 0.0;
+            c.C[tr] = kr > tr ? cov : 0.0;
         }
         double cq = 0;
         for (int k = 0; k < nrem; ++k) {
@@ -624,18 +719,17 @@ void contributions3(KIV_Hypervolume& w, const Row* rows, int n, const double* re
             for (int cur = c.B.succ(d); cur >= 0 && cur < next; cur = c.B.succ(cur)) c.B.erase(cur);
             c.A.erase(d);
             c.B.insert(d);
-            c.full[byrank[d]] = 0;
+            c.full[d] = 0;
             cq += ((k + 1 < nrem ? c.X(removed[k + 1]) : bx) - c.X(d)) * (ay - c.Y(d));
         }
         if (br >= 0) {
             // The right neighbour's base now ends at q's objective 1: its
             // secondaries at or above it go.
-            const int b = byrank[br];
             const double oldtop = nrem > 0 ? c.Y(removed[nrem - 1]) : ay;
             const int nb = c.A.succ(br);
             const int end = nb >= 0 ? nb : n;
             const double right = nb >= 0 ? c.X(nb) : c.rx;
-            double cov = c.C[b];
+            double cov = c.C[br];
             int cur = c.B.succ(br);
             while (cur >= 0 && cur < end && c.Y(cur) >= qy) {
                 const int nx = c.B.succ(cur);
@@ -643,14 +737,14 @@ void contributions3(KIV_Hypervolume& w, const Row* rows, int n, const double* re
                 c.B.erase(cur);
                 cur = nx;
             }
-            c.C[b] = cur >= 0 && cur < end ? cov - (right - c.X(cur)) * (oldtop - qy) : 0.0;
+            c.C[br] = cur >= 0 && cur < end ? cov - (right - c.X(cur)) * (oldtop - qy) : 0.0;
         }
         c.A.insert(r);
-        c.C[q] = cq;
-        c.zlast[q] = z;
+        c.C[r] = cq;
+        c.zlast[r] = z;
     }
-    const double top = three ? ref[2] : 1.0;
     for (int r = c.A.succ(-1); r >= 0; r = c.A.succ(r)) c.book(r, top);
+    return vol;
 }
 
 // ---------------------------------------------------------------------------
@@ -1210,6 +1304,7 @@ void KIV_Hypervolume_alloc(KIV_Hypervolume* w, int maxpoints, int nobj) {
     w->flags.resize(n);
     w->tmp.resize(n);
     w->flat3.resize(n);
+    if (nobj == 2 || nobj == 3) w->radix.resize(4 * n);
     if (nobj == 4) w->limit.resize((n + 1) * d);
     if (nobj >= 5 || (nobj == 4 && maxpoints >= kSplitFrom4)) {
         const std::size_t arena = 16 * n + 64;
@@ -1236,35 +1331,37 @@ double KIV_Hypervolume_contribution(KIV_Hypervolume* w, double* contrib, const d
     const int m = select_rows(*w, data, mask, n, ref);
     const int d = w->nobj;
     const Row* rows = w->rows.data();
+    if (m == 0) return 0;
+    if (d == 2 || d == 3) {
+        // In three objectives the sweep gives the total too.
+        double* by_rank = w->flat3.data();
+        const double swept = contributions3(*w, rows, m, ref, d == 3, by_rank);
+        const Pt* pt = w->pt.data();
+        for (int r = 0; r < m; ++r) contrib[w->origin[pt[r].slot]] = by_rank[r] > 0 ? by_rank[r] : 0.0;
+        return d == 3 ? swept : measure_rows(*w, rows, m, ref);
+    }
     const double total = measure_rows(*w, rows, m, ref);
-    if (m == 0) return total;
     if (m == 1) {
         contrib[w->origin[0]] = total;
         return total;
     }
-    if (d <= 3) {
-        if (d == 1) {
-            int best = 0;
-            int ties = 0;
-            for (int i = 1; i < m; ++i) {
-                if (rows[i][0] < rows[best][0]) {
-                    best = i;
-                    ties = 0;
-                } else if (rows[i][0] == rows[best][0]) {
-                    ++ties;
-                }
+    if (d == 1) {
+        int best = 0;
+        int ties = 0;
+        for (int i = 1; i < m; ++i) {
+            if (rows[i][0] < rows[best][0]) {
+                best = i;
+                ties = 0;
+            } else if (rows[i][0] == rows[best][0]) {
+                ++ties;
             }
-            if (ties == 0) {
-                double second = ref[0];
-                for (int i = 0; i < m; ++i)
-                    if (i != best) second = std::min(second, rows[i][0]);
-                contrib[w->origin[best]] = second - rows[best][0];
-            }
-            return total;
         }
-        double* by_point = w->flat3.data();
-        contributions3(*w, rows, m, ref, d == 3, by_point);
-        for (int i = 0; i < m; ++i) contrib[w->origin[i]] = by_point[i] > 0 ? by_point[i] : 0.0;
+        if (ties == 0) {
+            double second = ref[0];
+            for (int i = 0; i < m; ++i)
+                if (i != best) second = std::min(second, rows[i][0]);
+            contrib[w->origin[best]] = second - rows[best][0];
+        }
         return total;
     }
     if (d == 4) {

@@ -16,7 +16,7 @@
 // are left out; dominated rows and duplicates add nothing. All working memory
 // is made by KIV_Hypervolume_alloc, so a computation allocates nothing.
 // Contributions: d = 1 in O(n); d = 2, 3 in O(n log n) by one sweep that
-// keeps each staircase point's exclusive base; d = 4 each row's box less the
+// keeps each staircase point's exclusive base (and at d = 3 the total); d = 4 each row's box less the
 // volume of its non-dominated limit set, O(n^2 k) for limit sets of k
 // points plus their sweeps; d >= 5 one run without each row that no other
 // row covers.
@@ -103,7 +103,8 @@ struct KIV_Hypervolume {
     KIV_WorkspaceVector<std::uint64_t> bits, bits2;  // levels of two ordered sets of slots
     KIV_WorkspaceVector<unsigned char> flags;
     KIV_WorkspaceVector<int> tmp;
-    KIV_WorkspaceVector<double> flat3;        // contributions by selected row
+    KIV_WorkspaceVector<double> flat3;        // contributions by staircase rank
+    KIV_WorkspaceVector<std::uint64_t> radix;  // two and three objectives: two buffers of n key and index pairs
     KIV_WorkspaceVector<double> limit;        // four objectives: one row's limit set, (maxpoints + 1) x 4
     int nlevels = 0;
     int level_offset[8] = {};

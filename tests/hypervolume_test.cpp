@@ -360,6 +360,95 @@ TEST(Hypervolume, ContributionsAreTotalMinusVolumeWithout) {
     }
 }
 
+// Three objectives, where one sweep gives the total and every contribution:
+// against total minus the volume without the row (KIV_hv2_contribution) on
+// the sets that bend a staircase, below and from the size where the sweep
+// sorts by radix, with the total bit for bit the entry point's. One workspace
+// serves every case, so no case depends on a clean one.
+TEST(Hypervolume, ThreeObjectiveContributionsInOneSweep) {
+    std::mt19937_64 rng(2017);
+    std::uniform_real_distribution<double> u(0, 1);
+    struct Case {
+        const char* name;
+        int n;
+        void (*make)(double* x, int i, std::mt19937_64& rng);
+    };
+    const Case cases[] = {
+        {"uniform", 300, [](double* x, int, std::mt19937_64& g) { for (int k = 0; k < 3; ++k) x[k] = (g() >> 11) * 0x1p-53; }},
+        {"ties in objective 0", 2400, [](double* x, int, std::mt19937_64& g) {
+             x[0] = static_cast<double>(g() % 7) / 7;
+             x[1] = (g() >> 11) * 0x1p-53;
+             x[2] = (g() >> 11) * 0x1p-53;
+         }},
+        {"ties in objective 1", 2400, [](double* x, int, std::mt19937_64& g) {
+             x[0] = (g() >> 11) * 0x1p-53;
+             x[1] = static_cast<double>(g() % 7) / 7;
+             x[2] = (g() >> 11) * 0x1p-53;
+         }},
+        {"grid with duplicates", 2400, [](double* x, int, std::mt19937_64& g) {
+             for (int k = 0; k < 3; ++k) x[k] = static_cast<double>(g() % 6) / 5;
+         }},
+        {"constant column", 2400, [](double* x, int, std::mt19937_64& g) {
+             x[0] = (g() >> 11) * 0x1p-53;
+             x[1] = 1 - x[0] + 0.01 * static_cast<double>(g() % 3);
+             x[2] = 0.25;
+         }},
+        {"all rows equal", 2400, [](double* x, int, std::mt19937_64&) { x[0] = x[1] = x[2] = 0.5; }},
+        {"one row", 1, [](double* x, int, std::mt19937_64&) { x[0] = 0.2, x[1] = 0.3, x[2] = 0.4; }},
+        {"on and over the reference point, NaN, signed zeros", 2800, [](double* x, int i, std::mt19937_64& g) {
+             for (int k = 0; k < 3; ++k) x[k] = static_cast<double>(g() % 9) / 8 - 0.125;
+             if (i % 5 == 0) x[i % 3] = i % 2 == 0 ? 0.0 : -0.0;
+             if (i % 13 == 0) x[i % 3] = std::numeric_limits<double>::quiet_NaN();
+             if (i % 17 == 0) x[(i + 1) % 3] = 1.0;
+         }},
+        {"sphere with dominated rows", 2400, [](double* x, int i, std::mt19937_64& g) {
+             std::normal_distribution<double> normal(0, 1);
+             double norm = 0;
+             for (int k = 0; k < 3; ++k) {
+                 x[k] = std::fabs(normal(g));
+                 norm += x[k] * x[k];
+             }
+             for (int k = 0; k < 3; ++k) x[k] = x[k] / std::sqrt(norm) * (i % 3 == 0 ? 1.05 : 1.0);
+         }},
+    };
+    const int most = 2800;
+    KIV_Hypervolume w;
+    KIV_Hypervolume_alloc(&w, most, 3);
+    const std::vector<double> ref(3, 1.0);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const int n = c.n;
+        Points p(static_cast<std::size_t>(n) * 3);
+        for (int i = 0; i < n; ++i) c.make(p.data() + static_cast<std::size_t>(i) * 3, i, rng);
+        std::vector<int> mask(n);
+        for (int& m : mask) m = n == 1 || u(rng) < 0.9;
+        std::vector<double> got(n, -1), want(n);
+        const double total = KIV_Hypervolume_contribution(&w, got.data(), p.data(), mask.data(), n, ref.data());
+        const double v = KIV_Hypervolume_run(&w, p.data(), mask.data(), n, ref.data());
+        EXPECT_EQ(std::bit_cast<std::uint64_t>(total), std::bit_cast<std::uint64_t>(v));
+        // KIV_hv2 takes NaN rows as rows; here they take no part.
+        std::vector<int> taking(mask);
+        for (int i = 0; i < n; ++i)
+            if (std::isnan(p[3 * i]) || std::isnan(p[3 * i + 1]) || std::isnan(p[3 * i + 2])) taking[i] = 0;
+        const double want_total = KIV_hv2_contribution(want.data(), p.data(), taking.data(), n, ref.data(), 3);
+        EXPECT_NEAR(total, want_total, 1e-12 * want_total);
+        for (int i = 0; i < n; ++i) {
+            if (mask[i] == 0) {
+                EXPECT_EQ(got[i], KIV_MAXD) << "row " << i;
+            } else if (taking[i] == 0) {
+                EXPECT_EQ(got[i], 0.0) << "row " << i;
+            } else {
+                // The reference is a difference of two volumes near the
+                // total, summed over thousands of rows: 1e-12 relative, or
+                // 1e-14 of the total for the smallest contributions.
+                EXPECT_NEAR(got[i], want[i], 1e-12 * std::max(want[i], 1e-2 * total)) << "row " << i;
+                EXPECT_GE(got[i], 0.0);
+            }
+        }
+    }
+    KIV_Hypervolume_free(&w);
+}
+
 // Four objectives, where contributions come from each row's limit set:
 // against total minus the volume without the row (the entry point's own
 // runs), on sets past the sweep's limit of a few hundred rows: sphere points,
@@ -429,7 +518,7 @@ TEST(Hypervolume, NoAllocationAfterAlloc) {
     // Four objectives twice: the sweep below a few hundred rows, the divide
     // and conquer above.
     for (const auto& [d, n] : std::vector<std::pair<int, int>>{
-             {1, 300}, {2, 300}, {3, 300}, {4, 300}, {4, 400}, {5, 30}, {6, 30}, {7, 30}, {8, 30}, {9, 30}, {10, 30}}) {
+             {1, 300}, {2, 300}, {2, 3000}, {3, 300}, {3, 3000}, {4, 300}, {4, 400}, {5, 30}, {6, 30}, {7, 30}, {8, 30}, {9, 30}, {10, 30}}) {
         Points p(static_cast<std::size_t>(n) * d);
         for (double& x : p) x = u(rng);
         const std::vector<double> ref(d, 1.0);
@@ -450,15 +539,18 @@ TEST(Hypervolume, NoAllocationAfterAlloc) {
 // same bits, so no engine reads an entry it has not written.
 TEST(Hypervolume, WorkspaceContentDoesNotMatter) {
     auto fill = [](KIV_Hypervolume& w, unsigned char byte) {
-        auto set = [byte](auto& v) { std::memset(static_cast<void*>(v.data()), byte, v.size() * sizeof(v[0])); };
+        auto set = [byte](auto& v) {
+            if (!v.empty()) std::memset(static_cast<void*>(v.data()), byte, v.size() * sizeof(v[0]));
+        };
         set(w.points), set(w.origin), set(w.rows), set(w.rest), set(w.keys), set(w.pt), set(w.stair);
         set(w.zorder), set(w.worder), set(w.slot), set(w.zpos), set(w.sx), set(w.sy), set(w.bits);
-        set(w.bits2), set(w.flags), set(w.tmp), set(w.flat3);
+        set(w.bits2), set(w.flags), set(w.tmp), set(w.flat3), set(w.radix);
     };
     std::mt19937_64 rng(41);
     for (int d = 1; d <= 5; ++d) {
         for (int s = 0; s < 6; ++s) {
-            const int n = 2 + static_cast<int>(rng() % (d <= 3 ? 400 : 60));
+            int n = 2 + static_cast<int>(rng() % (d <= 3 ? 400 : 60));
+            if (s == 5 && (d == 2 || d == 3)) n += 2600;  // the sweep's radix sorts
             Points p(static_cast<std::size_t>(n) * d);
             for (double& x : p) x = s % 2 == 0 ? static_cast<double>(rng() % 5) / 4.0 : (rng() >> 11) * 0x1p-53;
             const std::vector<double> ref(d, 1.0);
