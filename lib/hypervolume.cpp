@@ -39,92 +39,26 @@
 #include <kiv/lib/error.h>
 #include <kiv/lib/numeric.h>
 #include <kiv/lib/slicevol.h>
+#include <kiv/lib/slotset.h>
 
 namespace {
 
 using Key = KIV_Hypervolume::Key;
 using Row = const double*;
 
-// ---------------------------------------------------------------------------
-// An ordered set of slots 0..n-1 as levels of 64-bit words: a set bit at one
-// level marks a non-empty word below. Successor and predecessor cost one word
-// operation per level (three levels up to 262 144 slots).
-struct SlotSet {
-    std::uint64_t* bits;
-    const int* offset;
-    const int* words;
-    int nlevels;
+using kiv::detail::SlotSet;
 
-    std::uint64_t* level(int l) const { return bits + offset[l]; }
-
-    void clear() const {
-        const int total = offset[nlevels - 1] + words[nlevels - 1];
-        std::memset(bits, 0, sizeof(std::uint64_t) * static_cast<std::size_t>(total));
+// The ordered set over one of the workspace's two arrays of levels.
+SlotSet slot_set(const KIV_Hypervolume& w, std::uint64_t* bits) {
+    SlotSet s;
+    s.bits = bits;
+    s.nlevels = w.nlevels;
+    for (int l = 0; l < w.nlevels; ++l) {
+        s.offset[l] = w.level_offset[l];
+        s.words[l] = w.level_words[l];
     }
-    bool contains(int i) const { return (level(0)[i >> 6] >> (i & 63)) & 1U; }
-    void insert(int i) const {
-        for (int l = 0; l < nlevels; ++l) {
-            std::uint64_t& w = level(l)[i >> 6];
-            const bool was_empty = w == 0;
-            w |= std::uint64_t{1} << (i & 63);
-            if (!was_empty) return;
-            i >>= 6;
-        }
-    }
-    void erase(int i) const {
-        for (int l = 0; l < nlevels; ++l) {
-            std::uint64_t& w = level(l)[i >> 6];
-            w &= ~(std::uint64_t{1} << (i & 63));
-            if (w != 0) return;
-            i >>= 6;
-        }
-    }
-    // Smallest member above i, or -1.
-    int succ(int i) const {
-        long pos = static_cast<long>(i) + 1;
-        int l = 0;
-        for (;;) {
-            if (l >= nlevels) return -1;
-            const long wi = pos >> 6;
-            if (wi >= words[l]) return -1;
-            const std::uint64_t w = level(l)[wi] & (~std::uint64_t{0} << (pos & 63));
-            if (w != 0) {
-                pos = (wi << 6) | __builtin_ctzll(w);
-                break;
-            }
-            pos = wi + 1;
-            ++l;
-        }
-        while (l > 0) {
-            --l;
-            pos = (pos << 6) | __builtin_ctzll(level(l)[pos]);
-        }
-        return static_cast<int>(pos);
-    }
-    // Largest member below i, or -1.
-    int pred(int i) const {
-        long pos = static_cast<long>(i) - 1;
-        int l = 0;
-        for (;;) {
-            if (pos < 0 || l >= nlevels) return -1;
-            const long wi = pos >> 6;
-            const std::uint64_t w = level(l)[wi] & (~std::uint64_t{0} >> (63 - (pos & 63)));
-            if (w != 0) {
-                pos = (wi << 6) | (63 - __builtin_clzll(w));
-                break;
-            }
-            pos = wi - 1;
-            ++l;
-        }
-        while (l > 0) {
-            --l;
-            pos = (pos << 6) | (63 - __builtin_clzll(level(l)[pos]));
-        }
-        return static_cast<int>(pos);
-    }
-};
-
-SlotSet slot_set(KIV_Hypervolume& w) { return SlotSet{w.bits.data(), w.level_offset, w.level_words, w.nlevels}; }
+    return s;
+}
 
 // Box volume of x in the first m objectives, multiplied in objective order.
 double box(const double* x, const double* ref, int m) {
@@ -178,7 +112,7 @@ double hv3d(KIV_Hypervolume& w, const Row* rows, int n, const double* ref) {
     for (int r = 0; r < n; ++r) slot[keys[r].i] = r;
     auto sx = [keys](int r) { return keys[r].b; };
     auto sy = [keys](int r) { return keys[r].a; };
-    const SlotSet set = slot_set(w);
+    const SlotSet set = slot_set(w, w.bits.data());
     set.clear();
 
     const double* p = rows[zorder[0]];
@@ -615,7 +549,7 @@ double contributions3(KIV_Hypervolume& w, const Row* rows, int n, const double* 
         order[keys[r].c] = r;  // the sweep by rank
         pt[r] = Pt{rows[i][0], rows[i][1], three ? rows[i][2] : 0.0, i};
     }
-    Contributions3 c{slot_set(w), SlotSet{w.bits2.data(), w.level_offset, w.level_words, w.nlevels},
+    Contributions3 c{slot_set(w, w.bits.data()), slot_set(w, w.bits2.data()),
                      pt, w.sx.data(), w.sy.data(), w.flags.data(), out, ref[0], ref[1]};
     c.A.clear();
     c.B.clear();
@@ -1287,20 +1221,13 @@ void KIV_Hypervolume_alloc(KIV_Hypervolume* w, int maxpoints, int nobj) {
     w->sx.resize(n + 1);
     w->sy.resize(n + 1);
     // Slots 0..n of the ordered set, in levels of 64-bit words.
-    std::size_t bits = n + 1;
-    int total = 0;
-    w->nlevels = 0;
-    for (;;) {
-        const int words = static_cast<int>((bits + 63) / 64);
-        w->level_offset[w->nlevels] = total;
-        w->level_words[w->nlevels] = words;
-        total += words;
-        ++w->nlevels;
-        if (words <= 1) break;
-        bits = static_cast<std::size_t>(words);
-    }
-    w->bits.resize(static_cast<std::size_t>(total));
-    w->bits2.resize(static_cast<std::size_t>(total));
+    SlotSet layout;
+    const std::size_t total = layout.lay_out(maxpoints + 1);
+    w->nlevels = layout.nlevels;
+    std::copy(layout.offset, layout.offset + 8, w->level_offset);
+    std::copy(layout.words, layout.words + 8, w->level_words);
+    w->bits.resize(total);
+    w->bits2.resize(total);
     w->flags.resize(n);
     w->tmp.resize(n);
     w->flat3.resize(n);

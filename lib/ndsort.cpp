@@ -46,6 +46,7 @@
 #include <new>
 
 #include <kiv/lib/error.h>
+#include <kiv/lib/slotset.h>
 
 namespace {
 
@@ -408,106 +409,7 @@ const std::uint64_t* radix_sort(int* idx, int n, Key key, std::uint64_t* keys, s
     return keys;
 }
 
-// ---------------------------------------------------------------------------
-// An ordered set of slots 0..n-1 as levels of 64-bit words: a set bit at one
-// level marks a non-empty word below. Successor and predecessor cost one word
-// operation per level.
-struct Slots {
-    std::uint64_t* bits;
-    int offset[8];
-    int words[8];
-    int nlevels = 0;
-
-    void init(std::uint64_t* storage, int n) {
-        bits = storage;
-        long b = n > 0 ? n : 1;
-        int total = 0;
-        nlevels = 0;
-        for (;;) {
-            const int w = static_cast<int>((b + 63) / 64);
-            offset[nlevels] = total;
-            words[nlevels] = w;
-            total += w;
-            ++nlevels;
-            if (w <= 1) break;
-            b = w;
-        }
-        std::fill(bits, bits + total, std::uint64_t{0});
-    }
-    std::uint64_t* level(int l) const { return bits + offset[l]; }
-    void insert(int i) const {
-        for (int l = 0; l < nlevels; ++l) {
-            std::uint64_t& w = level(l)[i >> 6];
-            const bool was_empty = w == 0;
-            w |= std::uint64_t{1} << (i & 63);
-            if (!was_empty) return;
-            i >>= 6;
-        }
-    }
-    void erase(int i) const {
-        for (int l = 0; l < nlevels; ++l) {
-            std::uint64_t& w = level(l)[i >> 6];
-            w &= ~(std::uint64_t{1} << (i & 63));
-            if (w != 0) return;
-            i >>= 6;
-        }
-    }
-    // Smallest member above i, or -1.
-    int succ(int i) const {
-        long pos = static_cast<long>(i) + 1;
-        int l = 0;
-        for (;;) {
-            if (l >= nlevels) return -1;
-            const long wi = pos >> 6;
-            if (wi >= words[l]) return -1;
-            const std::uint64_t w = level(l)[wi] & (~std::uint64_t{0} << (pos & 63));
-            if (w != 0) {
-                pos = (wi << 6) | __builtin_ctzll(w);
-                break;
-            }
-            pos = wi + 1;
-            ++l;
-        }
-        while (l > 0) {
-            --l;
-            pos = (pos << 6) | __builtin_ctzll(level(l)[pos]);
-        }
-        return static_cast<int>(pos);
-    }
-    // Largest member below i, or -1.
-    int pred(int i) const {
-        long pos = static_cast<long>(i) - 1;
-        int l = 0;
-        for (;;) {
-            if (pos < 0 || l >= nlevels) return -1;
-            const long wi = pos >> 6;
-            const std::uint64_t w = level(l)[wi] & (~std::uint64_t{0} >> (63 - (pos & 63)));
-            if (w != 0) {
-                pos = (wi << 6) | (63 - __builtin_clzll(w));
-                break;
-            }
-            pos = wi - 1;
-            ++l;
-        }
-        while (l > 0) {
-            --l;
-            pos = (pos << 6) | (63 - __builtin_clzll(level(l)[pos]));
-        }
-        return static_cast<int>(pos);
-    }
-};
-
-// Words the levels of Slots take for n slots.
-std::size_t slot_words(int n) {
-    std::size_t total = 0;
-    std::size_t b = n > 0 ? static_cast<std::size_t>(n) : 1;
-    for (;;) {
-        const std::size_t w = (b + 63) / 64;
-        total += w;
-        if (w <= 1) return total;
-        b = w;
-    }
-}
+using Slots = kiv::detail::SlotSet;
 
 // ---------------------------------------------------------------------------
 // The filter's divide and conquer: Ctx's frame with dominated rows dropped.
@@ -1009,7 +911,7 @@ void KIV_FastNDSort_alloc(KIV_FastNDSort* s, int maxpoints, int nobj) {
         s->rkey.assign(n, 0);
         s->rkey2.assign(n, 0);
         s->slot.assign(n, 0);
-        s->slotbits.assign(slot_words(n), 0);
+        s->slotbits.assign(Slots{}.lay_out(n), 0);
         s->bound_lo.assign(m, 0.0);
         s->bound_hi.assign(m, 0.0);
     });
