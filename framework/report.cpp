@@ -187,6 +187,9 @@ int KIV_Report_build(const KIV_ReportOptions& opt) {
                 plots.push_back(report_cd_diagram(r, m, stem));
                 g.cd_of[r.indicator] = {stem, "Critical differences, " + r.indicator, 0};
             }
+            if (!opt.trace_csv.empty())
+                for (ReportPlot& p : report_convergence_plots(read_text(opt.trace_csv), m, n, &g))
+                    plots.push_back(std::move(p));
             std::vector<std::string> names;
             for (const auto& f : opt.fronts) names.push_back(f.entry + "_" + f.problem + "_" + std::to_string(f.nobj));
             const std::vector<std::string> fe = report_file_parts(names);

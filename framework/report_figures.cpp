@@ -3,11 +3,15 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
+#include <map>
+#include <tuple>
 #include <sstream>
 
 #include <kiv/lib/eaf.h>
 #include <kiv/lib/error.h>
 #include <kiv/lib/io.h>
+#include <kiv/lib/text.h>
 
 namespace kiv::detail {
 
@@ -204,6 +208,71 @@ std::string report_gnuplot_commands(const ReportPlot& p) {
        << "in," << h / 100.0 << "in\nset output " << gp_quote(p.stem + ".pdf") << "\n" << p.commands
        << "unset output\n";
     return gp.str();
+}
+
+namespace {
+
+// Quantile of sorted values, R's default (type 7), as the tables' IQR.
+double quantile(const std::vector<double>& v, double q) {
+    const double h = (static_cast<double>(v.size()) - 1) * q;
+    const std::size_t lo = static_cast<std::size_t>(std::floor(h));
+    const std::size_t hi = std::min(lo + 1, v.size() - 1);
+    return v[lo] + (h - static_cast<double>(lo)) * (v[hi] - v[lo]);
+}
+
+}  // namespace
+
+std::vector<ReportPlot> report_convergence_plots(const std::string& trace_csv, const ReportModel& m,
+                                                 const ReportNames& n, ReportGallery* g) {
+    // (indicator, objectives, problem) -> entry -> evaluations -> the runs' values.
+    std::map<std::tuple<int, int, int>, std::map<int, std::map<long long, std::vector<double>>>> curves;
+    std::istringstream in(trace_csv);
+    std::string line;
+    std::getline(in, line);  // header
+    while (std::getline(in, line)) {
+        const std::vector<std::string> f = KIV_split_fields(line, ',');
+        if (f.size() != 7) continue;
+        const int ind = report_index_of(m.indicators, f[4]), e = report_index_of(m.entries, f[0]),
+                  p = report_index_of(m.problems, f[1]);
+        if (ind < 0 || e < 0 || p < 0) continue;
+        curves[{ind, std::atoi(f[2].c_str()), p}][e][std::atoll(f[5].c_str())].push_back(
+            std::strtod(f[6].c_str(), nullptr));
+    }
+    std::vector<ReportPlot> plots;
+    for (const auto& [key, by_entry] : curves) {
+        const auto [ind, nobj, p] = key;
+        const std::string& indicator = m.indicators[static_cast<std::size_t>(ind)];
+        const std::string table = n.of_indicator(m, indicator) + kiv::format("_%02dD", nobj);
+        ReportPlot plot;
+        plot.stem = "fig/conv_" + table + "_" + n.problem[static_cast<std::size_t>(p)];
+        const std::string title = m.problems[static_cast<std::size_t>(p)] + ", " + indicator + ", " +
+                                  std::to_string(nobj) + " objectives";
+        std::string bands, lines;
+        int block = 0;
+        for (const auto& [e, by_evals] : by_entry) {
+            // One block per entry: evaluations, median, first and third quartile.
+            for (const auto& [evals, values] : by_evals) {
+                std::vector<double> v = values;
+                std::sort(v.begin(), v.end());
+                plot.data += kiv::format("%lld %.17g %.17g %.17g\n", evals, quantile(v, 0.5), quantile(v, 0.25),
+                                         quantile(v, 0.75));
+            }
+            plot.data += "\n\n";
+            const std::string src = gp_quote(plot.stem + ".dat") + " index " + std::to_string(block);
+            const std::string lc = " lc " + std::to_string(e + 1);
+            bands += (block ? ", " : "") + src + " using 1:3:4 with filledcurves fs transparent solid 0.2" + lc +
+                     " notitle";
+            lines += ", " + src + " using 1:2 with linespoints pt 7 ps 0.5" + lc + " title " +
+                     gp_quote(m.entries[static_cast<std::size_t>(e)]);
+            ++block;
+        }
+        plot.commands = "set logscale x\nset xlabel 'evaluations'\nset ylabel " + gp_quote(indicator) +
+                        "\nset key outside right top\nset title " + gp_quote(title) + "\nplot " + bands + lines + "\n";
+        g->convergence_of[table].push_back(
+            {plot.stem, "Convergence (median and interquartile band), " + title, nobj});
+        plots.push_back(std::move(plot));
+    }
+    return plots;
 }
 
 std::vector<ReportPlot> report_box_plots(const ReportModel& m, const ReportNames& n, ReportGallery* g) {

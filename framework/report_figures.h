@@ -40,6 +40,13 @@ std::vector<ReportPlot> report_box_plots(const ReportModel& m, const ReportNames
 ReportPlot report_pairs_plot(const ReportTable& t, const ReportModel& m, const std::string& stem);
 ReportPlot report_cd_diagram(const ReportRanks& r, const ReportModel& m, const std::string& stem);
 // Reads the front and reference files (kiv::fatal when their columns differ).
+// trace.csv of a traced study (entry,problem,objectives,run,indicator,
+// evaluations,value): per indicator, objective count and problem, the median
+// and interquartile band of every entry's runs at each checkpoint, against
+// evaluations on a log axis; each entered in g->convergence_of. Indicators
+// or entries the model does not know are left out.
+std::vector<ReportPlot> report_convergence_plots(const std::string& trace_csv, const ReportModel& m,
+                                                 const ReportNames& n, ReportGallery* g);
 ReportPlot report_front_plot(const KIV_ReportFront& f, const std::string& stem);
 // The experiment's k %-attainment surface for every k of `percents`, each as
 // the text of a matrix file as the toolkit writes them ("%.17g " values).

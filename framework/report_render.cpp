@@ -523,6 +523,9 @@ std::string report_html_page(const ReportModel& m, const std::vector<ReportRanks
                 }
                 const auto it = g.pairs_of.find(stem);
                 if (it != g.pairs_of.end()) figure(it->second);
+                const auto conv = g.convergence_of.find(stem);
+                if (conv != g.convergence_of.end())
+                    for (const ReportFigure& fig : conv->second) figure(fig);
                 h << "</div>\n";
             }
             h << "</section>\n";

@@ -716,6 +716,8 @@ int KIV_Study_report(const KIV_Study& study, const std::vector<KIV_Experiment>& 
     }
     for (const KIV_StudyEntry& e : study.entries) opt.entry_order.push_back(e.label);
     opt.figures = study.figures;
+    if (const fs::path trace = fs::path(study.output) / "trace.csv"; regular_file(trace.string()))
+        opt.trace_csv = trace.string();
     // The median-HV run of every experiment, read back from the CSV (its
     // values are the full-precision ones).
     bool ok = false;

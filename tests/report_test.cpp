@@ -567,6 +567,60 @@ TEST(Report, AttainmentSurfacesAndFiguresOfTwoAndThreeObjectiveExperiments) {
     EXPECT_NE(page.find("src=\"fig/eafdiff_B_P_02D.svg\""), std::string::npos);
 }
 
+// A traced study: per problem and objective count, each indicator's median
+// and interquartile band against evaluations, one line per entry, in the
+// section of its table. The data is checked against quartiles computed by
+// hand (type 7: at 3 runs the first quartile is halfway between the lowest two).
+TEST(Report, ConvergenceFiguresOfATracedStudy) {
+    if (!have("gnuplot")) GTEST_SKIP() << "gnuplot is not installed";
+    TempDir d;
+    std::string csv = "entry,problem,objectives,run,indicator,value\n";
+    std::string trace = "entry,problem,objectives,run,indicator,evaluations,value\n";
+    for (int r : {3, 1, 2}) {  // runs out of order: the quartiles must not depend on it
+        csv += "A,P,2," + std::to_string(r) + ",HV,1\nB,P,2," + std::to_string(r) + ",HV,2\n";
+        for (int i = 1; i <= 3; ++i) {
+            const std::string evals = i == 1 ? "10" : (i == 2 ? "100" : "1000");
+            trace += kiv::format("A,P,2,%d,HV,%s,%.17g\n", r, evals.c_str(), i + 0.25 * r);
+            trace += kiv::format("B,P,2,%d,HV,%s,%.17g\n", r, evals.c_str(), 2 * i + 0.5 * r);
+            trace += kiv::format("B,P,2,%d,EPS+,%s,1\n", r, evals.c_str());  // not in the tables: left out
+        }
+    }
+    d.write("s.csv", csv);
+    d.write("trace.csv", trace);
+    KIV_ReportOptions opt;
+    opt.csv = d.file("s.csv");
+    opt.trace_csv = d.file("trace.csv");
+    for (const char* dir : {"a", "b"}) {
+        opt.outdir = d.file(dir);
+        std::filesystem::create_directory(opt.outdir);
+        EXPECT_EQ(KIV_Report_build(opt), 0);
+    }
+    EXPECT_EQ(file(d, "a/gnuplot.log"), "");
+    // evaluations, median, first and third quartile; a block per entry.
+    EXPECT_EQ(file(d, "a/fig/conv_HV_02D_P.dat"),
+              "10 1.5 1.375 1.625\n100 2.5 2.375 2.625\n1000 3.5 3.375 3.625\n\n\n"
+              "10 3 2.75 3.25\n100 5 4.75 5.25\n1000 7 6.75 7.25\n\n\n");
+    EXPECT_FALSE(d.exists("a/fig/conv_EPSplus_02D_P.dat"));
+    const Image png = read_png(d.file("a/fig/conv_HV_02D_P.png"));
+    EXPECT_EQ(png.width, 640);
+    EXPECT_EQ(png.height, 480);
+    EXPECT_GT(png.colours(), 8u) << "blank";
+    for (const char* ext : {".png", ".svg"})
+        EXPECT_EQ(file(d, std::string("a/fig/conv_HV_02D_P") + ext), file(d, std::string("b/fig/conv_HV_02D_P") + ext))
+            << ext << " differs";
+    EXPECT_TRUE(d.exists("a/fig/conv_HV_02D_P.pdf"));
+    const std::string svg = file(d, "a/fig/conv_HV_02D_P.svg");
+    for (const char* label : {"<text>A</text>", "<text>B</text>", "<text>evaluations</text>"})
+        EXPECT_NE(svg.find(label), std::string::npos) << label;
+    // In the section of its table, after the table.
+    const std::string page = file(d, "a/report.html");
+    const std::size_t section = page.find("<section id=\"HV_02D\">"), img = page.find("src=\"fig/conv_HV_02D_P.svg\"");
+    ASSERT_NE(section, std::string::npos);
+    ASSERT_NE(img, std::string::npos);
+    EXPECT_LT(section, img);
+    EXPECT_LT(img, page.find("</section>", section));
+}
+
 // A figure gnuplot fails on (here it crashes) costs that figure alone: it is
 // named on the page, in gnuplot.log, in a warning and in the status; the
 // others are drawn.
