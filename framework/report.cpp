@@ -190,6 +190,8 @@ int KIV_Report_build(const KIV_ReportOptions& opt) {
             if (!opt.trace_csv.empty())
                 for (ReportPlot& p : report_convergence_plots(read_text(opt.trace_csv), m, n, &g))
                     plots.push_back(std::move(p));
+            if (!opt.runtimes_csv.empty())
+                for (ReportPlot& p : report_ecdf_plots(read_text(opt.runtimes_csv), m, &g)) plots.push_back(std::move(p));
             std::vector<std::string> names;
             for (const auto& f : opt.fronts) names.push_back(f.entry + "_" + f.problem + "_" + std::to_string(f.nobj));
             const std::vector<std::string> fe = report_file_parts(names);

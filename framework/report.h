@@ -25,6 +25,9 @@ struct KIV_ReportOptions {
     std::vector<KIV_ReportFront> fronts;   // fronts to draw beside their reference fronts
     std::vector<KIV_ReportRuns> attainment;  // 2-objective experiments whose attainment surfaces to draw
     std::string trace_csv;                 // a traced study's trace.csv (empty: no convergence figures)
+    // entry,problem,objectives,run,target,evaluations,reached: when each run
+    // first reached each target (empty: no runtime ECDFs).
+    std::string runtimes_csv;
     bool figures = true;                   // draw figures with gnuplot
     double alpha = 0.05;                   // significance level after Holm's correction
     int values = 4;                        // significant digits of the LaTeX tables' values

@@ -275,6 +275,69 @@ std::vector<ReportPlot> report_convergence_plots(const std::string& trace_csv, c
     return plots;
 }
 
+std::map<int, std::vector<std::vector<std::pair<long long, double>>>> report_runtime_ecdfs(
+    const std::string& runtimes_csv, const ReportModel& m) {
+    // (objectives, entry) -> the evaluations of its reached pairs; its pairs; its largest evaluation count.
+    struct Pairs {
+        std::vector<long long> reached;
+        std::size_t all = 0;
+        long long last = 0;
+    };
+    std::map<std::pair<int, int>, Pairs> pairs;
+    std::istringstream in(runtimes_csv);
+    std::string line;
+    std::getline(in, line);  // header
+    while (std::getline(in, line)) {
+        const std::vector<std::string> f = KIV_split_fields(line, ',');
+        if (f.size() != 7) continue;
+        const int e = report_index_of(m.entries, f[0]);
+        if (e < 0) continue;
+        Pairs& p = pairs[{std::atoi(f[2].c_str()), e}];
+        const long long evals = std::atoll(f[5].c_str());
+        ++p.all;
+        p.last = std::max(p.last, evals);
+        if (f[6] == "1") p.reached.push_back(evals);
+    }
+    std::map<int, std::vector<std::vector<std::pair<long long, double>>>> ecdfs;
+    for (auto& [key, p] : pairs) {
+        auto& by_entry = ecdfs[key.first];
+        by_entry.resize(m.entries.size());
+        auto& steps = by_entry[static_cast<std::size_t>(key.second)];
+        std::sort(p.reached.begin(), p.reached.end());
+        for (std::size_t i = 0; i < p.reached.size(); ++i)
+            if (i + 1 == p.reached.size() || p.reached[i + 1] != p.reached[i])
+                steps.emplace_back(p.reached[i], static_cast<double>(i + 1) / static_cast<double>(p.all));
+        if (steps.empty() || steps.back().first < p.last)
+            steps.emplace_back(p.last, steps.empty() ? 0.0 : steps.back().second);
+    }
+    return ecdfs;
+}
+
+std::vector<ReportPlot> report_ecdf_plots(const std::string& runtimes_csv, const ReportModel& m, ReportGallery* g) {
+    std::vector<ReportPlot> plots;
+    for (const auto& [nobj, by_entry] : report_runtime_ecdfs(runtimes_csv, m)) {
+        ReportPlot plot;
+        plot.stem = kiv::format("fig/ecdf_%02dD", nobj);
+        std::string lines;
+        int block = 0;
+        for (std::size_t e = 0; e < by_entry.size(); ++e) {
+            if (by_entry[e].empty()) continue;
+            for (const auto& [evals, fraction] : by_entry[e]) plot.data += kiv::format("%lld %.17g\n", evals, fraction);
+            plot.data += "\n\n";
+            lines += std::string(block ? ", " : "") + gp_quote(plot.stem + ".dat") + " index " + std::to_string(block) +
+                     " using 1:2 with steps lw 2 lc " + std::to_string(e + 1) + " title " + gp_quote(m.entries[e]);
+            ++block;
+        }
+        const std::string title = kiv::format("Runtime ECDF, %d objectives", nobj);
+        plot.commands = "set logscale x\nset xlabel 'evaluations'\nset ylabel 'fraction of (run, target) pairs'\n"
+                        "set yrange [0:1.05]\nset key outside right top\nset title " + gp_quote(title) + "\nplot " +
+                        lines + "\n";
+        g->ecdfs.push_back({plot.stem, title, nobj});
+        plots.push_back(std::move(plot));
+    }
+    return plots;
+}
+
 std::vector<ReportPlot> report_box_plots(const ReportModel& m, const ReportNames& n, ReportGallery* g) {
     std::vector<ReportPlot> plots;
     for (const ReportTable& t : m.tables) {

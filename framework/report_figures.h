@@ -4,7 +4,9 @@
 // beside their reference fronts. Nothing here writes a file or runs gnuplot.
 #pragma once
 
+#include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <kiv/framework/report_render.h>
@@ -47,6 +49,14 @@ ReportPlot report_cd_diagram(const ReportRanks& r, const ReportModel& m, const s
 // or entries the model does not know are left out.
 std::vector<ReportPlot> report_convergence_plots(const std::string& trace_csv, const ReportModel& m,
                                                  const ReportNames& n, ReportGallery* g);
+// Runtime ECDFs: per objective count (the key) and entry (the index), the
+// fraction of all (run, target) pairs of its problems reached by each
+// evaluation count, as steps (evaluations, fraction), from runtimes.csv. The
+// last step is at the largest evaluation count of the entry's pairs.
+std::map<int, std::vector<std::vector<std::pair<long long, double>>>> report_runtime_ecdfs(
+    const std::string& runtimes_csv, const ReportModel& m);
+// One figure per objective count, each entered in g->ecdfs.
+std::vector<ReportPlot> report_ecdf_plots(const std::string& runtimes_csv, const ReportModel& m, ReportGallery* g);
 ReportPlot report_front_plot(const KIV_ReportFront& f, const std::string& stem);
 // The experiment's k %-attainment surface for every k of `percents`, each as
 // the text of a matrix file as the toolkit writes them ("%.17g " values).

@@ -484,6 +484,7 @@ std::string report_html_page(const ReportModel& m, const std::vector<ReportRanks
         h << "</ul></li>\n";
     }
     if (!g.attainment.empty()) h << "<li><a href=\"#attainment\">Attainment surfaces, 2 objectives</a></li>\n";
+    if (!g.ecdfs.empty()) h << "<li><a href=\"#ecdf\">Runtime ECDFs</a></li>\n";
     if (!g.fronts.empty()) {
         h << "<li><a href=\"#fronts\">Fronts of the median-HV runs</a>\n<ul>\n";
         for (int nobj : front_nobjs) h << "<li><a href=\"#" << fronts_id(nobj) << "\">" << nobj << " objectives</a></li>\n";
@@ -555,6 +556,13 @@ std::string report_html_page(const ReportModel& m, const std::vector<ReportRanks
              "attainment surface of every entry, then where each entry's attainment function differs from the base's "
              "(blue: the entry's runs attain the region more often).</p>\n<div class=\"grid\">\n";
         for (const ReportFigure& fig : g.attainment) figure(fig);
+        h << "</div>\n</section>\n";
+    }
+    if (drawn && !g.ecdfs.empty()) {
+        h << "<section id=\"ecdf\">\n<h2>Runtime ECDFs</h2>\n<p>Per objective count and entry, the fraction of the "
+             "(run, target) pairs of all its problems reached by each number of evaluations; the targets are 0.1, "
+             "0.5, 0.8, 0.9, 0.95 and 0.99 of the reference set's HV.</p>\n<div class=\"grid\">\n";
+        for (const ReportFigure& fig : g.ecdfs) figure(fig);
         h << "</div>\n</section>\n";
     }
     if (drawn && !g.fronts.empty()) {

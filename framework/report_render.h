@@ -68,6 +68,7 @@ struct ReportGallery {
     std::map<std::string, ReportFigure> cd_of;   // indicator -> its critical-difference diagram
     std::map<std::string, ReportFigure> pairs_of;  // table stem -> its pairwise matrix (compare = all)
     std::map<std::string, std::vector<ReportFigure>> convergence_of;  // table stem -> its problems' convergence figures
+    std::vector<ReportFigure> ecdfs;             // runtime ECDFs, one per objective count
     std::vector<ReportFigure> fronts;
     std::vector<ReportFigure> attainment;        // median surfaces and EAF differences, 2 objectives
     std::set<std::string> failed;                // stems of the figures gnuplot did not draw

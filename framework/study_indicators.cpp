@@ -94,6 +94,9 @@ void write_feasibility(const KIV_Study& study, const std::vector<KIV_Experiment>
 // then every run's value as a hexadecimal float, so reuse is exact. Lines of
 // another run count are not reused.
 constexpr const char* kCache = "indicator_cache.txt";
+constexpr const char* kRuntimes = "runtimes.csv";
+// Fractions of the reference set's HV whose first hitting times the runtime ECDFs count.
+constexpr double kRuntimeTargets[] = {0.1, 0.5, 0.8, 0.9, 0.95, 0.99};
 
 std::map<std::string, std::vector<double>> read_cache(const std::string& path, int runs) {
     std::map<std::string, std::vector<double>> out;
@@ -486,8 +489,10 @@ void KIV_Study_indicators(const KIV_Study& study, const std::vector<KIV_Experime
     std::vector<Task> traced;
     for (const Task& t : tasks)
         if (exps[static_cast<std::size_t>(t.exp)].traced) traced.push_back(t);
+    const std::string runtimes_file = (fs::path(study.output) / kRuntimes).string();
     if (traced.empty()) {
         std::remove(trace_file.c_str());
+        std::remove(runtimes_file.c_str());
     } else {
         std::vector<std::string> lines(traced.size());
         std::vector<std::vector<std::pair<double, double>>> curves(traced.size());  // HV's (evaluations, value)
@@ -549,6 +554,7 @@ void KIV_Study_indicators(const KIV_Study& study, const std::vector<KIV_Experime
         // at the reference set's HV from its first checkpoint on. A column
         // of study.csv, tabled and tested as the final values are.
         const std::string hv = csv_name(study, "HV");
+        std::string runtimes = "entry,problem,objectives,run,target,evaluations,reached\n";
         const std::string anytime = hv.back() == ')' ? hv.substr(0, hv.size() - 1) + ", anytime)" : hv + "(anytime)";
         std::map<std::string, double> scale;  // per problem and objective count
         for (std::size_t t = 0; t < traced.size(); ++t) {
@@ -576,7 +582,20 @@ void KIV_Study_indicators(const KIV_Study& study, const std::vector<KIV_Experime
             }
             csv += kiv::format("%s,%s,%d,%d,%s,%.17g\n", study.entries[static_cast<std::size_t>(x.entry)].label.c_str(),
                                x.problem.c_str(), x.nobj, traced[t].run, anytime.c_str(), area / scale[key]);
+            // When the run first reached each fraction of the reference set's
+            // HV, for the report's runtime ECDFs; not reached: its last checkpoint.
+            if (refs.count(key) == 0) continue;
+            for (const double target : kRuntimeTargets) {
+                std::size_t i = 0;
+                while (i < c.size() && !(c[i].second >= target * scale[key])) ++i;
+                const bool reached = i < c.size();
+                runtimes += kiv::format("%s,%s,%d,%d,%g,%.0f,%d\n",
+                                        study.entries[static_cast<std::size_t>(x.entry)].label.c_str(),
+                                        x.problem.c_str(), x.nobj, traced[t].run, target,
+                                        (reached ? c[i] : c.back()).first, reached ? 1 : 0);
+            }
         }
+        write_whole(runtimes_file, runtimes);
     }
     write_whole((fs::path(study.output) / "study.csv").string(), csv);
     write_feasibility(study, exps, finished);
@@ -718,6 +737,8 @@ int KIV_Study_report(const KIV_Study& study, const std::vector<KIV_Experiment>& 
     opt.figures = study.figures;
     if (const fs::path trace = fs::path(study.output) / "trace.csv"; regular_file(trace.string()))
         opt.trace_csv = trace.string();
+    if (const fs::path runtimes = fs::path(study.output) / kRuntimes; regular_file(runtimes.string()))
+        opt.runtimes_csv = runtimes.string();
     // The median-HV run of every experiment, read back from the CSV (its
     // values are the full-precision ones).
     bool ok = false;

@@ -176,6 +176,17 @@ TEST(Optistudy, TracedRunsGiveEveryIndicatorAtEveryCheckpoint) {
         traced[line.substr(0, evals)].emplace_back(std::stoll(line.substr(evals + 1, value - evals - 1)),
                                                    line.substr(value + 1));
     }
+    // entry,problem,objectives,run -> its runtimes.csv rows (targets, evaluations, reached)
+    std::map<std::string, std::string> runtimes;
+    std::istringstream runtime_lines(dir.read("out/runtimes.csv"));
+    std::getline(runtime_lines, line);
+    EXPECT_EQ(line, "entry,problem,objectives,run,target,evaluations,reached");
+    while (std::getline(runtime_lines, line)) {
+        std::size_t run_end = 0;
+        for (int i = 0; i < 4; ++i) run_end = line.find(',', run_end + 1);
+        runtimes[line.substr(0, run_end)] += line.substr(run_end + 1) + "\n";
+    }
+    int runs_with_runtimes = 0;
     std::istringstream final_values(dir.read("out/study.csv"));
     std::getline(final_values, line);
     int cells = 0;
@@ -201,6 +212,16 @@ TEST(Optistudy, TracedRunsGiveEveryIndicatorAtEveryCheckpoint) {
             const double whole = KIV_Hypervolume_run(&w, ref.data(), nullptr, rows, point.data());
             KIV_Hypervolume_free(&w);
             EXPECT_NEAR(std::stod(line.substr(value + 1)), area / whole, 1e-12) << line;
+            // The first checkpoint at each fraction of the reference set's HV
+            // (never reached: the last checkpoint, marked 0).
+            std::string first;
+            for (double target : {0.1, 0.5, 0.8, 0.9, 0.95, 0.99}) {
+                std::size_t i = 0;
+                while (i < c.size() && std::stod(c[i].second) < target * whole) ++i;
+                first += kiv::format("%g,%lld,%d\n", target, (i < c.size() ? c[i] : c.back()).first, i < c.size() ? 1 : 0);
+            }
+            EXPECT_EQ(runtimes[line.substr(0, line.find(",HV(anytime)"))], first) << line;
+            ++runs_with_runtimes;
             continue;
         }
         const auto it = traced.find(line.substr(0, value));
@@ -213,6 +234,7 @@ TEST(Optistudy, TracedRunsGiveEveryIndicatorAtEveryCheckpoint) {
         EXPECT_TRUE(points[0].first < points[1].first && points[1].first < points[2].first) << line;
     }
     EXPECT_EQ(cells, 3 * 4 * 2 * 4);  // entries x cells x runs x (indicators + the anytime HV)
+    EXPECT_EQ(runtimes.size(), static_cast<std::size_t>(runs_with_runtimes));
     EXPECT_EQ(traced.size(), static_cast<std::size_t>(cells / 4 * 3));
 
     // The anytime values are tabled and tested as the final ones.

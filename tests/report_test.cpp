@@ -567,9 +567,34 @@ TEST(Report, AttainmentSurfacesAndFiguresOfTwoAndThreeObjectiveExperiments) {
     EXPECT_NE(page.find("src=\"fig/eafdiff_B_P_02D.svg\""), std::string::npos);
 }
 
+// The runtime ECDF of an entry at an objective count: over the (run, target)
+// pairs of all its problems, the fraction reached by each evaluation count,
+// one step per distinct count, continued to the largest count of its pairs.
+TEST(Report, RuntimeEcdfsCountReachedPairsOverTheProblemsOfEachObjectiveCount) {
+    std::vector<KIV_ReportRow> rows;
+    for (const char* e : {"A", "B"})
+        for (int m : {2, 3}) rows.push_back({e, "P", m, 1, "HV", 1});
+    const kiv::detail::ReportModel model = kiv::detail::report_analyse(rows, {});
+    const std::string runtimes =
+        "entry,problem,objectives,run,target,evaluations,reached\n"
+        "A,P,2,1,0.1,10,1\nA,P,2,1,0.5,100,1\nA,P,2,1,0.9,1000,0\n"  // not reached: counted, not drawn
+        "A,P,2,2,0.1,10,1\nA,P,2,2,0.5,1000,1\nA,Q,2,1,0.1,100,1\n"  // a second problem joins the same curve
+        "B,P,2,1,0.1,50,0\nB,P,2,1,0.5,80,0\n"                      // nothing reached: 0 up to its last count
+        "A,P,3,1,0.1,20,1\n"
+        "Z,P,2,1,0.1,10,1\n";                                         // an entry not in the tables
+    using Steps = std::vector<std::pair<long long, double>>;
+    const auto ecdfs = kiv::detail::report_runtime_ecdfs(runtimes, model);
+    ASSERT_EQ(ecdfs.size(), 2u);
+    ASSERT_EQ(ecdfs.at(2).size(), 2u);
+    EXPECT_EQ(ecdfs.at(2)[0], (Steps{{10, 2.0 / 6}, {100, 4.0 / 6}, {1000, 5.0 / 6}}));
+    EXPECT_EQ(ecdfs.at(2)[1], (Steps{{80, 0.0}}));
+    EXPECT_EQ(ecdfs.at(3)[0], (Steps{{20, 1.0}}));
+    EXPECT_TRUE(ecdfs.at(3)[1].empty());
+}
+
 // A traced study: per problem and objective count, each indicator's median
 // and interquartile band against evaluations, one line per entry, in the
-// section of its table. The data is checked against quartiles computed by
+// section of its table; and the runtime ECDF of its objective count. The data is checked against quartiles computed by
 // hand (type 7: at 3 runs the first quartile is halfway between the lowest two).
 TEST(Report, ConvergenceFiguresOfATracedStudy) {
     if (!have("gnuplot")) GTEST_SKIP() << "gnuplot is not installed";
@@ -587,9 +612,13 @@ TEST(Report, ConvergenceFiguresOfATracedStudy) {
     }
     d.write("s.csv", csv);
     d.write("trace.csv", trace);
+    d.write("runtimes.csv", "entry,problem,objectives,run,target,evaluations,reached\n"
+                            "A,P,2,1,0.1,10,1\nA,P,2,1,0.5,100,1\nA,P,2,1,0.9,1000,0\n"
+                            "B,P,2,1,0.1,10,1\nB,P,2,1,0.5,10,1\nB,P,2,1,0.9,1000,1\n");
     KIV_ReportOptions opt;
     opt.csv = d.file("s.csv");
     opt.trace_csv = d.file("trace.csv");
+    opt.runtimes_csv = d.file("runtimes.csv");
     for (const char* dir : {"a", "b"}) {
         opt.outdir = d.file(dir);
         std::filesystem::create_directory(opt.outdir);
@@ -601,14 +630,17 @@ TEST(Report, ConvergenceFiguresOfATracedStudy) {
               "10 1.5 1.375 1.625\n100 2.5 2.375 2.625\n1000 3.5 3.375 3.625\n\n\n"
               "10 3 2.75 3.25\n100 5 4.75 5.25\n1000 7 6.75 7.25\n\n\n");
     EXPECT_FALSE(d.exists("a/fig/conv_EPSplus_02D_P.dat"));
-    const Image png = read_png(d.file("a/fig/conv_HV_02D_P.png"));
-    EXPECT_EQ(png.width, 640);
-    EXPECT_EQ(png.height, 480);
-    EXPECT_GT(png.colours(), 8u) << "blank";
-    for (const char* ext : {".png", ".svg"})
-        EXPECT_EQ(file(d, std::string("a/fig/conv_HV_02D_P") + ext), file(d, std::string("b/fig/conv_HV_02D_P") + ext))
-            << ext << " differs";
-    EXPECT_TRUE(d.exists("a/fig/conv_HV_02D_P.pdf"));
+    EXPECT_EQ(file(d, "a/fig/ecdf_02D.dat"), "10 0.33333333333333331\n100 0.66666666666666663\n1000 0.66666666666666663\n\n\n"
+                                            "10 0.66666666666666663\n1000 1\n\n\n");
+    for (const std::string stem : {"fig/conv_HV_02D_P", "fig/ecdf_02D"}) {
+        const Image png = read_png(d.file("a/" + stem + ".png"));
+        EXPECT_EQ(png.width, 640) << stem;
+        EXPECT_EQ(png.height, 480) << stem;
+        EXPECT_GT(png.colours(), 8u) << stem << " is blank";
+        for (const char* ext : {".png", ".svg"})
+            EXPECT_EQ(file(d, "a/" + stem + ext), file(d, "b/" + stem + ext)) << stem << ext << " differs";
+        EXPECT_TRUE(d.exists("a/" + stem + ".pdf")) << stem;
+    }
     const std::string svg = file(d, "a/fig/conv_HV_02D_P.svg");
     for (const char* label : {"<text>A</text>", "<text>B</text>", "<text>evaluations</text>"})
         EXPECT_NE(svg.find(label), std::string::npos) << label;
@@ -619,6 +651,8 @@ TEST(Report, ConvergenceFiguresOfATracedStudy) {
     ASSERT_NE(img, std::string::npos);
     EXPECT_LT(section, img);
     EXPECT_LT(img, page.find("</section>", section));
+    EXPECT_NE(page.find("<a href=\"#ecdf\">Runtime ECDFs</a>"), std::string::npos);
+    EXPECT_NE(page.find("src=\"fig/ecdf_02D.svg\""), std::string::npos);
 }
 
 // A figure gnuplot fails on (here it crashes) costs that figure alone: it is
