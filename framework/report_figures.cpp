@@ -220,6 +220,18 @@ double quantile(const std::vector<double>& v, double q) {
     return v[lo] + (h - static_cast<double>(lo)) * (v[hi] - v[lo]);
 }
 
+// A single checkpoint (trace = 1) or values all equal give gnuplot an empty
+// range, which it warns about: widen it around the value instead.
+std::string degenerate_ranges(long long first, long long last, double lo, double hi, bool y) {
+    std::string s;
+    if (first == last) s += kiv::format("set xrange [%lld:%lld]\n", std::max(first / 2, 1LL), std::max(first * 2, 2LL));
+    if (y && lo == hi) {
+        const double d = lo == 0 ? 1 : std::fabs(lo) * 0.1;
+        s += kiv::format("set yrange [%.17g:%.17g]\n", lo - d, hi + d);
+    }
+    return s;
+}
+
 }  // namespace
 
 std::vector<ReportPlot> report_convergence_plots(const std::string& trace_csv, const ReportModel& m,
@@ -249,11 +261,17 @@ std::vector<ReportPlot> report_convergence_plots(const std::string& trace_csv, c
                                   std::to_string(nobj) + " objectives";
         std::string bands, lines;
         int block = 0;
+        long long first = by_entry.begin()->second.begin()->first, last = first;
+        double lo = by_entry.begin()->second.begin()->second.front(), hi = lo;
         for (const auto& [e, by_evals] : by_entry) {
             // One block per entry: evaluations, median, first and third quartile.
             for (const auto& [evals, values] : by_evals) {
                 std::vector<double> v = values;
                 std::sort(v.begin(), v.end());
+                first = std::min(first, evals);
+                last = std::max(last, evals);
+                lo = std::min(lo, v.front());
+                hi = std::max(hi, v.back());
                 plot.data += kiv::format("%lld %.17g %.17g %.17g\n", evals, quantile(v, 0.5), quantile(v, 0.25),
                                          quantile(v, 0.75));
             }
@@ -266,8 +284,8 @@ std::vector<ReportPlot> report_convergence_plots(const std::string& trace_csv, c
                      gp_quote(m.entries[static_cast<std::size_t>(e)]);
             ++block;
         }
-        plot.commands = "set logscale x\nset xlabel 'evaluations'\nset ylabel " + gp_quote(indicator) +
-                        "\nset key outside right top\nset title " + gp_quote(title) + "\nplot " + bands + lines + "\n";
+        plot.commands = degenerate_ranges(first, last, lo, hi, true) +
+                        "set logscale x\nset xlabel 'evaluations'\nset ylabel " + gp_quote(indicator) + "\nset key outside right top\nset title " + gp_quote(title) + "\nplot " + bands + lines + "\n";
         g->convergence_of[table].push_back(
             {plot.stem, "Convergence (median and interquartile band), " + title, nobj});
         plots.push_back(std::move(plot));
@@ -320,8 +338,11 @@ std::vector<ReportPlot> report_ecdf_plots(const std::string& runtimes_csv, const
         plot.stem = kiv::format("fig/ecdf_%02dD", nobj);
         std::string lines;
         int block = 0;
+        long long first = -1, last = -1;
         for (std::size_t e = 0; e < by_entry.size(); ++e) {
             if (by_entry[e].empty()) continue;
+            first = first < 0 ? by_entry[e].front().first : std::min(first, by_entry[e].front().first);
+            last = std::max(last, by_entry[e].back().first);
             for (const auto& [evals, fraction] : by_entry[e]) plot.data += kiv::format("%lld %.17g\n", evals, fraction);
             plot.data += "\n\n";
             lines += std::string(block ? ", " : "") + gp_quote(plot.stem + ".dat") + " index " + std::to_string(block) +
@@ -329,7 +350,8 @@ std::vector<ReportPlot> report_ecdf_plots(const std::string& runtimes_csv, const
             ++block;
         }
         const std::string title = kiv::format("Runtime ECDF, %d objectives", nobj);
-        plot.commands = "set logscale x\nset xlabel 'evaluations'\nset ylabel 'fraction of (run, target) pairs'\n"
+        plot.commands = degenerate_ranges(first, last, 0, 1, false) +
+                        "set logscale x\nset xlabel 'evaluations'\nset ylabel 'fraction of (run, target) pairs'\n"
                         "set yrange [0:1.05]\nset key outside right top\nset title " + gp_quote(title) + "\nplot " +
                         lines + "\n";
         g->ecdfs.push_back({plot.stem, title, nobj});

@@ -41,7 +41,6 @@ std::vector<ReportPlot> report_box_plots(const ReportModel& m, const ReportNames
 // per problem, each cell labelled wins/losses/ties.
 ReportPlot report_pairs_plot(const ReportTable& t, const ReportModel& m, const std::string& stem);
 ReportPlot report_cd_diagram(const ReportRanks& r, const ReportModel& m, const std::string& stem);
-// Reads the front and reference files (kiv::fatal when their columns differ).
 // trace.csv of a traced study (entry,problem,objectives,run,indicator,
 // evaluations,value): per indicator, objective count and problem, the median
 // and interquartile band of every entry's runs at each checkpoint, against
@@ -57,6 +56,7 @@ std::map<int, std::vector<std::vector<std::pair<long long, double>>>> report_run
     const std::string& runtimes_csv, const ReportModel& m);
 // One figure per objective count, each entered in g->ecdfs.
 std::vector<ReportPlot> report_ecdf_plots(const std::string& runtimes_csv, const ReportModel& m, ReportGallery* g);
+// Reads the front and reference files (kiv::fatal when their columns differ).
 ReportPlot report_front_plot(const KIV_ReportFront& f, const std::string& stem);
 // The experiment's k %-attainment surface for every k of `percents`, each as
 // the text of a matrix file as the toolkit writes them ("%.17g " values).

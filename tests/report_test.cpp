@@ -653,6 +653,19 @@ TEST(Report, ConvergenceFiguresOfATracedStudy) {
     EXPECT_LT(img, page.find("</section>", section));
     EXPECT_NE(page.find("<a href=\"#ecdf\">Runtime ECDFs</a>"), std::string::npos);
     EXPECT_NE(page.find("src=\"fig/ecdf_02D.svg\""), std::string::npos);
+
+    // One checkpoint (trace = 1) of values all equal: ranges gnuplot would
+    // find empty are widened, so it draws without a warning.
+    d.write("trace1.csv", "entry,problem,objectives,run,indicator,evaluations,value\nA,P,2,1,HV,100,0\nA,P,2,2,HV,100,0\n");
+    d.write("runtimes1.csv", "entry,problem,objectives,run,target,evaluations,reached\nA,P,2,1,0.1,100,0\n");
+    opt.trace_csv = d.file("trace1.csv");
+    opt.runtimes_csv = d.file("runtimes1.csv");
+    opt.outdir = d.file("c");
+    std::filesystem::create_directory(opt.outdir);
+    EXPECT_EQ(KIV_Report_build(opt), 0);
+    EXPECT_EQ(file(d, "c/gnuplot.log"), "");
+    for (const std::string stem : {"fig/conv_HV_02D_P", "fig/ecdf_02D"})
+        EXPECT_GT(read_png(d.file("c/" + stem + ".png")).colours(), 8u) << stem << " is blank";
 }
 
 // A figure gnuplot fails on (here it crashes) costs that figure alone: it is
