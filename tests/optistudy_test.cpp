@@ -247,6 +247,17 @@ TEST(Optistudy, TracedRunsGiveEveryIndicatorAtEveryCheckpoint) {
     ASSERT_EQ(study(dir, {"--report"}).status, 0);
     EXPECT_EQ(dir.read("out/trace.csv"), before);
     EXPECT_EQ(dir.read("out/study.csv"), values);
+
+    // With figures, the report draws the convergence figures and the runtime ECDFs from these.
+    if (std::system("command -v gnuplot >/dev/null 2>&1") != 0) return;
+    dir.write("s.study", replaced(dir.read("s.study"), "figures = no", "figures = yes"));
+    ASSERT_EQ(study(dir, {"--report"}).status, 0);
+    const std::string page = dir.read("out/report/report.html");
+    for (const char* fig : {"conv_HV_02D_DTLZ2", "conv_IGDplus_03D_WFG4", "ecdf_02D", "ecdf_03D"}) {
+        EXPECT_TRUE(dir.exists(std::string("out/report/fig/") + fig + ".png")) << fig;
+        EXPECT_NE(page.find(std::string("src=\"fig/") + fig + ".svg\""), std::string::npos) << fig;
+    }
+    EXPECT_EQ(dir.read("out/report/gnuplot.log"), "");
 }
 
 // Longest expected first: the expectation weighs each problem's measured
