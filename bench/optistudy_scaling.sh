@@ -117,8 +117,10 @@ fi
 # One long experiment among many short ones (the shape of a real study: a
 # 5-objective SMSEMOA experiment of 10 runs beside the 96 above): the wall
 # time on all cores against the processor time of all experiments (from the
-# log's end lines) over the cores. Experiments are the unit of work, so the
-# long one alone bounds the wall time. FEVAL_LONG (3000) sets its budget.
+# log's end lines) over the cores. SMSEMOA's runs are tasks of their own, so
+# its ten runs spread over the cores; what is left beyond the ideal is the
+# run's calibration phase and the longest single run. FEVAL_LONG (3000) sets
+# its budget.
 cat > smsemoa.txt <<PARAMS
 nvar = 0
 nobj = 5
