@@ -216,16 +216,20 @@ std::string report_reference_note(const ReportTable& t, const ReportModel& m, Re
     return o.empty() ? o : o + ".";
 }
 
-std::string report_table(const ReportTable& t, const ReportModel& m, const ReportTableKind& kind, ReportFormat f) {
+namespace {
+
+// The opening of a table with one column per entry (its header row written),
+// and its closing: the same in the results and the pairwise tables.
+std::string table_open(ReportFormat f, const ReportModel& m, const char* html_class, const char* first,
+                       char align) {
     const int E = static_cast<int>(m.entries.size());
-    const Syntax& sx = syntax(f);
-    std::vector<std::string> cells = {"problem"};
+    std::vector<std::string> cells = {first};
     for (const auto& e : m.entries) cells.push_back(report_escape(f, e));
     std::string o;
-    if (f == ReportFormat::Html) o = "<table class=\"results\">\n";
+    if (f == ReportFormat::Html) o = std::string("<table class=\"") + html_class + "\">\n";
     if (f == ReportFormat::Latex)
         o = "{\\footnotesize\\setlength{\\tabcolsep}{2pt}%\n\\begin{tabular}{l" +
-            std::string(static_cast<std::size_t>(E), 'l') + "}\n\\toprule\n";
+            std::string(static_cast<std::size_t>(E), align) + "}\n\\toprule\n";
     o += row(f, cells, true);
     if (f == ReportFormat::Markdown) {
         o += "|---|";
@@ -233,6 +237,22 @@ std::string report_table(const ReportTable& t, const ReportModel& m, const Repor
         o += '\n';
     }
     if (f == ReportFormat::Latex) o += "\\midrule\n";
+    return o;
+}
+
+std::string table_close(ReportFormat f) {
+    if (f == ReportFormat::Html) return "</table>\n";
+    if (f == ReportFormat::Latex) return "\\bottomrule\n\\end{tabular}}\n";
+    return "";
+}
+
+}  // namespace
+
+std::string report_table(const ReportTable& t, const ReportModel& m, const ReportTableKind& kind, ReportFormat f) {
+    const int E = static_cast<int>(m.entries.size());
+    const Syntax& sx = syntax(f);
+    std::string o = table_open(f, m, "results", "problem", 'l');
+    std::vector<std::string> cells;
     for (int p : t.problems) {
         cells = {report_escape(f, m.problems[static_cast<std::size_t>(p)])};
         for (int e = 0; e < E; ++e) {
@@ -254,9 +274,7 @@ std::string report_table(const ReportTable& t, const ReportModel& m, const Repor
         }
         o += row(f, cells);
     }
-    if (f == ReportFormat::Html) o += "</table>\n";
-    if (f == ReportFormat::Latex) o += "\\bottomrule\n\\end{tabular}}\n";
-    return o;
+    return o + table_close(f);
 }
 
 const char* const kReportPairsHeading =
@@ -265,20 +283,8 @@ const char* const kReportPairsHeading =
 
 std::string report_pairs_table(const ReportTable& t, const ReportModel& m, ReportFormat f) {
     const int E = static_cast<int>(m.entries.size());
-    std::vector<std::string> cells = {"entry"};
-    for (const auto& e : m.entries) cells.push_back(report_escape(f, e));
-    std::string o;
-    if (f == ReportFormat::Html) o = "<table class=\"pairs\">\n";
-    if (f == ReportFormat::Latex)
-        o = "{\\footnotesize\\setlength{\\tabcolsep}{2pt}%\n\\begin{tabular}{l" +
-            std::string(static_cast<std::size_t>(E), 'c') + "}\n\\toprule\n";
-    o += row(f, cells, true);
-    if (f == ReportFormat::Markdown) {
-        o += "|---|";
-        for (int e = 0; e < E; ++e) o += "---|";
-        o += '\n';
-    }
-    if (f == ReportFormat::Latex) o += "\\midrule\n";
+    std::string o = table_open(f, m, "pairs", "entry", 'c');
+    std::vector<std::string> cells;
     for (int a = 0; a < E; ++a) {
         cells = {report_escape(f, m.entries[static_cast<std::size_t>(a)])};
         for (int b = 0; b < E; ++b) {
@@ -291,9 +297,7 @@ std::string report_pairs_table(const ReportTable& t, const ReportModel& m, Repor
         }
         o += row(f, cells);
     }
-    if (f == ReportFormat::Html) o += "</table>\n";
-    if (f == ReportFormat::Latex) o += "\\bottomrule\n\\end{tabular}}\n";
-    return o;
+    return o + table_close(f);
 }
 
 std::string report_pairs_csv(const ReportTable& t, const ReportModel& m) {

@@ -62,32 +62,15 @@ constexpr int kTreeSmallSet = 2000;
 // Below this size std::sort beats the radix passes.
 constexpr int kRadixFrom = 1024;
 
-struct Ctx {
+// What both divide and conquers (the ranks' and the filter's) split and merge
+// over: the rows, their scratch, and the steps on index ranges.
+struct Frame {
     const double* P;  // distinct points, row-major, lexicographic order
     int M;
-    int* rank;
     int* tmp;
     double* vals;
-    double* skey;
-    int* srank;
-    int cap;  // ranks beyond it are not needed (the filter needs 0 or 1)
 
-    const double* row(int i) const { return P + static_cast<std::ptrdiff_t>(i) * M; }
     double at(int i, int k) const { return P[static_cast<std::ptrdiff_t>(i) * M + k]; }
-
-    // a no worse than b in objectives lo..k.
-    bool noWorse(int a, int b, int lo, int k) const {
-        const double* x = row(a);
-        const double* y = row(b);
-        bool bad = false;
-        for (int j = lo; j <= k; ++j) bad |= x[j] > y[j];
-        return !bad;
-    }
-
-    void raise(int h, int r) {
-        if (r > cap) r = cap;
-        if (rank[h] < r) rank[h] = r;
-    }
 
     // Merges the sorted ranges a[0..n1) and a[n1..n1+n2) in place.
     void merge(int* a, int n1, int n2) {
@@ -119,6 +102,29 @@ struct Ctx {
         for (int i = 0; i < nb; ++i) vals[t++] = at(b[i], k);
         std::nth_element(vals, vals + t / 2, vals + t);
         return vals[t / 2];
+    }
+};
+
+struct Ctx : Frame {
+    int* rank;
+    double* skey;
+    int* srank;
+    int cap;  // ranks beyond it are not needed (the filter needs 0 or 1)
+
+    const double* row(int i) const { return P + static_cast<std::ptrdiff_t>(i) * M; }
+
+    // a no worse than b in objectives lo..k.
+    bool noWorse(int a, int b, int lo, int k) const {
+        const double* x = row(a);
+        const double* y = row(b);
+        bool bad = false;
+        for (int j = lo; j <= k; ++j) bad |= x[j] > y[j];
+        return !bad;
+    }
+
+    void raise(int h, int r) {
+        if (r > cap) r = cap;
+        if (rank[h] < r) rank[h] = r;
     }
 
     // Staircase: keys and ranks both strictly increasing; the rank at the last
@@ -415,47 +421,16 @@ using Slots = kiv::detail::SlotSet;
 // The filter's divide and conquer: Ctx's frame with dominated rows dropped.
 // Every call keeps its survivors, sorted, at the front of its range and
 // returns their number.
-struct Maxima {
-    const double* P;
-    int M;
-    int* tmp;
-    double* vals;
+struct Maxima : Frame {
     double* lo;  // per objective: least value of the better set, scratch of one call
     double* hi;
 
-    double at(int i, int k) const { return P[static_cast<std::ptrdiff_t>(i) * M + k]; }
     bool covers(int a, int b, int k) const {
         const double* x = P + static_cast<std::ptrdiff_t>(a) * M;
         const double* y = P + static_cast<std::ptrdiff_t>(b) * M;
         for (int j = 0; j <= k; ++j)
             if (x[j] > y[j]) return false;
         return true;
-    }
-    void merge(int* a, int n1, int n2) {
-        if (n1 == 0 || n2 == 0 || a[n1 - 1] < a[n1]) return;
-        std::merge(a, a + n1, a + n1, a + n1 + n2, tmp);
-        std::copy(tmp, tmp + n1 + n2, a);
-    }
-    void split(int* a, int n, int k, double m, int* nless, int* nequal) {
-        int l = 0;
-        for (int i = 0; i < n; ++i)
-            if (at(a[i], k) < m) tmp[l++] = a[i];
-        int e = l;
-        for (int i = 0; i < n; ++i)
-            if (at(a[i], k) == m) tmp[e++] = a[i];
-        int g = e;
-        for (int i = 0; i < n; ++i)
-            if (at(a[i], k) > m) tmp[g++] = a[i];
-        std::copy(tmp, tmp + n, a);
-        *nless = l;
-        *nequal = e - l;
-    }
-    double median(const int* a, int n, const int* b, int nb, int k) {
-        int t = 0;
-        for (int i = 0; i < n; ++i) vals[t++] = at(a[i], k);
-        for (int i = 0; i < nb; ++i) vals[t++] = at(b[i], k);
-        std::nth_element(vals, vals + t / 2, vals + t);
-        return vals[t / 2];
     }
 
     // The rows of a (equal above k) that none of them covers in 0..k.
@@ -844,7 +819,7 @@ int sort_rows(KIV_FastNDSort* s, int* rank, const double* F, const int* mask, in
             f.node[p] = {P[3 * static_cast<std::ptrdiff_t>(p) + 1], P[3 * static_cast<std::ptrdiff_t>(p) + 2], -1, -1};
         for (int p = 0; p < u; ++p) pr[p] = std::min(f.rank(p), cap);
     } else if (filter && (M < kTreeObjectives || grid)) {
-        Maxima f{P, M, s->tmp.data(), s->vals.data(), s->bound_lo.data(), s->bound_hi.data()};
+        Maxima f{{P, M, s->tmp.data(), s->vals.data()}, s->bound_lo.data(), s->bound_hi.data()};
         int* a = s->idx.data();
         for (int i = 0; i < u; ++i) a[i] = i;
         const int kept = f.filterA(a, u, M - 1);
@@ -870,7 +845,7 @@ int sort_rows(KIV_FastNDSort* s, int* rank, const double* F, const int* mask, in
             t.insert(roots[lo], p, 0);
         }
     } else {
-        Ctx c{P, M, pr, s->tmp.data(), s->vals.data(), s->stair_key.data(), s->stair_rank.data(), cap};
+        Ctx c{{P, M, s->tmp.data(), s->vals.data()}, pr, s->stair_key.data(), s->stair_rank.data(), cap};
         int* a = s->idx.data();
         for (int i = 0; i < u; ++i) a[i] = i;
         c.helperA(a, u, M - 1);
